@@ -1,0 +1,22 @@
+# make play: build and play.  make test: build and run every test.
+JOBS ?= $(shell nproc)
+
+.PHONY: play test bench setup
+
+setup:
+	@tools/setup-debian.sh
+
+play: setup
+	@cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
+	@cmake --build build -j $(JOBS)
+	@./build/gourdfray
+
+test: setup
+	cmake -S . -B build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build build-test -j $(JOBS)
+	ctest --test-dir build-test --output-on-failure -j $(JOBS)
+
+bench: setup
+	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DGOURDFRAY_BENCH=ON
+	cmake --build build-bench -j $(JOBS)
+	./build-bench/gourdfray_bench

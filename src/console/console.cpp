@@ -1,0 +1,223 @@
+#include "console/console.h"
+
+#include <cmath>
+#include <cstring>
+#include <mutex>
+#include <string>
+
+#include "console/sound.h"
+
+namespace gourdfray {
+
+namespace {
+
+ConsoleState theConsole;
+// Held for the moment one print or one snapshot takes.
+std::mutex screenMutex;
+Host theHost;
+
+using Lock = std::unique_lock<std::mutex>;
+
+[[noreturn]] void programmingError(const std::string& message) {
+    throw ProgrammingError(message);
+}
+
+std::uint8_t currentAttribute() {
+    return makeAttribute(theConsole.foreground, theConsole.background);
+}
+
+void blankRow(int row) {
+    for (Cell& c : theConsole.cells[row - 1]) c = Cell{' ', currentAttribute()};
+}
+
+// Rows 2 to 24 move up one row; row 24 becomes blank; row 25 stays. The
+// display gets to show the screen as it was before each scroll.
+void scrollWindow(Lock& lock) {
+    if (theHost.display) {
+        lock.unlock();
+        theHost.display->beforeScroll();
+        lock.lock();
+    }
+    for (int row = 1; row < windowLastRow; ++row) theConsole.cells[row - 1] = theConsole.cells[row];
+    blankRow(windowLastRow);
+    ++theConsole.scrolls;
+}
+
+void lineEndLocked(Lock& lock) {
+    theConsole.cursorColumn = 1;
+    if (theConsole.cursorRow < windowLastRow) {
+        ++theConsole.cursorRow;
+    } else {
+        theConsole.cursorRow = windowLastRow;
+        scrollWindow(lock);
+    }
+}
+
+void clearLocked() {
+    for (int row = 1; row <= screenRows; ++row) blankRow(row);
+    theConsole.cursorRow = 1;
+    theConsole.cursorColumn = 1;
+}
+
+void bell(Lock& lock) {
+    if (!theHost.display) return;
+    lock.unlock();
+    theHost.display->bell();
+    lock.lock();
+}
+
+// Bytes that move the cursor instead of showing a glyph.
+bool isControl(std::uint8_t b) {
+    return b == 7 || (b >= 9 && b <= 13) || (b >= 28 && b <= 31);
+}
+
+void controlLocked(std::uint8_t b, Lock& lock) {
+    ConsoleState& c = theConsole;
+    switch (b) {
+        case 7: bell(lock); break;
+        case 9:  // blanks up to the next tab stop (columns 9, 17, ...)
+            do {
+                if (c.cursorColumn == pendingWrapColumn) lineEndLocked(lock);
+                c.cell(c.cursorRow, c.cursorColumn) = Cell{' ', currentAttribute()};
+                ++c.cursorColumn;
+            } while (c.cursorColumn <= screenColumns && (c.cursorColumn - 1) % 8 != 0);
+            break;
+        case 10:
+        case 13: lineEndLocked(lock); break;
+        case 11: c.cursorRow = 1; c.cursorColumn = 1; break;
+        case 12: clearLocked(); break;
+        case 28: c.cursorColumn = std::min(c.cursorColumn + 1, screenColumns); break;
+        case 29: c.cursorColumn = std::max(std::min(c.cursorColumn, screenColumns) - 1, 1); break;
+        case 30: c.cursorRow = std::max(c.cursorRow - 1, 1); break;
+        case 31: c.cursorRow = std::min(c.cursorRow + 1, windowLastRow); break;
+        default: break;
+    }
+}
+
+void placeLocked(std::string_view text, Lock& lock) {
+    ConsoleState& c = theConsole;
+    for (char ch : text) {
+        const auto b = static_cast<std::uint8_t>(ch);
+        if (isControl(b)) {
+            controlLocked(b, lock);
+            continue;
+        }
+        if (c.cursorColumn == pendingWrapColumn) lineEndLocked(lock);
+        c.cell(c.cursorRow, c.cursorColumn) = Cell{b, currentAttribute()};
+        ++c.cursorColumn;
+    }
+}
+
+void printLocked(std::string_view text, Lock& lock) {
+    const int left = pendingWrapColumn - theConsole.cursorColumn;
+    if (theConsole.cursorColumn > 1 && static_cast<int>(text.size()) > left) lineEndLocked(lock);
+    placeLocked(text, lock);
+}
+
+}  // namespace
+
+void installHost(const Host& h) { theHost = h; }
+const Host& host() { return theHost; }
+
+ConsoleState& console() { return theConsole; }
+
+ConsoleState snapshotConsole() {
+    Lock lock(screenMutex);
+    return theConsole;
+}
+
+void resetConsole() {
+    Lock lock(screenMutex);
+    theConsole = ConsoleState{};
+}
+
+void clearScreen() {
+    Lock lock(screenMutex);
+    clearLocked();
+}
+
+void locate(int row, int column) {
+    if (row < 1 || row > screenRows)
+        programmingError("locate: row " + std::to_string(row) + " is outside 1 to 25");
+    if (column < 1 || column > screenColumns)
+        programmingError("locate: column " + std::to_string(column) + " is outside 1 to 80");
+    Lock lock(screenMutex);
+    theConsole.cursorRow = row;
+    theConsole.cursorColumn = column;
+}
+
+void setColour(int foreground) {
+    if (foreground < 0 || foreground > 31)
+        programmingError("setColour: foreground " + std::to_string(foreground) +
+                         " is outside 0 to 31");
+    Lock lock(screenMutex);
+    theConsole.foreground = foreground;
+}
+
+void setColour(int foreground, int background) {
+    if (background < 0 || background > 15)
+        programmingError("setColour: background " + std::to_string(background) +
+                         " is outside 0 to 15");
+    setColour(foreground);
+    Lock lock(screenMutex);
+    theConsole.background = background;
+}
+
+void printText(std::string_view text) {
+    Lock lock(screenMutex);
+    printLocked(text, lock);
+}
+
+void printLine(std::string_view text) {
+    Lock lock(screenMutex);
+    printLocked(text, lock);
+    lineEndLocked(lock);
+}
+
+void lineEnd() {
+    Lock lock(screenMutex);
+    lineEndLocked(lock);
+}
+
+std::string numberText(std::int16_t n) {
+    const int value = n;
+    std::string text = value < 0 ? "-" : " ";
+    text += std::to_string(value < 0 ? -value : value);
+    text += ' ';
+    return text;
+}
+
+void printNumber(std::int16_t n) { printText(numberText(n)); }
+
+double randomUnit() {
+    std::uint32_t& s = theConsole.generatorState;
+    s = (s * 16'598'013u + 12'820'163u) & 0xFF'FFFFu;
+    return static_cast<double>(s) / 16'777'216.0;
+}
+
+void reseedFromClock() {
+    const std::int32_t hundredths = theHost.time ? theHost.time->timeOfDayHundredths() : 0;
+    const float t = static_cast<float>(hundredths) / 100.0f;
+    const double wide = t;
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &wide, sizeof bits);
+    const auto low = static_cast<std::uint32_t>((bits >> 32) & 0xFFFF);  // b4 + 256 b5
+    const auto high = static_cast<std::uint32_t>(bits >> 48);            // b6 + 256 b7
+    const std::uint32_t m = low ^ high;
+    std::uint32_t& s = theConsole.generatorState;
+    s = (s & 0xFFu) | (m << 8);
+}
+
+std::int16_t roundToInt(double x) {
+    const double r = std::nearbyint(x);  // the default mode sends halves to even
+    if (!(r >= -32768.0 && r <= 32767.0))
+        programmingError("roundToInt: " + std::to_string(x) + " is outside 16 bits");
+    return static_cast<std::int16_t>(r);
+}
+
+void endProgram() {
+    stopSound();
+    throw ProgramEnd{0};
+}
+
+}  // namespace gourdfray

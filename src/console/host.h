@@ -1,0 +1,107 @@
+// What the Console needs of the machine it runs on: keys, time, a place to
+// show the screen and a place to send the sound. Each front end in
+// platform/ provides one set; main.cpp wires it in with installHost.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+namespace gourdfray {
+
+// Time is kept in ticks of the PC's timer chip, 1,193,180 a second. The
+// speaker's driver counts in steps of 2,048 ticks ("counts").
+using Ticks = std::int64_t;
+inline constexpr Ticks ticksPerSecond = 1'193'180;
+inline constexpr Ticks ticksPerCount = 2'048;
+
+// One key press as the keyboard delivers it. Ordinary keys (letters, digits,
+// Enter 13, Esc 27, Backspace 8, Tab 9, Ctrl with a letter 1 to 26) are
+// KeyName::Char with their byte; everything else is a special key, which
+// waitKey reports as byte 0.
+enum class KeyName : std::uint8_t {
+    Char,
+    Up, Down, Left, Right,
+    Home, End, PgUp, PgDn, Ins, Del,
+    CtrlLeft, CtrlRight, CtrlEnd,
+    Function,  // code holds 1 to 12
+    Alt,       // code holds the letter
+    Break,     // Ctrl+Break
+    Other,     // any other special key
+};
+
+struct Key {
+    KeyName name = KeyName::Char;
+    std::uint8_t code = 0;
+
+    static constexpr Key character(std::uint8_t byte) { return {KeyName::Char, byte}; }
+    static constexpr Key special(KeyName n, std::uint8_t c = 0) { return {n, c}; }
+    friend bool operator==(const Key&, const Key&) = default;
+};
+
+class KeySource {
+public:
+    virtual ~KeySource() = default;
+    // Blocks until the next key; keys typed ahead come in order. Returns
+    // nothing when no key will ever come again (a key script ran out).
+    virtual std::optional<Key> nextKey() = 0;
+};
+
+class TimeSource {
+public:
+    virtual ~TimeSource() = default;
+    // Monotonic time since the program started.
+    virtual Ticks now() = 0;
+    // Returns once now() >= t.
+    virtual void sleepUntil(Ticks t) = 0;
+    // The local time of day in hundredths of a second since midnight.
+    virtual std::int32_t timeOfDayHundredths() = 0;
+};
+
+enum class WaitKind : std::uint8_t { Key, Line, End };
+
+// The screen model lives in the Console; a display only shows it
+// (snapshotConsole in console.h gives a consistent copy).
+class Display {
+public:
+    virtual ~Display() = default;
+    // The game is about to wait for a key or to read a line, or the program
+    // ends (End).
+    virtual void waiting(WaitKind) {}
+    // The window is about to scroll by one row.
+    virtual void beforeScroll() {}
+    // The console's bell (byte 7 printed, or a refused key at a prompt).
+    virtual void bell() {}
+};
+
+// One record of the sound schedule. Rests are silent tone records (a tone of
+// frequency 0 or a P in a melody); gaps are the silence after a note.
+enum class SoundKind : std::uint8_t { Tone, Rest, Gap };
+
+struct SoundRecord {
+    SoundKind kind = SoundKind::Tone;
+    int frequencyHz = 0;           // 0 for rests and gaps
+    std::uint32_t lengthCounts = 0;
+    Ticks start = 0;               // where on the time line it begins
+    Ticks end() const { return start + Ticks(lengthCounts) * ticksPerCount; }
+};
+
+class SoundOutput {
+public:
+    virtual ~SoundOutput() = default;
+    // A record was added to the schedule; records come in time order.
+    virtual void play(const SoundRecord&) = 0;
+    // Everything still sounding or due after `at` is dropped (endProgram).
+    virtual void silence(Ticks at) = 0;
+};
+
+struct Host {
+    KeySource* keys = nullptr;
+    TimeSource* time = nullptr;
+    Display* display = nullptr;
+    SoundOutput* sound = nullptr;  // may stay null: no sound, same pacing
+};
+
+void installHost(const Host& host);
+const Host& host();
+
+}  // namespace gourdfray

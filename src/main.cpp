@@ -1,0 +1,2 @@
+// Wired up by the front ends as they land.
+int main() { return 0; }

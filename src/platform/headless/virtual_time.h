@@ -1,0 +1,52 @@
+// Time for headless runs and tests: it starts at 0 and moves only when the
+// game sleeps until a sound event (or a key script says {Wait S}).
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <optional>
+
+#include "console/host.h"
+
+namespace gourdfray {
+
+inline constexpr std::int32_t hundredthsPerDay = 24 * 60 * 60 * 100;
+
+class VirtualTime final : public TimeSource {
+public:
+    explicit VirtualTime(std::int32_t startHundredths = 0) : start_(startHundredths) {}
+
+    Ticks now() override { return now_; }
+    void sleepUntil(Ticks t) override {
+        if (t > now_) now_ = t;
+    }
+    // The start time plus the time gone by, cut to hundredths, past
+    // midnight starting again at 0.
+    std::int32_t timeOfDayHundredths() override {
+        const std::int64_t elapsed = now_ * 100 / ticksPerSecond;
+        return static_cast<std::int32_t>((start_ + elapsed) % hundredthsPerDay);
+    }
+    void advance(Ticks by) { now_ += by; }
+
+private:
+    std::int32_t start_;
+    Ticks now_ = 0;
+};
+
+// Keys handed over in advance; runs out when the list is used up.
+class ListedKeys final : public KeySource {
+public:
+    std::optional<Key> nextKey() override {
+        if (keys_.empty()) return std::nullopt;
+        Key k = keys_.front();
+        keys_.pop_front();
+        return k;
+    }
+    void push(Key k) { keys_.push_back(k); }
+    bool empty() const { return keys_.empty(); }
+
+private:
+    std::deque<Key> keys_;
+};
+
+}  // namespace gourdfray

@@ -1,0 +1,8 @@
+#include "powers/animations.h"
+
+namespace gourdfray {
+
+void animateThirdEye() {}
+void animateVampirism() {}
+
+}  // namespace gourdfray
