@@ -1,0 +1,38 @@
+// The command line of gourdfray.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace gourdfray {
+
+struct Options {
+    bool help = false;
+    bool version = false;
+
+    // Headless runs.
+    bool headless = false;
+    std::string keysFile;               // "-" for standard input
+    std::int32_t startHundredths = 0;   // --start-time HH:MM:SS.hh
+    std::string dumpFile;               // empty: standard output
+
+    // Sound.
+    int volume = 40;                    // 0 to 100
+    bool mute = false;
+    bool audioCheck = false;
+    std::string wavFile;
+    std::string soundLogFile;
+
+    // The superpower banner as fast as the machine prints.
+    bool fastBanner = false;
+};
+
+// Parses argv; on a bad command line returns nothing and sets `error` to one
+// line that says what is wrong.
+std::optional<Options> parseOptions(int argc, const char* const* argv, std::string& error);
+
+// The text of --help.
+std::string helpText();
+
+}  // namespace gourdfray
