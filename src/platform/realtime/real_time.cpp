@@ -7,14 +7,18 @@ namespace gourdfray {
 
 Ticks RealTime::toTicks(Clock::time_point p) const {
     const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(p - start_).count();
-    // 128-bit product: ns * 1,193,180 passes 64 bits after about 2.4 hours.
-    return static_cast<Ticks>(static_cast<__int128>(ns) * ticksPerSecond / 1'000'000'000);
+    // Whole seconds apart, so that the product stays inside 64 bits on long runs.
+    const std::int64_t seconds = ns / 1'000'000'000;
+    const std::int64_t rest = ns % 1'000'000'000;
+    return seconds * ticksPerSecond + rest * ticksPerSecond / 1'000'000'000;
 }
 
 RealTime::Clock::time_point RealTime::toTimePoint(Ticks t) const {
     // Rounded up, so that a sleep never ends before its tick.
-    const __int128 ns = (static_cast<__int128>(t) * 1'000'000'000 + ticksPerSecond - 1) / ticksPerSecond;
-    return start_ + std::chrono::nanoseconds(static_cast<std::int64_t>(ns));
+    const std::int64_t seconds = t / ticksPerSecond;
+    const std::int64_t rest = t % ticksPerSecond;
+    const std::int64_t ns = seconds * 1'000'000'000 + (rest * 1'000'000'000 + ticksPerSecond - 1) / ticksPerSecond;
+    return start_ + std::chrono::nanoseconds(ns);
 }
 
 void RealTime::sleepUntil(Ticks t) {
