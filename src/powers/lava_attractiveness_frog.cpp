@@ -19,11 +19,9 @@ constexpr std::string_view lavaMid   = "\xB1";          // ▒
 constexpr std::string_view lavaDeep  = "\xB2";          // ▓
 // clang-format on
 
-// A column over Harry, 58 to 68.
-int burningColumn() { return roundToInt(randomUnit() * 10 + 58); }
-
+// One lava cell at a random column over Harry, 58 to 68.
 void burnAt(int row, std::string_view cell) {
-    const int column = burningColumn();
+    const int column = roundToInt(randomUnit() * 10 + 58);
     locate(row, column);
     printLine(cell);
 }
@@ -57,7 +55,7 @@ void animateLavaBreath() {
         tone(c + 50, 0.4f);
     }
 
-    // Harry burns: 22 draws a pass, in this order.
+    // Harry burns: 21 cells, then the pitch; 22 draws a pass, in this order.
     for (std::int16_t pass = 1; pass <= 80; ++pass) {
         setColour(12);
         for (std::int16_t row = 7; row <= 12; ++row) {
@@ -79,7 +77,7 @@ constexpr std::string_view flowerHead = "{@";
 constexpr std::string_view stars      = "*****";
 constexpr std::string_view club       = "\x05";      // ♣
 constexpr std::string_view spade      = "\x06";      // ♠
-constexpr std::string_view heartBlock = "\xDB\xDB";  // ██, over Harry's outer pairs
+constexpr std::string_view blushBlocks = "\xDB\xDB"; // ██, over Harry's outer pairs
 constexpr std::string_view loveSong   = "MF o4 t120 l8 c. f. ff. p6 c. g. e f.";
 // clang-format on
 
@@ -112,9 +110,9 @@ void animateAttractiveness() {
 
     locate(10, 60);
     setColour(12);
-    printLine(heartBlock);
+    printLine(blushBlocks);
     locate(10, 65);
-    printLine(heartBlock);
+    printLine(blushBlocks);
     playMusic(loveSong);
 }
 
