@@ -72,13 +72,13 @@ void animateLavaBreath() {
 namespace {
 
 // clang-format off
-constexpr std::string_view flowerStem = "-'--,-";
-constexpr std::string_view flowerHead = "{@";
-constexpr std::string_view stars      = "*****";
-constexpr std::string_view club       = "\x05";      // ♣
-constexpr std::string_view spade      = "\x06";      // ♠
-constexpr std::string_view blushBlocks = "\xDB\xDB"; // ██, over Harry's outer pairs
-constexpr std::string_view loveSong   = "MF o4 t120 l8 c. f. ff. p6 c. g. e f.";
+constexpr std::string_view flowerStem  = "-'--,-";
+constexpr std::string_view flowerHead  = "{@";
+constexpr std::string_view stars       = "*****";
+constexpr std::string_view club        = "\x05";      // ♣
+constexpr std::string_view spade       = "\x06";      // ♠
+constexpr std::string_view blushBlocks = "\xDB\xDB";  // ██, over Harry's outer pairs
+constexpr std::string_view loveSong    = "MF o4 t120 l8 c. f. ff. p6 c. g. e f.";
 // clang-format on
 
 }  // namespace
