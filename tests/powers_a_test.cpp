@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "support/cp437_text.h"
 #include "support/fixture.h"
 #include "powers/animations.h"
 
@@ -23,7 +24,8 @@ public:
 };
 
 constexpr int beanColour = 2;  // "green"
-const std::string beanRow1 = "\xDC\xDB\xDF\xDB\xDF\xDB\xDC";  // ▄█▀█▀█▄
+constexpr std::uint8_t heart = 3, fullBlock = 0xDB, lowerHalf = 0xDC, upperHalf = 0xDF;
+const std::string beanRow1 = cp437("▄█▀█▀█▄");
 
 class Animation : public ConsoleTest {
 protected:
@@ -79,16 +81,16 @@ TEST_F(Sugarlips, HeartsTrailFromTheLipsToHarry) {
     animateSugarlips();
 
     ASSERT_EQ(tones.screens.size(), 45u + 52u);
-    EXPECT_EQ(tones.screens[0].cell(10, 15).glyph, 3);  // the first heart, before the bean covers it
-    EXPECT_EQ(tones.screens[44].cell(10, 59).glyph, 3);
+    EXPECT_EQ(tones.screens[0].cell(10, 15).glyph, heart);  // the first heart, before the bean covers it
+    EXPECT_EQ(tones.screens[44].cell(10, 59).glyph, heart);
 
-    expectRun(10, 17, 59, 3, makeAttribute(12, 0));
-    EXPECT_EQ(textAt(10, 60, 1), "\xDB");  // Harry's fourth row starts next to the last heart
+    expectRun(10, 17, 59, heart, makeAttribute(12, 0));
+    EXPECT_EQ(textAt(10, 60, 1), cp437("█"));  // Harry's fourth row starts next to the last heart
     expectAttribute(10, 15, 16, makeAttribute(beanColour, 0));
-    expectRun(10, 12, 14, 0xDF, makeAttribute(12, 0));
-    expectRun(11, 12, 14, 0xDB, makeAttribute(12, 0));
-    expectRun(9, 62, 62, 0xDC, makeAttribute(12, 0));
-    expectRun(9, 64, 64, 0xDC, makeAttribute(12, 0));
+    expectRun(10, 12, 14, upperHalf, makeAttribute(12, 0));
+    expectRun(11, 12, 14, fullBlock, makeAttribute(12, 0));
+    expectRun(9, 62, 62, lowerHalf, makeAttribute(12, 0));
+    expectRun(9, 64, 64, lowerHalf, makeAttribute(12, 0));
     EXPECT_EQ(console().foreground, 12);
 
     expectTones(0, steps(1460, 5860, 100), 6);
@@ -106,15 +108,14 @@ TEST_F(Waternose, DripRowsGoToTheEvenRowAtHalves) {
         const ConsoleState& s = tones.screens[n];
         const int row = s.cursorRow - 1;  // the drip was printed with a line end
         ++visits[row];
-        expectRun(s, row, 13, 13, 0xDF, makeAttribute(9, 1));
+        expectRun(s, row, 13, 13, upperHalf, makeAttribute(9, 1));
     }
     EXPECT_EQ(visits, (std::map<int, int>{{10, 6}, {11, 9}, {12, 11}, {13, 9}, {14, 6}}));
 
-    expectRun(14, 13, 70, 0xDF, makeAttribute(9, 1));
+    expectRun(14, 13, 70, upperHalf, makeAttribute(9, 1));
     EXPECT_EQ(textAt(14, 12, 1), " ");
     EXPECT_EQ(textAt(14, 71, 1), " ");
-    EXPECT_EQ(textAt(11, 56, 15),
-              "\xDB\xDC\xDC\xDC\xDC\xDC\xDB\xDB\xDB\xDC\xDC\xDC\xDC\xDC\xDB");  // █▄▄▄▄▄███▄▄▄▄▄█
+    EXPECT_EQ(textAt(11, 56, 15), cp437("█▄▄▄▄▄███▄▄▄▄▄█"));
     expectAttribute(7, 60, 66, makeAttribute(9, 0));
     expectAttribute(11, 56, 70, makeAttribute(9, 0));
     EXPECT_EQ(console().foreground, 9);
@@ -127,20 +128,20 @@ TEST_F(Waternose, DripRowsGoToTheEvenRowAtHalves) {
 TEST_F(Flatulence, BlastReachesHarryAndBlowsHisTopRowAway) {
     animateFlatulence();
 
-    EXPECT_EQ(textAt(10, 30, 7), "\xDB \xDF\xDF\xDF \xDB");  // the smiling bean, 20 columns right
+    EXPECT_EQ(textAt(10, 30, 7), cp437("█ ▀▀▀ █"));  // the smiling bean, 20 columns right
     EXPECT_EQ(textAt(9, 10, 7), std::string(7, ' '));
     expectRun(12, 37, 50, '>', makeAttribute(8, 0));
     EXPECT_EQ(textAt(12, 51, 5), " > > ");
     expectAttribute(12, 51, 55, makeAttribute(8, 0));
     EXPECT_EQ(textAt(12, 56, 7), "F A R T");
     expectAttribute(12, 56, 62, makeAttribute(7, 0));
-    EXPECT_EQ(textAt(12, 63, 3), "\xB1\xB2\xDB");  // ▒▓█
+    EXPECT_EQ(textAt(12, 63, 3), cp437("▒▓█"));
     expectAttribute(12, 63, 65, makeAttribute(13, 0));
 
     // Harry's top row is drawn black on black; the rest is the blown-away Harry.
     expectAttribute(7, 60, 66, makeAttribute(0, 0));
-    EXPECT_EQ(textAt(8, 57, 13), "\xDB\xDC\xDC\xDC\xDC\xDC \xDC\xDC\xDC\xDC\xDC\xDB");
-    EXPECT_EQ(textAt(10, 59, 9), "\xDB\xDB\xDC\xDB\xDB\xDB\xDC\xDB\xDB");
+    EXPECT_EQ(textAt(8, 57, 13), cp437("█▄▄▄▄▄ ▄▄▄▄▄█"));
+    EXPECT_EQ(textAt(10, 59, 9), cp437("██▄███▄██"));
     expectAttribute(8, 57, 69, makeAttribute(13, 0));
     EXPECT_EQ(console().foreground, 13);
 
@@ -207,8 +208,8 @@ TEST_F(Vampirism, BeanDragsABlinkingTrailIntoHarry) {
         const int c = step.column;
         EXPECT_EQ(textAt(s, 9, c, 7), beanRow1);
         EXPECT_EQ(s.cell(9, c).attribute, makeAttribute(23, 0));
-        expectRun(s, 11, c + 2, c + 2, 0xDB, makeAttribute(20, 0));
-        expectRun(s, 11, c + 4, c + 4, 0xDB, makeAttribute(20, 0));
+        expectRun(s, 11, c + 2, c + 2, fullBlock, makeAttribute(20, 0));
+        expectRun(s, 11, c + 4, c + 4, fullBlock, makeAttribute(20, 0));
         EXPECT_EQ(s.cell(11, c + 3).attribute, makeAttribute(23, 0));
         EXPECT_EQ(tones.records[step.i - 100].frequencyHz, step.frequencyHz);
     }
@@ -220,16 +221,16 @@ TEST_F(Vampirism, BeanDragsABlinkingTrailIntoHarry) {
     // The bean at rest, steady white, with its steady red marks.
     EXPECT_EQ(textAt(9, 53, 7), beanRow1);
     expectAttribute(9, 53, 59, makeAttribute(15, 0));
-    expectRun(11, 55, 55, 0xDB, makeAttribute(4, 0));
-    expectRun(11, 57, 57, 0xDB, makeAttribute(4, 0));
+    expectRun(11, 55, 55, fullBlock, makeAttribute(4, 0));
+    expectRun(11, 57, 57, fullBlock, makeAttribute(4, 0));
     expectAttribute(11, 56, 56, makeAttribute(15, 0));
     // The trail: each row's first character at every column the bean left.
     const std::uint8_t blinkingWhite = makeAttribute(23, 0);
-    expectRun(9, 10, 52, 0xDC, blinkingWhite);
-    expectRun(10, 10, 52, 0xDB, blinkingWhite);
-    expectRun(11, 8, 50, 0xDC, blinkingWhite);
-    expectRun(12, 10, 52, 0xDF, blinkingWhite);
-    expectRun(13, 10, 52, 0xDC, blinkingWhite);
+    expectRun(9, 10, 52, lowerHalf, blinkingWhite);
+    expectRun(10, 10, 52, fullBlock, blinkingWhite);
+    expectRun(11, 8, 50, lowerHalf, blinkingWhite);
+    expectRun(12, 10, 52, upperHalf, blinkingWhite);
+    expectRun(13, 10, 52, lowerHalf, blinkingWhite);
     EXPECT_EQ(console().foreground, 4);
 
     // The melody: c c c c c c e- d d c c o1 b o2 c, each note with its gap.
