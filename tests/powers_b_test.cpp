@@ -55,6 +55,8 @@ const std::string beanSmileRow = cp437("█ ▀▀▀ █");
 const std::string topPiece = cp437("i▄i");
 
 constexpr int blue = 1;  // the colour word "blue"
+constexpr std::uint8_t light = 0xB0, medium = 0xB1, dark = 0xB2;  // ░ ▒ ▓
+constexpr std::uint8_t fullBlock = 0xDB, lowerHalf = 0xDC;        // █ ▄
 
 class PowersBTest : public SoundScreenTest {
 protected:
@@ -134,7 +136,7 @@ TEST_F(PowersBTest, LavaStreamLeavesRow13Burnt) {
     EXPECT_EQ(foregroundAt(s, 13, 12), 12);
     EXPECT_EQ(foregroundAt(s, 13, 13), 14);
     for (int column = 14; column <= 76; ++column) {
-        EXPECT_EQ(s.cell(13, column).glyph, 0xB0) << "column " << column;  // ░
+        EXPECT_EQ(s.cell(13, column).glyph, light) << "column " << column;
         EXPECT_EQ(foregroundAt(s, 13, column), 12) << "column " << column;
     }
     EXPECT_EQ(textAt(s, 13, 77, 2), cp437("▒▓"));
@@ -160,9 +162,9 @@ TEST_F(PowersBTest, LavaBurnsOnlyOverHarry) {
             EXPECT_GE(column, 58);
             EXPECT_LE(column, 68);
             const std::uint8_t glyph = after.cell(row, column).glyph;
-            EXPECT_TRUE(glyph == 0xB0 || glyph == 0xB1 || glyph == 0xB2);
+            EXPECT_TRUE(glyph == light || glyph == medium || glyph == dark);
             if (foregroundAt(after, row, column) == 14) {
-                EXPECT_EQ(glyph, 0xB0);
+                EXPECT_EQ(glyph, light);
                 ++yellowRows[row];
             } else {
                 EXPECT_EQ(foregroundAt(after, row, column), 12);
@@ -188,11 +190,11 @@ TEST_F(PowersBTest, LavaBurningTakes22DrawsAPassInOrder) {
             laid[{row, column}] = Cell{glyph, makeAttribute(colour, 0)};
         };
         for (int row = 7; row <= 12; ++row) {
-            lay(row, 0xB1, 12);  // ▒
-            lay(row, 0xB0, 12);  // ░
-            lay(row, 0xB2, 12);  // ▓
+            lay(row, medium, 12);
+            lay(row, light, 12);
+            lay(row, dark, 12);
         }
-        for (int row = 9; row <= 11; ++row) lay(row, 0xB0, 14);
+        for (int row = 9; row <= 11; ++row) lay(row, light, 14);
         const int pitch = roundToInt(g.next() * 1000 + 1000);
 
         const std::size_t n = lavaBlobPasses + lavaStreamPasses + pass;
@@ -275,7 +277,7 @@ TEST_F(PowersBTest, FrogTongueReachesHarry) {
     animateFrogTongue();
     const ConsoleState& s = screenAt(tonguePasses - 1);
     for (int column = 15; column <= 59; ++column) {
-        EXPECT_EQ(s.cell(10, column).glyph, 0xDC) << "column " << column;  // ▄
+        EXPECT_EQ(s.cell(10, column).glyph, lowerHalf) << "column " << column;
         EXPECT_EQ(foregroundAt(s, 10, column), 2) << "column " << column;
     }
     expectFigure(s, harryRows[3], 13);  // untouched, from column 60
@@ -334,9 +336,9 @@ TEST_F(PowersBTest, WeirdBirthmarkBlinksAndHarryFlickers) {
     for (int i = 0; i <= 15; ++i) {
         SCOPED_TRACE("birthmark pass " + std::to_string(i));
         EXPECT_EQ(record(2 * i).frequencyHz, i + 150);
-        EXPECT_EQ(screenAt(2 * i).cell(12, 15), (Cell{0xDB, makeAttribute(7, 0)}));
+        EXPECT_EQ(screenAt(2 * i).cell(12, 15), (Cell{fullBlock, makeAttribute(7, 0)}));
         EXPECT_EQ(record(2 * i + 1).frequencyHz, i + 300);
-        EXPECT_EQ(screenAt(2 * i + 1).cell(12, 15), (Cell{0xDB, makeAttribute(15, 0)}));
+        EXPECT_EQ(screenAt(2 * i + 1).cell(12, 15), (Cell{fullBlock, makeAttribute(15, 0)}));
     }
     for (int n = 0; n < 31; ++n) {
         const int i = 150 + 5 * n;
