@@ -299,6 +299,7 @@ TEST_F(InputTest, BreakAtAPromptEndsTheProgramAfterItsTwoLinesAndAKey) {
         SCOPED_TRACE(breakKey);
         resetConsole();
         display.waits.clear();
+        sound.silencedAt.clear();
         locate(10, 1);
         typeScript(std::string("Bo<Left>") + breakKey + "k");
         try {
@@ -315,6 +316,7 @@ TEST_F(InputTest, BreakAtAPromptEndsTheProgramAfterItsTwoLinesAndAKey) {
         EXPECT_FALSE(display.waits[1].screen.cursorShown);
         EXPECT_EQ(textAt(display.waits[1].screen, 12, 1, 31), "Hit any key to return to system");
         EXPECT_TRUE(keys.empty());
+        EXPECT_EQ(sound.silencedAt.size(), 1u);  // as endProgram does
     }
 }
 
