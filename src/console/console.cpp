@@ -205,7 +205,10 @@ std::string numberText(std::int16_t n) {
 
 void printNumber(std::int16_t n) { printText(numberText(n)); }
 
+// The generator state is part of the model a presenter copies, so it too
+// changes under the lock.
 double randomUnit() {
+    Lock lock(screenMutex);
     std::uint32_t& s = theConsole.generatorState;
     s = (s * 16'598'013u + 12'820'163u) & 0xFF'FFFFu;
     return static_cast<double>(s) / 16'777'216.0;
@@ -220,6 +223,7 @@ void reseedFromClock() {
     const auto low = static_cast<std::uint32_t>((bits >> 32) & 0xFFFF);  // b4 + 256 b5
     const auto high = static_cast<std::uint32_t>(bits >> 48);            // b6 + 256 b7
     const std::uint32_t m = low ^ high;
+    Lock lock(screenMutex);
     std::uint32_t& s = theConsole.generatorState;
     s = (s & 0xFFu) | (m << 8);
 }
