@@ -203,6 +203,10 @@ TEST_F(PrintTest, ControlBytesActInsteadOfShowing) {
         EXPECT_EQ(display.bells, c.text.find('\x07') != std::string::npos ? 1 : 0);
     }
 
+    locate(25, 5);
+    printText("\x1F");  // down stays below the window
+    EXPECT_EQ(console().cursorRow, 25);
+
     locate(5, 5);
     printText("\x0C");  // clear
     EXPECT_EQ(rowText(5), bytes(80, ' '));

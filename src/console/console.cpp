@@ -94,7 +94,7 @@ static void controlLocked(std::uint8_t b, Lock& lock) {
         case 28: c.cursorColumn = std::min(c.cursorColumn + 1, screenColumns); break;
         case 29: c.cursorColumn = std::max(std::min(c.cursorColumn, screenColumns) - 1, 1); break;
         case 30: c.cursorRow = std::max(c.cursorRow - 1, 1); break;
-        case 31: c.cursorRow = std::min(c.cursorRow + 1, windowLastRow); break;
+        case 31: if (c.cursorRow < windowLastRow) ++c.cursorRow; break;  // never up from row 25
         default: break;
     }
 }
