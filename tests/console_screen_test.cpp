@@ -8,7 +8,7 @@
 namespace gourdfray::testing {
 namespace {
 
-using ScreenTest = ConsoleTest;
+using PrintTest = ConsoleTest;
 
 std::string bytes(int count, char letter = 'x') { return std::string(count, letter); }
 
@@ -25,7 +25,7 @@ struct PrintCase {
     int endRow, endColumn;    // the cursor afterwards
 };
 
-TEST_F(ScreenTest, WherePrintedTextLands) {
+TEST_F(PrintTest, WherePrintedTextLands) {
     const PrintCase cases[] = {
         {"80-byte line fills one row", 5, 1, {{true, bytes(80)}}, 5, 1, 6, 1},
         {"80 bytes leave the wrap pending", 5, 1, {{false, bytes(80)}}, 5, 1, 5, 81},
@@ -60,7 +60,7 @@ TEST_F(ScreenTest, WherePrintedTextLands) {
     }
 }
 
-TEST_F(ScreenTest, TwentyTwoFrameLinesFromRow1EndOnRow23WithoutScrolling) {
+TEST_F(PrintTest, TwentyTwoFrameLinesFromRow1EndOnRow23WithoutScrolling) {
     for (int line = 0; line < 22; ++line) printLine(bytes(80, static_cast<char>('a' + line)));
     EXPECT_EQ(console().cursorRow, 23);
     EXPECT_EQ(console().cursorColumn, 1);
@@ -74,7 +74,7 @@ struct LineEndCase {
     bool scrolls;
 };
 
-TEST_F(ScreenTest, LineEndsOnRows23To25AndScrolling) {
+TEST_F(PrintTest, LineEndsOnRows23To25AndScrolling) {
     const LineEndCase cases[] = {{23, false}, {24, true}, {25, true}};
     for (const LineEndCase& c : cases) {
         SCOPED_TRACE(c.row);
@@ -111,7 +111,7 @@ TEST_F(ScreenTest, LineEndsOnRows23To25AndScrolling) {
     }
 }
 
-TEST_F(ScreenTest, TextPrintedOnRow25WrapsIntoTheWindow) {
+TEST_F(PrintTest, TextPrintedOnRow25WrapsIntoTheWindow) {
     locate(25, 75);
     printText(bytes(6, 'y'));
     printText("zz");
@@ -121,7 +121,7 @@ TEST_F(ScreenTest, TextPrintedOnRow25WrapsIntoTheWindow) {
     EXPECT_EQ(console().scrolls, 1u);
 }
 
-TEST_F(ScreenTest, NumberTexts) {
+TEST_F(PrintTest, NumberTexts) {
     const std::pair<std::int16_t, const char*> cases[] = {
         {15, " 15 "}, {0, " 0 "}, {-7, "-7 "}, {-32768, "-32768 "}, {32767, " 32767 "},
     };
@@ -142,7 +142,7 @@ TEST_F(ScreenTest, NumberTexts) {
     EXPECT_EQ(textAt(5, 1, 4), " 15 ");
 }
 
-TEST_F(ScreenTest, ColoursMakeTheAttribute) {
+TEST_F(PrintTest, ColoursMakeTheAttribute) {
     setColour(0, 1);
     setColour(14);
     printText("y");
@@ -173,7 +173,7 @@ struct ControlCase {
     std::string rowFive;  // the first ten cells of row 5 afterwards
 };
 
-TEST_F(ScreenTest, ControlBytesActInsteadOfShowing) {
+TEST_F(PrintTest, ControlBytesActInsteadOfShowing) {
     const ControlCase cases[] = {
         {"bell", "ab\x07" "c", 5, 6, "..abc....."},
         {"tab to column 9", "a\tb", 5, 10, "..a     b."},
@@ -205,7 +205,7 @@ TEST_F(ScreenTest, ControlBytesActInsteadOfShowing) {
     EXPECT_EQ(console().cursorRow, 1);
 }
 
-TEST_F(ScreenTest, CallsOutOfRangeAreProgrammingErrors) {
+TEST_F(PrintTest, CallsOutOfRangeAreProgrammingErrors) {
     struct BadCall {
         void (*call)();
         const char* message;

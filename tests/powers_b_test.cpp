@@ -270,10 +270,10 @@ TEST_F(PowersBTest, AttractivenessMelodyReturnsWhileTheLastNoteSounds) {
 
     std::vector<int> pitches;
     for (const SoundRecord& r : records())
-        if (r.kind == SoundKind::Tone) pitches.push_back(r.frequencyHz);
+        if (r.kind != SoundKind::Gap) pitches.push_back(r.frequencyHz);
     EXPECT_EQ(pitches, (std::vector<int>{1047, 1397, 1397, 1397, 0, 1047, 1568, 1319, 1397}));
 
-    const SoundRecord& e = records()[14];  // the E's sounding part
+    const SoundRecord& e = records()[13];  // the E's sounding part
     ASSERT_EQ(e.frequencyHz, 1319);
     EXPECT_GE(returnedAt, e.end() - ticksPerCount);
     EXPECT_LE(returnedAt, e.end());
