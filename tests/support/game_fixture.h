@@ -66,6 +66,7 @@ public:
     }
     void push(Key key, std::vector<int> digits = {}) { steps_.push_back({key, std::move(digits)}); }
     bool empty() const { return steps_.empty(); }
+    void clear() { steps_.clear(); }
 
 private:
     struct Step {
@@ -91,6 +92,31 @@ private:
     std::vector<Moment>& journal_;
 };
 
+// clang-format off
+// The words the superpower banners repeat.
+inline constexpr std::string_view bannerWords[] = {
+    "SUGARLIPS! ",  "WATERNOSE! ",   " FLATULENCE! ",       "THIRD EYE! ",
+    "VAMPIRISM! ",  "LAVA BREATH! ", "ATTRACTIVENESS! ",    "FROG TONGUE! ",
+    " WEIRD  BIRTHMARK! ",           "SPACE-AGE  GLASSES! ", "EVIL  POWER! ",
+};
+// clang-format on
+inline constexpr std::string_view oracleScene = "oracle";
+
+// What the window showed as it scrolled: a banner word when a banner filled
+// its first row, "oracle" when the oracle's scene was finished, else nothing.
+inline std::string_view sceneAt(const ConsoleState& s) {
+    const auto text = [&](int row, int column, std::size_t length) {
+        std::string out;
+        for (std::size_t i = 0; i < length; ++i) out += static_cast<char>(s.cell(row, column + int(i)).glyph);
+        return out;
+    };
+    if (text(3, 66, 6) == "\xDC\xDB\xDB\xDB\xDB\xDC" && s.cell(3, 66).attribute == makeAttribute(15, 1))
+        return oracleScene;
+    for (std::string_view word : bannerWords)
+        if (text(1, 1, word.size()) == word) return word;
+    return {};
+}
+
 class GameTest : public ConsoleTest {
 protected:
     std::vector<Moment> journal;
@@ -100,6 +126,14 @@ protected:
     void SetUp() override {
         ConsoleTest::SetUp();
         installHost({&gameKeys, &time, &gameDisplay, &sound});
+    }
+
+    // A fresh run inside one test, for tables of whole runs.
+    void restart() {
+        SetUp();
+        journal.clear();
+        sound.records.clear();
+        gameKeys.clear();
     }
 
     static constexpr Key anyKey = Key::character(' ');
@@ -122,6 +156,26 @@ protected:
             return end.status;
         }
         return std::nullopt;
+    }
+
+    // Where in the journal key wait `index` (0 first) stands.
+    std::size_t keyWaitAt(std::size_t index) const {
+        for (std::size_t i = 0; i < journal.size(); ++i)
+            if (journal[i].kind == Moment::KeyWait && index-- == 0) return i;
+        throw std::out_of_range("no such key wait");
+    }
+    // The banners and oracle scenes shown between two places in the journal,
+    // each once however often it scrolled.
+    std::vector<std::string_view> scenesBetween(std::size_t from, std::size_t to) const {
+        std::vector<std::string_view> out;
+        for (std::size_t i = from; i < to && i < journal.size(); ++i) {
+            if (journal[i].kind != Moment::Scroll) continue;
+            const std::string_view scene = sceneAt(journal[i].screen);
+            // The oracle scrolls once a scene; a banner many times.
+            if (!scene.empty() && (out.empty() || out.back() != scene || scene == oracleScene))
+                out.push_back(scene);
+        }
+        return out;
     }
 
     std::vector<const Moment*> keyMoments() const {
