@@ -79,6 +79,7 @@ void createBean() {
     locate(17, 5);
     rollDigit();
     modifyBeanRoll();
+    if (startHiddenMode()) return;  // the show replaces this game's fight
 
     gameState.beanHp = static_cast<std::int16_t>(gameState.roll + 10);
     printText(gameState.beanName);
