@@ -49,14 +49,14 @@ protected:
 TEST_F(BattleTest, WhoseTurnItIs) {
     struct Case {
         const char* name;
-        bool beansTurns[3];
+        bool beansTurns[4];
     };
     // clang-format off
     constexpr Case cases[] = {
-        {"Spleen", {true, true,  true}},   // the hand-over to Harry names the bean
-        {"SPLEEN", {true, false, true}},
-        {"spleen", {true, false, true}},
-        {"Bob",    {true, false, true}},
+        {"Spleen", {true, true,  true, true }},   // the hand-over to Harry names the bean
+        {"SPLEEN", {true, false, true, false}},
+        {"spleen", {true, false, true, false}},
+        {"Bob",    {true, false, true, false}},
     };
     // clang-format on
     for (const Case& c : cases) {
@@ -68,18 +68,19 @@ TEST_F(BattleTest, WhoseTurnItIs) {
 
         const std::string name = c.name;
         EXPECT_EQ(row18AtKey(0, 3, static_cast<int>(firstPrompt(name).size())), firstPrompt(name));
-        for (int turn = 0; turn < 3; ++turn) {
+        for (std::size_t turn = 0; turn < 4; ++turn) {
             SCOPED_TRACE(turn);
             const bool beans = c.beansTurns[turn];
-            const std::size_t outcome = 1 + 2 * static_cast<std::size_t>(turn);
-            EXPECT_EQ(row18AtKey(outcome, 2, 78),
-                      beans ? messageRow("You pick some daisies.", 29)
-                            : messageRow("Harry peruses his porn collection.", 23));
-            const std::string next = turn + 1 < 3 && !c.beansTurns[turn + 1] ? "Spleen" : name;
-            if (turn + 1 < 3)
-                EXPECT_EQ(row18AtKey(outcome + 1, 3, static_cast<int>(laterPrompt(next).size())), laterPrompt(next));
+            if (turn > 0) {
+                const std::string prompt = laterPrompt(beans ? name : "Spleen");
+                EXPECT_EQ(row18AtKey(2 * turn, 3, static_cast<int>(prompt.size())), prompt);
+            }
+            if (turn < 3) {
+                EXPECT_EQ(row18AtKey(2 * turn + 1, 2, 78),
+                          beans ? messageRow("You pick some daisies.", 29)
+                                : messageRow("Harry peruses his porn collection.", 23));
+            }
         }
-        EXPECT_EQ(row18AtKey(6, 3, 10), "It is now ");
     }
 }
 
