@@ -53,9 +53,9 @@ inline void moveClockToDigits(VirtualTime& time, const std::vector<int>& digits)
     throw std::runtime_error("no moment on the clock gives these digits");
 }
 
-class JournalKeys final : public KeySource {
+class RollingKeys final : public KeySource {
 public:
-    explicit JournalKeys(VirtualTime& time) : time_(time) {}
+    explicit RollingKeys(VirtualTime& time) : time_(time) {}
 
     std::optional<Key> nextKey() override {
         if (steps_.empty()) return std::nullopt;
@@ -120,7 +120,7 @@ inline std::string_view sceneAt(const ConsoleState& s) {
 class GameTest : public ConsoleTest {
 protected:
     std::vector<Moment> journal;
-    JournalKeys gameKeys{time};
+    RollingKeys gameKeys{time};
     JournalDisplay gameDisplay{journal};
 
     void SetUp() override {
