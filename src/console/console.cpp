@@ -173,20 +173,29 @@ void locate(int row, int column) {
     theConsole.cursorColumn = column;
 }
 
-void setColour(int foreground) {
+namespace {
+
+void checkForeground(int foreground) {
     if (foreground < 0 || foreground > 31)
         programmingError("setColour: foreground " + std::to_string(foreground) +
                          " is outside 0 to 31");
+}
+
+}  // namespace
+
+void setColour(int foreground) {
+    checkForeground(foreground);
     Lock lock(screenMutex);
     theConsole.foreground = foreground;
 }
 
 void setColour(int foreground, int background) {
+    checkForeground(foreground);
     if (background < 0 || background > 15)
         programmingError("setColour: background " + std::to_string(background) +
                          " is outside 0 to 15");
-    setColour(foreground);
     Lock lock(screenMutex);
+    theConsole.foreground = foreground;
     theConsole.background = background;
 }
 
