@@ -202,23 +202,27 @@ TEST_F(ProgramTest, withoutATerminalPointsToHeadlessRuns) {
     EXPECT_EQ(ran.err, "gourdfray needs a terminal; see --help for --headless\n");
 }
 
-TEST_F(ProgramTest, quitEndsWithStatus0AndAnEndDump) {
-    const Ran ran = run({"--headless", "--keys", file("quit.keys", "quit\n")});
-    EXPECT_EQ(ran.status, exitStatusEnded) << ran.err;
-    const auto headers = screenHeaders(ran.out);
-    ASSERT_EQ(headers.size(), 2u);
-    EXPECT_EQ(headers[0].substr(0, 14), "screen 1 line ");
-    EXPECT_EQ(headers[1].substr(0, 13), "screen 2 end ");
-}
-
-TEST_F(ProgramTest, aScriptEndingAtAPromptEndsWithStatus3) {
-    const Ran ran = run({"--headless", "--keys", file("bob.keys", "Bob\n")});
-    EXPECT_EQ(ran.status, exitStatusScriptUsedUp) << ran.err;
-    const auto headers = screenHeaders(ran.out);
-    ASSERT_EQ(headers.size(), 2u);
-    EXPECT_EQ(headers[0].substr(0, 14), "screen 1 line ");
-    EXPECT_EQ(headers[1].substr(0, 13), "screen 2 end ");
-    EXPECT_NE(ran.out.find("What colour is your bean? "), std::string::npos);
+// Quitting and running out at the next prompt both end with one screen at the
+// name prompt and the end screen; only the status tells them apart.
+TEST_F(ProgramTest, endsAtQuitWithStatus0AndWhenTheScriptRunsOutWith3) {
+    struct Case {
+        const char* keys;
+        int status;
+        const char* endShows;
+    };
+    const std::vector<Case> cases = {
+        {"quit\n", exitStatusEnded, "What is your bean's name? quit"},
+        {"Bob\n", exitStatusScriptUsedUp, "What colour is your bean? "},
+    };
+    for (const Case& c : cases) {
+        const Ran ran = run({"--headless", "--keys", file("game.keys", c.keys)});
+        EXPECT_EQ(ran.status, c.status) << c.keys << ran.err;
+        const auto headers = screenHeaders(ran.out);
+        ASSERT_EQ(headers.size(), 2u) << c.keys;
+        EXPECT_EQ(headers[0].substr(0, 14), "screen 1 line ");
+        EXPECT_EQ(headers[1].substr(0, 13), "screen 2 end ");
+        EXPECT_NE(ran.out.find(c.endShows, ran.out.find("screen 2 end")), std::string::npos) << c.keys;
+    }
 }
 
 TEST_F(ProgramTest, readsTheScriptFromStandardInputAndDumpsToAFile) {
