@@ -119,15 +119,23 @@ struct Reader {
             length = 1;
             return b0;
         }
+        // The lead byte gives the number of bytes that follow, its own
+        // bits of the character, and the least character that needs them.
         int more = 0;
         char32_t c = 0;
         char32_t least = 0;
         if ((b0 & 0xE0) == 0xC0) {
-            more = 1, c = b0 & 0x1F, least = 0x80;
+            more = 1;
+            c = b0 & 0x1F;
+            least = 0x80;
         } else if ((b0 & 0xF0) == 0xE0) {
-            more = 2, c = b0 & 0x0F, least = 0x800;
+            more = 2;
+            c = b0 & 0x0F;
+            least = 0x800;
         } else if ((b0 & 0xF8) == 0xF0) {
-            more = 3, c = b0 & 0x07, least = 0x10000;
+            more = 3;
+            c = b0 & 0x07;
+            least = 0x10000;
         } else {
             return std::nullopt;
         }
