@@ -79,7 +79,8 @@ std::string dumpScreen(const ConsoleState& screen, int number, WaitKind kind,
 
 void DumpDisplay::waiting(WaitKind kind) {
     if (kind != WaitKind::End && keys_ && keys_->exhausted()) return;
-    out_ << dumpScreen(snapshotConsole(), ++written_, kind, time_.timeOfDayHundredths());
+    // Flushed screen by screen: after a crash the dump still shows the way there.
+    out_ << dumpScreen(snapshotConsole(), ++written_, kind, time_.timeOfDayHundredths()) << std::flush;
 }
 
 }  // namespace gourdfray
