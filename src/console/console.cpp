@@ -5,9 +5,12 @@
 #include <mutex>
 #include <string>
 
+#include "console/screen_lock.h"
 #include "console/sound.h"
 
 namespace gourdfray {
+
+using namespace detail;
 
 namespace {
 
@@ -16,15 +19,19 @@ ConsoleState theConsole;
 std::mutex screenMutex;
 Host theHost;
 
-using Lock = std::unique_lock<std::mutex>;
+using Lock = detail::ScreenLock;
 
 [[noreturn]] void programmingError(const std::string& message) {
     throw ProgrammingError(message);
 }
 
-std::uint8_t currentAttribute() {
+}  // namespace
+
+std::uint8_t detail::currentAttribute() {
     return makeAttribute(theConsole.foreground, theConsole.background);
 }
+
+namespace {
 
 void blankRow(int row) {
     for (Cell& c : theConsole.cells[row - 1]) c = Cell{' ', currentAttribute()};
@@ -43,7 +50,9 @@ void scrollWindow(Lock& lock) {
     ++theConsole.scrolls;
 }
 
-void lineEndLocked(Lock& lock) {
+}  // namespace
+
+void detail::lineEndLocked(Lock& lock) {
     theConsole.cursorColumn = 1;
     if (theConsole.cursorRow < windowLastRow) {
         ++theConsole.cursorRow;
@@ -52,6 +61,8 @@ void lineEndLocked(Lock& lock) {
         scrollWindow(lock);
     }
 }
+
+namespace {
 
 void clearLocked() {
     for (int row = 1; row <= screenRows; ++row) blankRow(row);
@@ -94,7 +105,9 @@ void controlLocked(std::uint8_t b, Lock& lock) {
     }
 }
 
-void placeLocked(std::string_view text, Lock& lock) {
+}  // namespace
+
+void detail::placeLocked(std::string_view text, Lock& lock) {
     ConsoleState& c = theConsole;
     for (char ch : text) {
         const auto b = static_cast<std::uint8_t>(ch);
@@ -108,6 +121,8 @@ void placeLocked(std::string_view text, Lock& lock) {
     }
 }
 
+namespace {
+
 void printLocked(std::string_view text, Lock& lock) {
     const int left = pendingWrapColumn - theConsole.cursorColumn;
     if (theConsole.cursorColumn > 1 && static_cast<int>(text.size()) > left) lineEndLocked(lock);
@@ -115,6 +130,18 @@ void printLocked(std::string_view text, Lock& lock) {
 }
 
 }  // namespace
+
+namespace detail {
+
+ScreenLock lockScreen() { return ScreenLock(screenMutex); }
+
+}  // namespace detail
+
+void showCursor(bool shown, bool insertMode) {
+    Lock lock(screenMutex);
+    theConsole.cursorShown = shown;
+    theConsole.insertMode = insertMode;
+}
 
 void installHost(const Host& h) { theHost = h; }
 const Host& host() { return theHost; }
@@ -146,20 +173,29 @@ void locate(int row, int column) {
     theConsole.cursorColumn = column;
 }
 
-void setColour(int foreground) {
+namespace {
+
+void checkForeground(int foreground) {
     if (foreground < 0 || foreground > 31)
         programmingError("setColour: foreground " + std::to_string(foreground) +
                          " is outside 0 to 31");
+}
+
+}  // namespace
+
+void setColour(int foreground) {
+    checkForeground(foreground);
     Lock lock(screenMutex);
     theConsole.foreground = foreground;
 }
 
 void setColour(int foreground, int background) {
+    checkForeground(foreground);
     if (background < 0 || background > 15)
         programmingError("setColour: background " + std::to_string(background) +
                          " is outside 0 to 15");
-    setColour(foreground);
     Lock lock(screenMutex);
+    theConsole.foreground = foreground;
     theConsole.background = background;
 }
 
