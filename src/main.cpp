@@ -1,27 +1,12 @@
 // gourdfray: reads the command line and starts the front end it asks for.
-#include <unistd.h>
-
 #include <iostream>
 
 #include "platform/exit_status.h"
 #include "platform/headless/headless.h"
 #include "platform/options.h"
-
-namespace {
+#include "platform/terminal/terminal.h"
 
 using namespace gourdfray;
-
-// The game in the terminal it was started from.
-int playInTerminal(const Options&) {
-    if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) {
-        std::cerr << "gourdfray needs a terminal; see --help for --headless\n";
-        return exitStatusBadInput;
-    }
-    std::cerr << "gourdfray: this build plays only headless; see --help for --headless\n";
-    return exitStatusBadInput;
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
     std::string error;
@@ -40,7 +25,7 @@ int main(int argc, char** argv) {
     }
     try {
         if (options->headless) return runHeadless(*options);
-        return playInTerminal(*options);
+        return runTerminal(*options);
     } catch (const std::exception& e) {
         std::cerr << "gourdfray: " << e.what() << "\n";
         return exitStatusFault;
