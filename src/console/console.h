@@ -77,8 +77,13 @@ void printNumber(std::int16_t n);
 void lineEnd();
 std::string numberText(std::int16_t n);
 
+// Shows the prompt and "? ", reads one edited line and gives back its item.
 std::string promptLine(std::string_view prompt);
+// One key, no echo: its character code, or byte 0 for a special key.
 std::string waitKey();
+// The text cursor and its shape (a half block in insert mode); the line
+// editor shows it while it reads a line.
+void showCursor(bool shown, bool insertMode = false);
 
 double randomUnit();
 void reseedFromClock();

@@ -1,0 +1,21 @@
+// For the Console's own files only: the lock over the screen model and the
+// printing steps that run under it, so the line editor can change the
+// screen without a presenter seeing half an edit.
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <string_view>
+
+namespace gourdfray::detail {
+
+using ScreenLock = std::unique_lock<std::mutex>;
+
+ScreenLock lockScreen();
+std::uint8_t currentAttribute();
+// May let go of the lock for a moment while the display sees a scroll.
+void lineEndLocked(ScreenLock& lock);
+// Byte by byte by the placement rule, without the fit rule.
+void placeLocked(std::string_view text, ScreenLock& lock);
+
+}  // namespace gourdfray::detail

@@ -1,0 +1,134 @@
+#include "platform/terminal/presenter.h"
+
+#include <cerrno>
+#include <poll.h>
+#include <unistd.h>
+
+namespace gourdfray {
+
+bool writeAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n > 0) {
+            bytes.remove_prefix(static_cast<std::size_t>(n));
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else if (n < 0 && errno == EAGAIN) {
+            pollfd p{fd, POLLOUT, 0};
+            ::poll(&p, 1, 100);
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+Presenter::Presenter(int fd, Renderer renderer, bool paceScrolls, std::function<void()> onWriteFailure)
+    : fd_(fd), renderer_(renderer), paceScrolls_(paceScrolls), onWriteFailure_(std::move(onWriteFailure)) {
+    buffer_.reserve(64 * 1024);
+}
+
+Presenter::~Presenter() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    changed_.notify_all();
+    if (thread_.joinable()) thread_.join();
+}
+
+void Presenter::start() { thread_ = std::thread([this] { run(); }); }
+
+void Presenter::finish() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    changed_.notify_all();
+    if (thread_.joinable()) thread_.join();
+    present(true);
+}
+
+void Presenter::beforeScroll() {
+    if (!paceScrolls_) return;
+    std::unique_lock lock(mutex_);
+    const std::uint64_t ticket = ++requested_;
+    changed_.wait(lock, [&] { return shown_ >= ticket || stopping_; });
+}
+
+void Presenter::bell() {
+    std::lock_guard lock(mutex_);
+    ++bells_;
+}
+
+void Presenter::resize(int rows, int columns) {
+    std::lock_guard lock(mutex_);
+    newRows_ = rows;
+    newColumns_ = columns;
+}
+
+void Presenter::redraw() {
+    std::lock_guard lock(mutex_);
+    redraw_ = true;
+}
+
+int Presenter::shownRows() {
+    std::lock_guard lock(mutex_);
+    return renderer_.shownRows();
+}
+
+void Presenter::run() {
+    using Clock = std::chrono::steady_clock;
+    const auto epoch = Clock::now();
+    const auto period = std::chrono::nanoseconds(1'000'000'000 / framesPerSecond);
+    auto next = epoch;
+    for (;;) {
+        {
+            std::unique_lock lock(mutex_);
+            if (changed_.wait_until(lock, next, [&] { return stopping_; })) return;
+        }
+        // Frames are counted on the clock, so a late frame does not shift the blinking.
+        const auto frame = static_cast<std::uint64_t>((Clock::now() - epoch) / period);
+        next = epoch + (frame + 1) * period;
+        ++ticks_;
+        present(blinkOnInFrame(frame));
+    }
+}
+
+void Presenter::present(bool blinkOn) {
+    std::uint64_t request;
+    int bells;
+    {
+        std::lock_guard lock(mutex_);
+        request = requested_;
+        bells = bells_;
+        bells_ = 0;
+        if (newRows_ > 0) renderer_.resize(newRows_, newColumns_);
+        else if (redraw_) renderer_.invalidate();
+        newRows_ = newColumns_ = 0;
+        redraw_ = false;
+    }
+    // Taken after the request was read: the frame holds everything printed
+    // before the scroll that asked for it.
+    const ConsoleState model = snapshotConsole();
+    buffer_.clear();
+    renderer_.frame(model, blinkOn, buffer_);
+    if (bells > 0) buffer_ += '\a';
+    if (!buffer_.empty()) {
+        bool ok;
+        {
+            std::lock_guard output(outputMutex_);
+            ok = writeAll(fd_, buffer_);
+        }
+        ++written_;
+        bytes_ += buffer_.size();
+        if (!ok && onWriteFailure_) onWriteFailure_();
+    }
+    {
+        std::lock_guard lock(mutex_);
+        shown_ = request;
+    }
+    changed_.notify_all();
+}
+
+}  // namespace gourdfray

@@ -1,0 +1,320 @@
+#include "platform/terminal/terminal.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "console/console.h"
+#include "game/game_state.h"
+#include "platform/terminal/key_decoder.h"
+#include "platform/terminal/presenter.h"
+#include "platform/terminal/renderer.h"
+
+namespace gourdfray {
+
+namespace {
+
+constexpr int inputFd = 0;
+constexpr int outputFd = 1;
+
+// What a signal handler may touch: the pipe that hands signals to the key
+// reader, the terminal's old mode and the bytes that undo ours.
+int signalPipe[2] = {-1, -1};
+termios savedMode{};
+char restoreBytes[160];
+std::size_t restoreLength = 0;
+constexpr std::uint8_t stopReading = 0;  // not a signal number: the reader is to end
+
+constexpr int passedSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGTSTP, SIGCONT, SIGWINCH};
+constexpr int crashSignals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
+
+void passSignal(int signal) {
+    const int saved = errno;
+    const auto b = static_cast<std::uint8_t>(signal);
+    [[maybe_unused]] ssize_t n = ::write(signalPipe[1], &b, 1);
+    errno = saved;
+}
+
+void restoreAfterCrash(int signal) {
+    [[maybe_unused]] ssize_t n = ::write(outputFd, restoreBytes, restoreLength);
+    ::tcsetattr(inputFd, TCSANOW, &savedMode);
+    ::raise(signal);  // the handler was reset: now the default happens
+}
+
+void handleSignals() {
+    struct sigaction passing {};
+    passing.sa_handler = passSignal;
+    sigemptyset(&passing.sa_mask);
+    passing.sa_flags = SA_RESTART;
+    for (int s : passedSignals) ::sigaction(s, &passing, nullptr);
+    struct sigaction crash {};
+    crash.sa_handler = restoreAfterCrash;
+    sigemptyset(&crash.sa_mask);
+    crash.sa_flags = SA_RESETHAND | SA_NODEFER;
+    for (int s : crashSignals) ::sigaction(s, &crash, nullptr);
+}
+
+void defaultSignals() {
+    for (int s : passedSignals) ::signal(s, SIG_DFL);
+    for (int s : crashSignals) ::signal(s, SIG_DFL);
+}
+
+void terminalSize(int& rows, int& columns) {
+    winsize w{};
+    if (::ioctl(outputFd, TIOCGWINSZ, &w) == 0 && w.ws_row > 0 && w.ws_col > 0) {
+        rows = w.ws_row;
+        columns = w.ws_col;
+    } else {
+        rows = windowLastRow;
+        columns = screenColumns;
+    }
+}
+
+// Our modes on: no autowrap, no cursor, bracketed paste.
+constexpr std::string_view modesOn = "\x1b[?7l\x1b[?25l\x1b[?2004h";
+
+// Everything back as the user had it, and the cursor on a fresh line below
+// the picture (its last row is `lastRow`).
+std::string restoreText(bool linuxConsole, int lastRow) {
+    std::string s = "\x1b[?2026l\x1b[0m\x1b[r\x1b[?7h\x1b[?2004l";
+    s += linuxConsole ? "\x1b[?0c" : "\x1b[0 q";
+    s += "\x1b[?25h\x1b[" + std::to_string(lastRow) + "H\r\n";
+    return s;
+}
+
+void rawMode() {
+    termios raw = savedMode;
+    // No echo, no line editing, no signals from Ctrl+C/Z/\, no flow control,
+    // bytes out as they are.
+    raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+    raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+    raw.c_cflag |= CS8;
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    ::tcsetattr(inputFd, TCSAFLUSH, &raw);
+}
+
+// Keys typed ahead wait here, in order, for the game.
+class KeyQueue final : public KeySource {
+public:
+    std::optional<Key> nextKey() override {
+        std::unique_lock lock(mutex_);
+        ready_.wait(lock, [&] { return !keys_.empty() || closed_; });
+        if (keys_.empty()) return std::nullopt;
+        const Key k = keys_.front();
+        keys_.pop_front();
+        return k;
+    }
+    void push(const std::vector<Key>& keys) {
+        if (keys.empty()) return;
+        {
+            std::lock_guard lock(mutex_);
+            keys_.insert(keys_.end(), keys.begin(), keys.end());
+        }
+        ready_.notify_all();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable ready_;
+    std::deque<Key> keys_;
+    bool closed_ = false;
+};
+
+class Session {
+public:
+    Session(const Options& options)
+        : kind_(detectTerminal([](const char* name) -> const char* { return std::getenv(name); })),
+          presenter_(outputFd, makeRenderer(), !options.fastBanner, [] { hangUp(); }) {}
+
+    void start() {
+        ::tcgetattr(inputFd, &savedMode);
+        if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) signalPipe[0] = signalPipe[1] = -1;
+        updateRestoreBytes(presenter_.shownRows());
+        handleSignals();
+        rawMode();
+        // The terminal's earlier contents go up into its scrollback: from
+        // the cursor's row, one line feed a row pushes all of it off the top.
+        std::string begin = "\r";
+        begin.append(static_cast<std::size_t>(rows_), '\n');
+        begin += "\x1b[H";
+        begin += modesOn;
+        writeAll(outputFd, begin);
+        presenter_.start();
+        reader_ = std::thread([this] { readKeys(); });
+    }
+
+    // The game has ended: the last frame, then the terminal as it was.
+    void end() {
+        stopReader();
+        presenter_.finish();
+        restore();
+        defaultSignals();
+        ::close(signalPipe[0]);
+        ::close(signalPipe[1]);
+        signalPipe[0] = signalPipe[1] = -1;
+    }
+
+    KeyQueue& keys() { return keys_; }
+    Presenter& presenter() { return presenter_; }
+
+private:
+    Renderer makeRenderer() {
+        terminalSize(rows_, columns_);
+        return Renderer(kind_, rows_, columns_);
+    }
+
+    int lastRow() {
+        const int shown = presenter_.shownRows();
+        return shown > 0 ? shown : rows_;
+    }
+
+    void updateRestoreBytes(int shownRows) {
+        const std::string s = restoreText(kind_.linuxConsole, shownRows > 0 ? shownRows : rows_);
+        restoreLength = std::min(s.size(), sizeof restoreBytes);
+        std::memcpy(restoreBytes, s.data(), restoreLength);
+    }
+
+    void restore() {
+        writeAll(outputFd, restoreText(kind_.linuxConsole, lastRow()));
+        ::tcsetattr(inputFd, TCSADRAIN, &savedMode);
+    }
+
+    void stopReader() {
+        const std::uint8_t b = stopReading;
+        [[maybe_unused]] ssize_t n = ::write(signalPipe[1], &b, 1);
+        if (reader_.joinable()) reader_.join();
+    }
+
+    // The terminal is gone: nothing to restore on it and nobody to tell.
+    [[noreturn]] static void hangUp() {
+        ::signal(SIGHUP, SIG_DFL);
+        ::raise(SIGHUP);
+        std::_Exit(128 + SIGHUP);
+    }
+
+    // The reader owns the terminal's input and hears the signals.
+    void readKeys() {
+        std::vector<Key> keys;
+        char bytes[4096];
+        for (;;) {
+            pollfd fds[2] = {{inputFd, POLLIN, 0}, {signalPipe[0], POLLIN, 0}};
+            const int wait = decoder_.waitMs();
+            const int n = ::poll(fds, 2, wait > 0 ? wait : -1);
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                hangUp();
+            }
+            keys.clear();
+            if (n == 0) decoder_.timeout(keys);
+            if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
+                const ssize_t got = ::read(inputFd, bytes, sizeof bytes);
+                if (got > 0) decoder_.feed(std::string_view(bytes, static_cast<std::size_t>(got)), keys);
+                else if (got == 0 || (errno != EINTR && errno != EAGAIN)) hangUp();
+            }
+            keys_.push(keys);
+            if (fds[1].revents & POLLIN) {
+                std::uint8_t signals[64];
+                const ssize_t got = ::read(signalPipe[0], signals, sizeof signals);
+                for (ssize_t i = 0; i < got; ++i) {
+                    if (signals[i] == stopReading) return;
+                    onSignal(signals[i]);
+                }
+            }
+        }
+    }
+
+    void onSignal(int signal) {
+        switch (signal) {
+            case SIGWINCH: {
+                terminalSize(rows_, columns_);
+                presenter_.resize(rows_, columns_);
+                updateRestoreBytes(shownRowsFor(rows_, columns_));
+                break;
+            }
+            case SIGTSTP: {
+                // Frames stay out while the terminal belongs to the shell.
+                std::lock_guard output(presenter_.outputMutex());
+                restore();
+                ::signal(SIGTSTP, SIG_DFL);
+                ::raise(SIGTSTP);
+                // Going on again after SIGCONT.
+                handleSignals();
+                takeBack();
+                break;
+            }
+            case SIGCONT: {
+                std::lock_guard output(presenter_.outputMutex());
+                takeBack();
+                break;
+            }
+            default: {
+                // SIGTERM, SIGHUP, SIGINT, SIGQUIT: put the terminal right and
+                // end by the signal as it would have without us.
+                presenter_.outputMutex().lock();
+                restore();
+                ::signal(signal, SIG_DFL);
+                ::raise(signal);
+                std::_Exit(128 + signal);
+            }
+        }
+    }
+
+    void takeBack() {
+        rawMode();
+        writeAll(outputFd, std::string(modesOn));
+        terminalSize(rows_, columns_);
+        presenter_.resize(rows_, columns_);
+    }
+
+    TerminalKind kind_;
+    int rows_ = 0, columns_ = 0;
+    Presenter presenter_;
+    KeyQueue keys_;
+    KeyDecoder decoder_;
+    std::thread reader_;
+};
+
+}  // namespace
+
+int runTerminal(const Options& options, SoundOutput* sound, RealTime* time) {
+    if (!::isatty(inputFd) || !::isatty(outputFd)) {
+        std::fputs("gourdfray needs a terminal; see --help for --headless\n", stderr);
+        return 2;
+    }
+    RealTime ownTime;
+    Session session(options);
+    session.start();
+    installHost({&session.keys(), time ? time : &ownTime, &session.presenter(), sound});
+    int status = 0;
+    try {
+        gameLoop();
+    } catch (const ProgramEnd& end) {
+        status = end.status;
+    } catch (...) {
+        session.end();
+        installHost({});
+        throw;
+    }
+    session.end();
+    installHost({});
+    return status;
+}
+
+}  // namespace gourdfray

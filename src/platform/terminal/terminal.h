@@ -1,0 +1,22 @@
+// Playing in the terminal gourdfray was started from: the default front end.
+#pragma once
+
+#include "console/host.h"
+#include "platform/options.h"
+#include "platform/realtime/real_time.h"
+
+namespace gourdfray {
+
+// Puts the terminal in raw mode, installs the host (the terminal's keys and
+// presenter, `time` and `sound`), runs gameLoop until endProgram and puts
+// the terminal back as it was, the last screen left standing. Returns the
+// exit status: the game's (0), or 2 with a line on standard error when
+// standard input or output is not a terminal. `sound` may be null (no
+// sound, same pacing); with `time` null a clock of its own is used.
+// SIGTERM, SIGHUP, SIGINT and SIGQUIT restore the terminal and end the
+// program by the signal; crash signals restore it and are raised again;
+// SIGTSTP restores it and stops, SIGCONT takes it back and redraws. An
+// exception out of the game restores it and goes on up.
+int runTerminal(const Options& options, SoundOutput* sound = nullptr, RealTime* time = nullptr);
+
+}  // namespace gourdfray
