@@ -14,9 +14,8 @@
 namespace gourdfray {
 namespace {
 
-// Once per turn in a fight; it starts with its own clear, so the title
-// screen under it costs nothing extra.
-void battleScreen(benchmark::State& state) {
+// A fresh run with a bean named, standing at its title screen.
+void titleOfAGame() {
     installHost({});
     resetConsole();
     resetSound();
@@ -25,6 +24,12 @@ void battleScreen(benchmark::State& state) {
     gameState.beanHp = 15;
     gameState.harryHp = 18;
     drawTitleScreen();
+}
+
+// Once per turn in a fight; it starts with its own clear, so the title
+// screen under it costs nothing extra.
+void battleScreen(benchmark::State& state) {
+    titleOfAGame();
     for (auto _ : state) {
         drawBattleScreen();
         benchmark::DoNotOptimize(console().cells);
@@ -59,14 +64,7 @@ const TerminalKind xterm256{ColourMode::Colour256, false};
 // The frame that turns the title screen (as bean creation leaves it) into
 // the battle screen.
 void battleOverTitleFrame(benchmark::State& state) {
-    installHost({});
-    resetConsole();
-    resetSound();
-    gameState.beanName = "Abcdefgh";
-    gameState.colourWord = "yellow";
-    gameState.beanHp = 15;
-    gameState.harryHp = 18;
-    drawTitleScreen();
+    titleOfAGame();
     Renderer showingTitle(xterm256, 25, 80);
     std::string out;
     showingTitle.frame(console(), true, out);
