@@ -2,36 +2,14 @@
 // samples: record boundaries, frequencies, silence, and the file itself.
 #include <cmath>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 
 #include "platform/audio/audio.h"
 #include "platform/audio/square_renderer.h"
 #include "support/fixture.h"
+#include "support/wav.h"
 
 namespace gourdfray::testing {
 namespace {
-
-struct Wav {
-    std::vector<std::uint8_t> bytes;
-    std::vector<std::int16_t> samples;
-
-    std::uint32_t field(std::size_t at, int size) const {
-        std::uint32_t v = 0;
-        for (int i = size - 1; i >= 0; --i) v = (v << 8) | bytes.at(at + i);
-        return v;
-    }
-    std::string tag(std::size_t at) const { return std::string(bytes.begin() + at, bytes.begin() + at + 4); }
-};
-
-Wav readWav(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    Wav w;
-    w.bytes.assign(std::istreambuf_iterator<char>(in), {});
-    for (std::size_t i = 44; i + 1 < w.bytes.size(); i += 2)
-        w.samples.push_back(static_cast<std::int16_t>(w.bytes[i] | (w.bytes[i + 1] << 8)));
-    return w;
-}
 
 // Keeps the records while the WAV writer renders them.
 struct Copying final : SoundOutput {
@@ -87,16 +65,6 @@ void playTheScript(VirtualTime& time) {
 
 bool silent(SoundKind k) { return k != SoundKind::Tone; }
 
-// Where edges cross zero, to a fraction of a sample.
-std::vector<double> crossings(const std::vector<std::int16_t>& s, std::int64_t from, std::int64_t to) {
-    std::vector<double> at;
-    for (std::int64_t i = from; i + 1 < to; ++i) {
-        const double a = s[i], b = s[i + 1];
-        if ((a > 0 && b <= 0) || (a < 0 && b >= 0)) at.push_back(double(i) + a / (a - b));
-    }
-    return at;
-}
-
 TEST_F(RenderTest, TheSamplesFollowTheScheduleToTheSample) {
     startRecording();
     playTheScript(time);
@@ -142,7 +110,7 @@ TEST_F(RenderTest, TheSamplesFollowTheScheduleToTheSample) {
         if (r.end() - r.start >= ticksPerSecond / 50) {
             const auto at = crossings(s, b0 + 20, b1 - 20);
             ASSERT_GE(at.size(), 3u);
-            const double hz = (at.size() - 1) / (2.0 * (at.back() - at.front())) * outputRateHz;
+            const double hz = crossingHz(at, outputRateHz);
             const double exact = double(ticksPerSecond) / double(ticksPerSecond / r.frequencyHz);
             EXPECT_NEAR(hz / exact, 1.0, 0.001) << hz << " Hz measured";
             ++measuredFrequencies;
