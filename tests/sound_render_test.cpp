@@ -73,15 +73,6 @@ TEST_F(RenderTest, TheSamplesFollowTheScheduleToTheSample) {
     const std::vector<std::int16_t>& s = wav.samples;
     ASSERT_GE(std::int64_t(s.size()), sampleAt(played.back().end()));
 
-    auto firstSounding = [&](std::int64_t from) {
-        while (from < std::int64_t(s.size()) && s[from] == 0) ++from;
-        return from;
-    };
-    auto firstSilent = [&](std::int64_t from) {
-        while (from < std::int64_t(s.size()) && s[from] != 0) ++from;
-        return from;
-    };
-
     int measuredFrequencies = 0, measuredBoundaries = 0;
     for (std::size_t i = 0; i < played.size(); ++i) {
         const SoundRecord& r = played[i];
@@ -96,11 +87,11 @@ TEST_F(RenderTest, TheSamplesFollowTheScheduleToTheSample) {
             continue;
         }
         if (silentBefore) {
-            EXPECT_NEAR(double(firstSounding(b0 - 3)), double(b0), 1.0);
+            EXPECT_NEAR(double(firstSounding(s, b0 - 3)), double(b0), 1.0);
             ++measuredBoundaries;
         }
         if (silentAfter) {
-            EXPECT_NEAR(double(firstSilent(b1 - 3)), double(b1), 1.0);
+            EXPECT_NEAR(double(firstSilent(s, b1 - 3)), double(b1), 1.0);
             ++measuredBoundaries;
         } else {
             // A join: no silence between the two tones.

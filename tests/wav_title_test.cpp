@@ -1,5 +1,6 @@
 // The title melody as the built program records it: the samples of a
 // headless --wav run measured against the sound log of the same run.
+#include <algorithm>
 #include <cstdint>
 #include <sstream>
 #include <string>
@@ -79,15 +80,6 @@ TEST_F(TitleMelodyWavTest, TheSamplesPlayEveryNoteAndGapOfTheLogToTheSample) {
     EXPECT_EQ(log.back().startCounts + log.back().lengthCounts, 1441);
     ASSERT_GT(std::int64_t(s.size()), sampleAt(log.back().end()));
 
-    auto firstSounding = [&](std::int64_t from) {
-        while (from < std::int64_t(s.size()) && s[from] == 0) ++from;
-        return from;
-    };
-    auto firstSilent = [&](std::int64_t from) {
-        while (from < std::int64_t(s.size()) && s[from] != 0) ++from;
-        return from;
-    };
-
     for (std::size_t i = 0; i < log.size(); ++i) {
         const LoggedRecord& rec = log[i];
         SCOPED_TRACE(::testing::Message() << "record " << i << ": " << rec.kind << " " << rec.frequencyHz
@@ -99,8 +91,8 @@ TEST_F(TitleMelodyWavTest, TheSamplesPlayEveryNoteAndGapOfTheLogToTheSample) {
         }
         // Every note starts after silence (the file's start or a gap) and
         // ends in one, so both of its boundaries can be seen.
-        EXPECT_NEAR(double(firstSounding(std::max<std::int64_t>(b0 - 3, 0))), double(b0), 1.0);
-        EXPECT_NEAR(double(firstSilent(b1 - 3)), double(b1), 1.0);
+        EXPECT_NEAR(double(firstSounding(s, std::max<std::int64_t>(b0 - 3, 0))), double(b0), 1.0);
+        EXPECT_NEAR(double(firstSilent(s, b1 - 3)), double(b1), 1.0);
 
         const std::vector<double> at = crossings(s, b0 + 20, b1 - 20);
         ASSERT_GE(at.size(), 10u);

@@ -31,6 +31,17 @@ inline Wav readWav(const std::string& path) {
     return w;
 }
 
+// The first sample from `from` on that sounds, or that is silent (the end
+// of the samples if there is none).
+inline std::int64_t firstSounding(const std::vector<std::int16_t>& s, std::int64_t from) {
+    while (from < std::int64_t(s.size()) && s[from] == 0) ++from;
+    return from;
+}
+inline std::int64_t firstSilent(const std::vector<std::int16_t>& s, std::int64_t from) {
+    while (from < std::int64_t(s.size()) && s[from] != 0) ++from;
+    return from;
+}
+
 // Where edges cross zero between samples `from` and `to`, to a fraction of a
 // sample.
 inline std::vector<double> crossings(const std::vector<std::int16_t>& s, std::int64_t from, std::int64_t to) {
