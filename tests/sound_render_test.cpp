@@ -5,7 +5,11 @@
 #include <fstream>
 #include <iterator>
 
+#include <sstream>
+
 #include "platform/audio/audio.h"
+#include "platform/exit_status.h"
+#include "platform/headless/headless.h"
 #include "platform/audio/square_renderer.h"
 #include "support/fixture.h"
 
@@ -51,7 +55,7 @@ protected:
     void startRecording() {
         std::string error;
         std::vector<std::unique_ptr<SoundOutput>> both;
-        both.push_back(openWav(path, time, 40, error));
+        both.push_back(openWav(path, 40, error));
         ASSERT_TRUE(both[0]) << error;
         both.push_back(std::make_unique<Copying>(&played));
         output = fanOut(std::move(both));
@@ -97,19 +101,22 @@ std::vector<double> crossings(const std::vector<std::int16_t>& s, std::int64_t f
     return at;
 }
 
-TEST_F(RenderTest, TheSamplesFollowTheScheduleToTheSample) {
-    startRecording();
-    playTheScript(time);
-    const Wav wav = finish();
-    ASSERT_GE(played.size(), 16u);
-    const std::vector<std::int16_t>& s = wav.samples;
+// Measures the samples against the records: silence where the schedule is
+// silent, each boundary next to silence within one sample of its place,
+// tones that follow each other with no silence between, every tone of 20 ms
+// or more at the timer chip's frequency within 0.1%.
+void expectSamplesFollow(const std::vector<std::int16_t>& s, const std::vector<SoundRecord>& played,
+                         int wantFrequencies, int wantBoundaries) {
+    ASSERT_FALSE(played.empty());
     ASSERT_GE(std::int64_t(s.size()), sampleAt(played.back().end()));
-
+    const auto size = std::int64_t(s.size());
     auto firstSounding = [&](std::int64_t from) {
+        from = std::max<std::int64_t>(from, 0);
         while (from < std::int64_t(s.size()) && s[from] == 0) ++from;
         return from;
     };
     auto firstSilent = [&](std::int64_t from) {
+        from = std::max<std::int64_t>(from, 0);
         while (from < std::int64_t(s.size()) && s[from] != 0) ++from;
         return from;
     };
@@ -136,7 +143,7 @@ TEST_F(RenderTest, TheSamplesFollowTheScheduleToTheSample) {
             ++measuredBoundaries;
         } else {
             // A join: no silence between the two tones.
-            for (std::int64_t k = b1 - 40; k < b1 + 40; ++k)
+            for (std::int64_t k = std::max<std::int64_t>(b1 - 40, 0); k + 1 < std::min(b1 + 40, size); ++k)
                 EXPECT_FALSE(s[k] == 0 && s[k + 1] == 0) << "sample " << k;
         }
         if (r.end() - r.start >= ticksPerSecond / 50) {
@@ -151,12 +158,35 @@ TEST_F(RenderTest, TheSamplesFollowTheScheduleToTheSample) {
     // No sample jumps out of the wave's own overshoot.
     const double ceiling = 1.5 * amplitudeForVolume(40);  // joins ring a little more
     for (std::size_t k = 0; k < s.size(); ++k) ASSERT_LE(std::abs(double(s[k])), ceiling) << k;
-    // The script must really have exercised the checks.
-    EXPECT_GE(measuredFrequencies, 10);
-    EXPECT_GE(measuredBoundaries, 10);
+    // The schedule must really have exercised the checks.
+    EXPECT_GE(measuredFrequencies, wantFrequencies);
+    EXPECT_GE(measuredBoundaries, wantBoundaries);
     // Before the first record and after the last, silence.
     for (std::int64_t k = 0; k < sampleAt(played.front().start); ++k) ASSERT_EQ(s[k], 0);
     for (std::size_t k = sampleAt(played.back().end()) + 1; k < s.size(); ++k) ASSERT_EQ(s[k], 0);
+}
+
+TEST_F(RenderTest, TheSamplesFollowTheScheduleToTheSample) {
+    startRecording();
+    playTheScript(time);
+    const Wav wav = finish();
+    ASSERT_GE(played.size(), 16u);
+    expectSamplesFollow(wav.samples, played, 10, 10);
+}
+
+TEST_F(RenderTest, AHeadlessRunRecordsTheTitleMelodyNoteForNote) {
+    ScriptError error;
+    // A second's pause at the name prompt lets the melody's last note play out.
+    const auto script = parseKeyScript("{Wait 1}QUIT\n", error);
+    ASSERT_TRUE(script) << error.what;
+    startRecording();
+    std::ostringstream dump;
+    EXPECT_EQ(playHeadless(*script, 0, dump, output.get(), gameLoop), exitStatusEnded);
+    const Wav wav = finish();
+    ASSERT_EQ(played.size(), 66u);
+    EXPECT_EQ(wav.field(40, 4), wav.bytes.size() - 44);
+    // 33 notes with their gaps: every note measured, both ends of each.
+    expectSamplesFollow(wav.samples, played, 33, 66);
 }
 
 TEST_F(RenderTest, TheFileIsAWholeWavAfterEveryStopAndTheSameOnEveryRun) {
@@ -197,7 +227,7 @@ TEST_F(RenderTest, TheFileIsAWholeWavAfterEveryStopAndTheSameOnEveryRun) {
 
 TEST_F(RenderTest, AFileThatCannotBeWrittenIsReportedBeforeAnythingPlays) {
     std::string error;
-    EXPECT_EQ(openWav("/nonexistent-directory/x.wav", time, 40, error), nullptr);
+    EXPECT_EQ(openWav("/nonexistent-directory/x.wav", 40, error), nullptr);
     EXPECT_NE(error.find("/nonexistent-directory/x.wav"), std::string::npos) << error;
     error.clear();
     EXPECT_EQ(openSoundLog("/nonexistent-directory/x.log", error), nullptr);
