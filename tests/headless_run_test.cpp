@@ -233,13 +233,16 @@ TEST_F(ProgramTest, readsTheScriptFromStandardInputAndDumpsToAFile) {
     EXPECT_EQ(screenHeaders(contents(dump)).size(), 2u);
 }
 
+// A whole fight: the blanks roll every turn until one side falls, and the
+// rest of them go before quit at the next name prompt.
 TEST_F(ProgramTest, theSameScriptGivesTheSameDumpEveryTime) {
-    const std::string keys = file("game.keys", "Bob\nblue\n{Wait 0.37} {Wait 1.2}  \nquit\n");
+    const std::string keys = file("game.keys", "Bob\nblue\n{Wait 0.37}" + std::string(240, ' ') + "quit\n");
     const std::vector<std::string> args = {"--headless", "--keys", keys, "--start-time", "12:34:56.78"};
     const Ran first = run(args);
     const Ran second = run(args);
-    EXPECT_GE(screenHeaders(first.out).size(), 3u);
-    EXPECT_EQ(first.status, second.status);
+    EXPECT_EQ(first.status, exitStatusEnded) << first.err;
+    EXPECT_EQ(second.status, exitStatusEnded) << second.err;
+    EXPECT_GT(screenHeaders(first.out).size(), 10u);
     EXPECT_EQ(first.out, second.out);
 }
 

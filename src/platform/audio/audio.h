@@ -29,6 +29,12 @@ std::unique_ptr<SoundOutput> openWav(const std::string& path, int volume, std::s
 // and length in driver counts since the program started.
 std::unique_ptr<SoundOutput> openSoundLog(const std::string& path, std::string& error);
 
+// The recordings the command line asks for (--wav, --sound-log), as one
+// output; null when it asks for none or, with `error` set, when a file
+// cannot be written.
+std::unique_ptr<SoundOutput> openRecordings(const Options& options, TimeSource& time,
+                                            std::string& error);
+
 // Hands every record to each of `outputs` in turn.
 std::unique_ptr<SoundOutput> fanOut(std::vector<std::unique_ptr<SoundOutput>> outputs);
 

@@ -172,4 +172,18 @@ std::unique_ptr<SoundOutput> fanOut(std::vector<std::unique_ptr<SoundOutput>> ou
     return std::make_unique<FanOut>(std::move(outputs));
 }
 
+std::unique_ptr<SoundOutput> openRecordings(const Options& options, TimeSource& time,
+                                            std::string& error) {
+    std::vector<std::unique_ptr<SoundOutput>> outputs;
+    if (!options.wavFile.empty()) {
+        outputs.push_back(openWav(options.wavFile, time, options.volume, error));
+        if (!outputs.back()) return nullptr;
+    }
+    if (!options.soundLogFile.empty()) {
+        outputs.push_back(openSoundLog(options.soundLogFile, error));
+        if (!outputs.back()) return nullptr;
+    }
+    return fanOut(std::move(outputs));
+}
+
 }  // namespace gourdfray

@@ -13,6 +13,7 @@
 #include "console/console.h"
 #include "console/sound.h"
 #include "game/game_state.h"
+#include "platform/audio/audio.h"
 #include "platform/exit_status.h"
 #include "platform/headless/dump.h"
 
@@ -63,6 +64,11 @@ bool sameFile(const std::string& a, const std::string& b) {
 int playHeadless(const KeyScript& script, std::int32_t startHundredths, std::ostream& dump,
                  SoundOutput* sound, void (*game)()) {
     VirtualTime time(startHundredths);
+    return playHeadless(script, time, dump, sound, game);
+}
+
+int playHeadless(const KeyScript& script, VirtualTime& time, std::ostream& dump,
+                 SoundOutput* sound, void (*game)()) {
     ScriptKeys keys(script, time);
     DumpDisplay display(dump, time, &keys);
 
@@ -91,7 +97,7 @@ int playHeadless(const KeyScript& script, std::int32_t startHundredths, std::ost
     return status;
 }
 
-int runHeadless(const Options& options, SoundOutput* sound) {
+int runHeadless(const Options& options) {
     std::string error;
     const std::optional<std::string> text = readScript(options.keysFile, error);
     if (!text) {
@@ -124,7 +130,14 @@ int runHeadless(const Options& options, SoundOutput* sound) {
     }
     std::ostream& dump = toStandardOutput ? std::cout : file;
 
-    const int status = playHeadless(*script, options.startHundredths, dump, sound, gameLoop);
+    VirtualTime time(options.startHundredths);
+    std::unique_ptr<SoundOutput> sound = openRecordings(options, time, error);
+    if (!sound && !error.empty()) {
+        std::cerr << "gourdfray: " << error << "\n";
+        return exitStatusBadInput;
+    }
+    const int status = playHeadless(*script, time, dump, sound.get(), gameLoop);
+    sound.reset();  // the WAV's last samples and sizes are written now
     if (!dump) {
         std::cerr << "gourdfray: writing the dump to "
                   << (toStandardOutput ? std::string("standard output") : options.dumpFile)
