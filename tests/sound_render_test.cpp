@@ -55,7 +55,7 @@ protected:
     void startRecording() {
         std::string error;
         std::vector<std::unique_ptr<SoundOutput>> both;
-        both.push_back(openWav(path, 40, error));
+        both.push_back(openWav(path, time, 40, error));
         ASSERT_TRUE(both[0]) << error;
         both.push_back(std::make_unique<Copying>(&played));
         output = fanOut(std::move(both));
@@ -181,7 +181,7 @@ TEST_F(RenderTest, AHeadlessRunRecordsTheTitleMelodyNoteForNote) {
     ASSERT_TRUE(script) << error.what;
     startRecording();
     std::ostringstream dump;
-    EXPECT_EQ(playHeadless(*script, 0, dump, output.get(), gameLoop), exitStatusEnded);
+    EXPECT_EQ(playHeadless(*script, time, dump, output.get(), gameLoop), exitStatusEnded);
     const Wav wav = finish();
     ASSERT_EQ(played.size(), 66u);
     EXPECT_EQ(wav.field(40, 4), wav.bytes.size() - 44);
@@ -227,7 +227,7 @@ TEST_F(RenderTest, TheFileIsAWholeWavAfterEveryStopAndTheSameOnEveryRun) {
 
 TEST_F(RenderTest, AFileThatCannotBeWrittenIsReportedBeforeAnythingPlays) {
     std::string error;
-    EXPECT_EQ(openWav("/nonexistent-directory/x.wav", 40, error), nullptr);
+    EXPECT_EQ(openWav("/nonexistent-directory/x.wav", time, 40, error), nullptr);
     EXPECT_NE(error.find("/nonexistent-directory/x.wav"), std::string::npos) << error;
     error.clear();
     EXPECT_EQ(openSoundLog("/nonexistent-directory/x.log", error), nullptr);

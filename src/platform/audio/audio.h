@@ -20,10 +20,11 @@ std::unique_ptr<SoundOutput> openSpeaker(const Options& options, RealTime& clock
                                          std::string* why = nullptr);
 
 // Everything played, as a 16-bit 48 kHz mono WAV rendered from the schedule
-// itself, on the clock of the host it is installed in (on virtual time the
-// same file on every run), at --volume (--mute silences the speaker only).
-// Null, with `error` set, when the file cannot be written.
-std::unique_ptr<SoundOutput> openWav(const std::string& path, int volume, std::string& error);
+// itself, on `time`, the clock the game runs on (on virtual time the same
+// file on every run), at --volume (--mute silences the speaker only). Null,
+// with `error` set, when the file cannot be written.
+std::unique_ptr<SoundOutput> openWav(const std::string& path, TimeSource& time, int volume,
+                                     std::string& error);
 
 // One line per record: "<start> <length> <tone|rest|gap> <frequency>", start
 // and length in driver counts since the program started.

@@ -51,7 +51,7 @@ std::array<std::uint8_t, 44> wavHeader(std::uint32_t dataBytes) {
 
 class WavOutput final : public SoundOutput {
 public:
-    WavOutput(File f, int volume) : file(std::move(f)), renderer(volume) {
+    WavOutput(File f, TimeSource& t, int volume) : file(std::move(f)), time(t), renderer(volume) {
         writeHeader();
     }
     ~WavOutput() override {
@@ -60,9 +60,9 @@ public:
     }
 
     void play(const SoundRecord& r) override {
-        // Records are handed over on the game thread, at the game clock's
-        // present; nothing queued later can start before it.
-        if (host().time) renderUpTo(sampleAt(host().time->now()));
+        // Records are handed over at the game clock's present; nothing
+        // queued later can start before it.
+        renderUpTo(sampleAt(time.now()));
         renderer.add(r);
         if (pending.size() >= outputRateHz) flush();
     }
@@ -107,6 +107,7 @@ private:
     }
 
     File file;
+    TimeSource& time;
     SquareRenderer renderer;
     std::vector<std::int16_t> pending;
     std::uint64_t dataBytes = 0;
@@ -153,10 +154,11 @@ private:
 
 }  // namespace
 
-std::unique_ptr<SoundOutput> openWav(const std::string& path, int volume, std::string& error) {
+std::unique_ptr<SoundOutput> openWav(const std::string& path, TimeSource& time, int volume,
+                                     std::string& error) {
     File f = openForWriting(path, error);
     if (!f) return nullptr;
-    return std::make_unique<WavOutput>(std::move(f), volume);
+    return std::make_unique<WavOutput>(std::move(f), time, volume);
 }
 
 std::unique_ptr<SoundOutput> openSoundLog(const std::string& path, std::string& error) {
