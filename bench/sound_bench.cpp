@@ -116,6 +116,11 @@ void pacingThroughTheDummySpeaker(benchmark::State& state) {
     state.counters["speaker_latency_ms"] = 1000.0 * speakerLatencySamples / outputRateHz;
     state.counters["speaker_buffer_ms"] = 1000.0 * speaker.deviceBufferSamples() / outputRateHz;
     state.counters["speaker_short_samples"] = double(c.shortSamples);
+    state.counters["speaker_skipped_ms"] = 1000.0 * double(c.skippedSamples) / outputRateHz;
+    // How fast the device takes samples against the real clock.
+    state.counters["device_rate_ratio"] =
+        double(c.callbacks * std::uint64_t(speaker.deviceBufferSamples())) / outputRateHz /
+        (double(clock.now()) / ticksPerSecond);
     state.counters["speaker_late_records"] = double(c.lateRecords);
     state.counters["speaker_dropped_records"] = double(c.recordsDropped);
     state.counters["speaker_records_taken"] = double(c.recordsTaken);
