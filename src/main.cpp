@@ -1,2 +1,55 @@
-// Wired up by the front ends as they land.
-int main() { return 0; }
+// gourdfray: reads the command line and starts the front end it asks for.
+#include <iostream>
+
+#include "platform/audio/audio.h"
+#include "platform/exit_status.h"
+#include "platform/headless/headless.h"
+#include "platform/options.h"
+#include "platform/terminal/terminal.h"
+
+using namespace gourdfray;
+
+namespace {
+
+// The speaker and any recordings, on the real clock.
+int playInTerminal(const Options& options) {
+    RealTime time;
+    std::string error;
+    std::unique_ptr<SoundOutput> recordings = openRecordings(options, time, error);
+    if (!recordings && !error.empty()) {
+        std::cerr << "gourdfray: " << error << "\n";
+        return exitStatusBadInput;
+    }
+    std::vector<std::unique_ptr<SoundOutput>> outputs;
+    outputs.push_back(openSpeaker(options, time));
+    outputs.push_back(std::move(recordings));
+    const std::unique_ptr<SoundOutput> sound = fanOut(std::move(outputs));
+    return runTerminal(options, sound.get(), &time);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string error;
+    const std::optional<Options> options = parseOptions(argc, argv, error);
+    if (!options) {
+        std::cerr << "gourdfray: " << error << "\n";
+        return exitStatusBadInput;
+    }
+    if (options->help) {
+        std::cout << helpText();
+        return exitStatusEnded;
+    }
+    if (options->version) {
+        std::cout << "gourdfray " GOURDFRAY_VERSION "\n";
+        return exitStatusEnded;
+    }
+    try {
+        if (options->audioCheck) return runAudioCheck(*options);
+        if (options->headless) return runHeadless(*options);
+        return playInTerminal(*options);
+    } catch (const std::exception& e) {
+        std::cerr << "gourdfray: " << e.what() << "\n";
+        return exitStatusFault;
+    }
+}

@@ -261,6 +261,18 @@ TEST_F(InputTest, TheLineHoldsAtMost255CharactersAndRefusesMoreWithABell) {
     EXPECT_EQ(console().cursorColumn, 1);
 }
 
+TEST_F(InputTest, ErasingAWrappedLineBlanksEveryRowItCovered) {
+    type(std::string(100, 'a') + "b");
+    typeScript("<Home><Del><Home><CtrlRight><Bs>\n");
+    EXPECT_EQ(promptLine(""), std::string(99, 'a'));
+    EXPECT_EQ(textAt(2, 21, 3), "a  ");  // the line was a row and 23 cells long
+    resetConsole();
+    type(std::string(100, 'a'));
+    typeScript("<Esc>x\n");
+    EXPECT_EQ(promptLine(""), "x");
+    EXPECT_EQ(rowText(2), std::string(80, ' '));
+}
+
 TEST_F(InputTest, EchoWrapsLikePrintedTextAndScrollsTheWindowAtRow24) {
     for (int row = 1; row <= screenRows; ++row) {
         locate(row, 1);
@@ -299,6 +311,7 @@ TEST_F(InputTest, BreakAtAPromptEndsTheProgramAfterItsTwoLinesAndAKey) {
         SCOPED_TRACE(breakKey);
         resetConsole();
         display.waits.clear();
+        sound.silencedAt.clear();
         locate(10, 1);
         typeScript(std::string("Bo<Left>") + breakKey + "k");
         try {
@@ -315,6 +328,7 @@ TEST_F(InputTest, BreakAtAPromptEndsTheProgramAfterItsTwoLinesAndAKey) {
         EXPECT_FALSE(display.waits[1].screen.cursorShown);
         EXPECT_EQ(textAt(display.waits[1].screen, 12, 1, 31), "Hit any key to return to system");
         EXPECT_TRUE(keys.empty());
+        EXPECT_EQ(sound.silencedAt.size(), 1u);  // as endProgram does
     }
 }
 

@@ -1,6 +1,8 @@
 // The screen model: where printed text lands, line ends and scrolling,
 // number texts, colours, control bytes and calls out of range.
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/fixture.h"
@@ -53,7 +55,9 @@ TEST_F(PrintTest, WherePrintedTextLands) {
                 p.withLineEnd ? printLine(p.text) : printText(p.text);
             }
         }
-        if (!c.prints.back().text.empty()) EXPECT_EQ(textAt(c.textRow, c.textColumn, 1), "#");
+        if (!c.prints.back().text.empty()) {
+            EXPECT_EQ(textAt(c.textRow, c.textColumn, 1), "#");
+        }
         EXPECT_EQ(console().cursorRow, c.endRow);
         EXPECT_EQ(console().cursorColumn, c.endColumn);
         EXPECT_EQ(console().scrolls, 0u);
@@ -199,6 +203,10 @@ TEST_F(PrintTest, ControlBytesActInsteadOfShowing) {
         EXPECT_EQ(display.bells, c.text.find('\x07') != std::string::npos ? 1 : 0);
     }
 
+    locate(25, 5);
+    printText("\x1F");  // down stays below the window
+    EXPECT_EQ(console().cursorRow, 25);
+
     locate(5, 5);
     printText("\x0C");  // clear
     EXPECT_EQ(rowText(5), bytes(80, ' '));
@@ -233,6 +241,57 @@ TEST_F(PrintTest, CallsOutOfRangeAreProgrammingErrors) {
     EXPECT_EQ(console().foreground, 7);
     EXPECT_EQ(console().background, 0);
     EXPECT_EQ(console().cursorRow, 1);
+}
+
+// A presenter copies the model from its own thread while the game prints and
+// edits a line; every copy must show whole prints only. (Run it under
+// ThreadSanitizer too: it sees any change made outside the lock.)
+TEST_F(PrintTest, SnapshotsNeverShowHalfAPrint) {
+    installHost({&keys, &time, nullptr, &sound});
+    std::atomic<bool> editing = false;
+    std::atomic<bool> started = false;
+    std::atomic<bool> done = false;
+    int badRows = 0;
+    // Printing fills whole rows with one glyph; the line editor leaves a row
+    // of q's followed by blanks.
+    const auto wholeRow = [](const ConsoleState& s, int row, bool qsThenBlanks) {
+        const std::string text = textAt(s, row, 1, 80);
+        if (!qsThenBlanks) return text == bytes(80, text[0]);
+        const std::size_t blanks = text.find_first_not_of('q');
+        return blanks == std::string::npos || text.find_first_not_of(' ', blanks) == std::string::npos;
+    };
+    std::thread presenter([&] {
+        while (!done) {
+            const ConsoleState copy = snapshotConsole();
+            const bool qsThenBlanks = editing;  // read after the copy
+            for (int row = 1; row <= windowLastRow; ++row)
+                if (!wholeRow(copy, row, qsThenBlanks)) ++badRows;
+            started = true;
+        }
+    });
+    while (!started) std::this_thread::yield();
+    for (int line = 0; line < 20'000; ++line) {
+        setColour(roundToInt(randomUnit() * 10 + 5));
+        const std::string letters = bytes(80, static_cast<char>('a' + line % 26));
+        if (line % 10 == 0) {
+            locate(24, 1);
+            printLine(letters);  // and the window scrolls
+        } else {
+            locate(1 + line % 24, 1);
+            printText(letters);
+        }
+    }
+    clearScreen();
+    editing = true;
+    locate(25, 1);
+    type(std::string(200, 'q'));
+    press(KeyName::Home);
+    press(KeyName::Ins);
+    type(std::string(50, 'q') + "\n");
+    promptLine("");
+    done = true;
+    presenter.join();
+    EXPECT_EQ(badRows, 0);
 }
 
 }  // namespace

@@ -4,28 +4,16 @@
 #include <cstdint>
 #include <map>
 #include <string>
-#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "powers/animations.h"
+#include "support/cp437_text.h"
 #include "support/fixture.h"
+#include "support/screen_at_sound.h"
 
 namespace gourdfray::testing {
 namespace {
-
-// Keeps every record with a copy of the screen as it stood when the record
-// was queued: the picture each tone sounds under.
-class SnapshotSound final : public SoundOutput {
-public:
-    void play(const SoundRecord& r) override {
-        records.push_back(r);
-        screens.push_back(snapshotConsole());
-    }
-    void silence(Ticks) override {}
-    std::vector<SoundRecord> records;
-    std::vector<ConsoleState> screens;
-};
 
 // The console's generator, stepped on its own.
 struct Generator {
@@ -44,57 +32,56 @@ struct Generator {
 struct FigureRow {
     int row;
     int column;
-    std::string_view text;
+    std::string text;
 };
 
-// clang-format off
-constexpr FigureRow beanRows[] = {
-    { 9, 10, "\xDC\xDB\xDF\xDB\xDF\xDB\xDC"},            // ▄█▀█▀█▄
-    {10, 10, "\xDB\xDB\xDF\xDF\xDF\xDB\xDB"},            // ██▀▀▀██
-    {11,  8, "\xDC\xDF\xDB\xDB\xDB\xDB\xDB\xDB\xDB\xDF\xDC"},  // ▄▀███████▀▄
-    {12, 10, "\xDF\xDB\xDB\xDB\xDB\xDB\xDF"},            // ▀█████▀
-    {13, 10, "\xDC\xDB\xDF\xDF\xDF\xDB\xDC"},            // ▄█▀▀▀█▄
+const FigureRow beanRows[] = {
+    { 9, 10, cp437("▄█▀█▀█▄")},
+    {10, 10, cp437("██▀▀▀██")},
+    {11,  8, cp437("▄▀███████▀▄")},
+    {12, 10, cp437("▀█████▀")},
+    {13, 10, cp437("▄█▀▀▀█▄")},
 };
-constexpr FigureRow harryRows[] = {
-    { 7, 60, "\xDF\xDB\xDF \xDF\xDB\xDF"},                               // ▀█▀ ▀█▀
-    { 8, 61, "\xDB\xDC \xDC\xDB"},                                       // █▄ ▄█
-    { 9, 59, "\xDC\xDB\xDF\xDF\xDB\xDF\xDF\xDB\xDC"},                    // ▄█▀▀█▀▀█▄
-    {10, 60, "\xDB\xDB\xDC\xDB\xDC\xDB\xDB"},                            // ██▄█▄██
-    {11, 56, "\xDB\xDC\xDC\xDC\xDC\xDC\xDB\xDB\xDB\xDC\xDC\xDC\xDC\xDC\xDB"},  // █▄▄▄▄▄███▄▄▄▄▄█
-    {12, 61, "\xDB\xB2\xB1\xB2\xDB"},                                    // █▓▒▓█
-    {13, 59, "\xDC\xDB\xDB\xDB\xDB\xDB\xDB\xDB\xDC"},                    // ▄███████▄
+const FigureRow harryRows[] = {
+    { 7, 60, cp437("▀█▀ ▀█▀")},
+    { 8, 61, cp437("█▄ ▄█")},
+    { 9, 59, cp437("▄█▀▀█▀▀█▄")},
+    {10, 60, cp437("██▄█▄██")},
+    {11, 56, cp437("█▄▄▄▄▄███▄▄▄▄▄█")},
+    {12, 61, cp437("█▓▒▓█")},
+    {13, 59, cp437("▄███████▄")},
 };
-constexpr std::string_view beanSmileRow = "\xDB \xDF\xDF\xDF \xDB";  // █ ▀▀▀ █
-// clang-format on
+const std::string beanSmileRow = cp437("█ ▀▀▀ █");
+const std::string topPiece = cp437("i▄i");
 
 constexpr int blue = 1;  // the colour word "blue"
+constexpr std::uint8_t light = 0xB0, medium = 0xB1, dark = 0xB2;  // ░ ▒ ▓
+constexpr std::uint8_t fullBlock = 0xDB, lowerHalf = 0xDC;        // █ ▄
 
-class PowersBTest : public ConsoleTest {
+class PowersBTest : public SoundScreenTest {
 protected:
-    SnapshotSound heard;
     std::uint32_t generatorBefore = 0;
 
     void SetUp() override {
-        ConsoleTest::SetUp();
-        installHost({&keys, &time, &display, &heard});
+        SoundScreenTest::SetUp();
         gameState.colourWord = "blue";
         clearScreen();  // as the frame leaves it
         generatorBefore = console().generatorState;
     }
 
-    const std::vector<SoundRecord>& records() const { return heard.records; }
-    const ConsoleState& screenAt(std::size_t record) const { return heard.screens.at(record); }
+    const SoundRecord& record(std::size_t n) const { return heard().at(n).record; }
+    const ConsoleState& screenAt(std::size_t n) const { return heard().at(n).screen; }
 
     // How many tone records of each length, in counts.
     std::map<std::uint32_t, int> toneLengths() const {
         std::map<std::uint32_t, int> lengths;
-        for (const SoundRecord& r : heard.records)
-            if (r.kind == SoundKind::Tone) ++lengths[r.lengthCounts];
+        for (const Heard& h : heard())
+            if (h.record.kind == SoundKind::Tone) ++lengths[h.record.lengthCounts];
         return lengths;
     }
     std::uint64_t totalCounts() const {
         std::uint64_t total = 0;
-        for (const SoundRecord& r : heard.records) total += r.lengthCounts;
+        for (const Heard& h : heard()) total += h.record.lengthCounts;
         return total;
     }
 
@@ -133,9 +120,9 @@ TEST_F(PowersBTest, LavaBlobSinksWithHalvesToTheEvenRow) {
         SCOPED_TRACE("i = " + std::to_string(c.i));
         const std::size_t pass = (c.i - 1100) / 10;
         const ConsoleState& s = screenAt(pass);
-        EXPECT_EQ(records()[pass].frequencyHz, c.i / 10 - 60);
+        EXPECT_EQ(record(pass).frequencyHz, c.i / 10 - 60);
         EXPECT_EQ(s.cursorRow, c.row + 1);  // the blob's last print ended on row r
-        EXPECT_EQ(textAt(s, c.row, 12, 3), "\xB1\xB2\xB1");  // ▒▓▒
+        EXPECT_EQ(textAt(s, c.row, 12, 3), cp437("▒▓▒"));
         EXPECT_EQ(foregroundAt(s, c.row, 12), 12);
         EXPECT_EQ(foregroundAt(s, c.row, 13), 14);
         EXPECT_EQ(foregroundAt(s, c.row, 14), 12);
@@ -145,14 +132,14 @@ TEST_F(PowersBTest, LavaBlobSinksWithHalvesToTheEvenRow) {
 TEST_F(PowersBTest, LavaStreamLeavesRow13Burnt) {
     animateLavaBreath();
     const ConsoleState& s = console();
-    EXPECT_EQ(textAt(s, 13, 12, 2), "\xB1\xB2");  // ▒▓ of the blob's last pass
+    EXPECT_EQ(textAt(s, 13, 12, 2), cp437("▒▓"));  // the blob's last pass
     EXPECT_EQ(foregroundAt(s, 13, 12), 12);
     EXPECT_EQ(foregroundAt(s, 13, 13), 14);
     for (int column = 14; column <= 76; ++column) {
-        EXPECT_EQ(s.cell(13, column).glyph, 0xB0) << "column " << column;  // ░
+        EXPECT_EQ(s.cell(13, column).glyph, light) << "column " << column;
         EXPECT_EQ(foregroundAt(s, 13, column), 12) << "column " << column;
     }
-    EXPECT_EQ(textAt(s, 13, 77, 2), "\xB1\xB2");  // ▒▓
+    EXPECT_EQ(textAt(s, 13, 77, 2), cp437("▒▓"));
     EXPECT_EQ(foregroundAt(s, 13, 77), 12);
     EXPECT_EQ(foregroundAt(s, 13, 78), 12);
     EXPECT_EQ(s.cell(13, 79), Cell{});
@@ -175,9 +162,9 @@ TEST_F(PowersBTest, LavaBurnsOnlyOverHarry) {
             EXPECT_GE(column, 58);
             EXPECT_LE(column, 68);
             const std::uint8_t glyph = after.cell(row, column).glyph;
-            EXPECT_TRUE(glyph == 0xB0 || glyph == 0xB1 || glyph == 0xB2);
+            EXPECT_TRUE(glyph == light || glyph == medium || glyph == dark);
             if (foregroundAt(after, row, column) == 14) {
-                EXPECT_EQ(glyph, 0xB0);
+                EXPECT_EQ(glyph, light);
                 ++yellowRows[row];
             } else {
                 EXPECT_EQ(foregroundAt(after, row, column), 12);
@@ -203,17 +190,17 @@ TEST_F(PowersBTest, LavaBurningTakes22DrawsAPassInOrder) {
             laid[{row, column}] = Cell{glyph, makeAttribute(colour, 0)};
         };
         for (int row = 7; row <= 12; ++row) {
-            lay(row, 0xB1, 12);  // ▒
-            lay(row, 0xB0, 12);  // ░
-            lay(row, 0xB2, 12);  // ▓
+            lay(row, medium, 12);
+            lay(row, light, 12);
+            lay(row, dark, 12);
         }
-        for (int row = 9; row <= 11; ++row) lay(row, 0xB0, 14);
+        for (int row = 9; row <= 11; ++row) lay(row, light, 14);
         const int pitch = roundToInt(g.next() * 1000 + 1000);
 
-        const std::size_t record = lavaBlobPasses + lavaStreamPasses + pass;
-        EXPECT_EQ(records()[record].frequencyHz, pitch);
+        const std::size_t n = lavaBlobPasses + lavaStreamPasses + pass;
+        EXPECT_EQ(record(n).frequencyHz, pitch);
         for (const auto& [at, cell] : laid)
-            EXPECT_EQ(screenAt(record).cell(at.first, at.second), cell)
+            EXPECT_EQ(screenAt(n).cell(at.first, at.second), cell)
                 << "at (" << at.first << ", " << at.second << ")";
     }
     EXPECT_EQ(console().generatorState, Generator{generatorBefore}.stepped(1760).state);
@@ -223,11 +210,11 @@ TEST_F(PowersBTest, LavaBreathSoundAndColour) {
     animateLavaBreath();
     EXPECT_EQ(toneLengths(), (std::map<std::uint32_t, int>{{13, 85}, {19, 80}}));
     EXPECT_EQ(totalCounts(), 2625u);
-    EXPECT_EQ(records()[lavaBlobPasses].frequencyHz, 63);  // the stream's first
-    EXPECT_EQ(records()[lavaBlobPasses + lavaStreamPasses - 1].frequencyHz, 126);
-    for (std::size_t n = lavaBlobPasses + lavaStreamPasses; n < records().size(); ++n) {
-        EXPECT_GE(records()[n].frequencyHz, 1000);
-        EXPECT_LE(records()[n].frequencyHz, 2000);
+    EXPECT_EQ(record(lavaBlobPasses).frequencyHz, 63);  // the stream's first
+    EXPECT_EQ(record(lavaBlobPasses + lavaStreamPasses - 1).frequencyHz, 126);
+    for (std::size_t n = lavaBlobPasses + lavaStreamPasses; n < heard().size(); ++n) {
+        EXPECT_GE(record(n).frequencyHz, 1000);
+        EXPECT_LE(record(n).frequencyHz, 2000);
     }
     EXPECT_EQ(console().foreground, 14);
 }
@@ -247,37 +234,37 @@ TEST_F(PowersBTest, AttractivenessPicture) {
     expectFigure(s, {11, 19, "-'--,-"}, 2);
     expectFigure(s, {11, 25, "{@"}, 12);
     expectFigure(s, {8, 11, "*****"}, 13);
-    expectFigure(s, {14, 57, "\x05\x06\x05\x06\x05\x06\x05\x06\x05\x06\x05\x06\x05"}, 7);
+    expectFigure(s, {14, 57, cp437("♣♠♣♠♣♠♣♠♣♠♣♠♣")}, 7);
     EXPECT_EQ(s.cell(14, 70).glyph, ' ');
-    expectFigure(s, {10, 60, "\xDB\xDB"}, 12);
-    expectFigure(s, {10, 62, "\xDC\xDB\xDC"}, 13);  // Harry's ▄█▄ in between
-    expectFigure(s, {10, 65, "\xDB\xDB"}, 12);
+    expectFigure(s, {10, 60, cp437("██")}, 12);
+    expectFigure(s, {10, 62, cp437("▄█▄")}, 13);  // Harry's, in between
+    expectFigure(s, {10, 65, cp437("██")}, 12);
     EXPECT_EQ(s.foreground, 12);
     EXPECT_EQ(s.generatorState, generatorBefore);
 }
 
 TEST_F(PowersBTest, AttractivenessDrawsEverythingBeforeItsMelody) {
     animateAttractiveness();
-    ASSERT_FALSE(heard.screens.empty());
-    EXPECT_EQ(heard.screens.front().cells, console().cells);
+    ASSERT_FALSE(heard().empty());
+    EXPECT_EQ(heard().front().screen.cells, console().cells);
 }
 
 TEST_F(PowersBTest, AttractivenessMelodyReturnsWhileTheLastNoteSounds) {
     animateAttractiveness();
     const Ticks returnedAt = time.now();
-    ASSERT_EQ(records().size(), 17u);
+    ASSERT_EQ(heard().size(), 17u);
     EXPECT_EQ(totalCounts(), 1833u);
 
     std::vector<int> pitches;
-    for (const SoundRecord& r : records())
-        if (r.kind != SoundKind::Gap) pitches.push_back(r.frequencyHz);
+    for (const Heard& h : heard())
+        if (h.record.kind != SoundKind::Gap) pitches.push_back(h.record.frequencyHz);
     EXPECT_EQ(pitches, (std::vector<int>{1047, 1397, 1397, 1397, 0, 1047, 1568, 1319, 1397}));
 
-    const SoundRecord& e = records()[13];  // the E's sounding part
+    const SoundRecord& e = record(13);  // the E's sounding part
     ASSERT_EQ(e.frequencyHz, 1319);
     EXPECT_GE(returnedAt, e.end() - ticksPerCount);
     EXPECT_LE(returnedAt, e.end());
-    const double secondsLeft = double(records().back().end() - returnedAt) / ticksPerSecond;
+    const double secondsLeft = double(heard().back().record.end() - returnedAt) / ticksPerSecond;
     EXPECT_NEAR(secondsLeft, 0.41, 0.01);
 }
 
@@ -290,13 +277,13 @@ TEST_F(PowersBTest, FrogTongueReachesHarry) {
     animateFrogTongue();
     const ConsoleState& s = screenAt(tonguePasses - 1);
     for (int column = 15; column <= 59; ++column) {
-        EXPECT_EQ(s.cell(10, column).glyph, 0xDC) << "column " << column;  // ▄
+        EXPECT_EQ(s.cell(10, column).glyph, lowerHalf) << "column " << column;
         EXPECT_EQ(foregroundAt(s, 10, column), 2) << "column " << column;
     }
     expectFigure(s, harryRows[3], 13);  // untouched, from column 60
-    EXPECT_EQ(records()[0].frequencyHz, 150);
-    EXPECT_EQ(records()[tonguePasses - 1].frequencyHz, 590);
-    EXPECT_EQ(records()[tonguePasses].frequencyHz, 590);
+    EXPECT_EQ(record(0).frequencyHz, 150);
+    EXPECT_EQ(record(tonguePasses - 1).frequencyHz, 590);
+    EXPECT_EQ(record(tonguePasses).frequencyHz, 590);
 }
 
 TEST_F(PowersBTest, FrogTonguePullsHarryOverTheBean) {
@@ -304,20 +291,20 @@ TEST_F(PowersBTest, FrogTonguePullsHarryOverTheBean) {
     // The first jump: a fresh screen, the open mouth, Harry in his place.
     const ConsoleState& first = screenAt(tonguePasses);
     EXPECT_EQ(first.cell(10, 30).glyph, ' ');
-    expectFigure(first, {10, 10, "\xDB\xDF\xDF\xDF\xDF\xDF\xDB"}, blue);  // █▀▀▀▀▀█
-    expectFigure(first, {11, 8, "\xDC\xDF\xDB     \xDB\xDF\xDC"}, blue);   // ▄▀█     █▀▄
-    expectFigure(first, {12, 10, "\xDF\xDB\xDC\xDC\xDC\xDB\xDF"}, blue);  // ▀█▄▄▄█▀
+    expectFigure(first, {10, 10, cp437("█▀▀▀▀▀█")}, blue);
+    expectFigure(first, {11, 8, cp437("▄▀█     █▀▄")}, blue);
+    expectFigure(first, {12, 10, cp437("▀█▄▄▄█▀")}, blue);
     expectHarry(first, 13);
 
     // The last jump, j = 9: Harry's arms from column 6 hide the bean's.
     const ConsoleState& last = screenAt(tonguePasses + pullPasses - 1);
-    EXPECT_EQ(records()[tonguePasses + pullPasses - 1].frequencyHz, 90);
+    EXPECT_EQ(record(tonguePasses + pullPasses - 1).frequencyHz, 90);
     for (const FigureRow& h : harryRows) expectFigure(last, {h.row, h.column - 50, h.text}, 13);
     for (int column = 8; column <= 18; ++column)
         EXPECT_EQ(foregroundAt(last, 11, column), 13) << "column " << column;
     // Only the ends of the bean's fourth row peek out.
-    expectFigure(last, {12, 10, "\xDF"}, blue);
-    expectFigure(last, {12, 16, "\xDF"}, blue);
+    expectFigure(last, {12, 10, cp437("▀")}, blue);
+    expectFigure(last, {12, 16, cp437("▀")}, blue);
 }
 
 TEST_F(PowersBTest, FrogTongueEndsWithABurp) {
@@ -338,30 +325,30 @@ TEST_F(PowersBTest, FrogTongueEndsWithABurp) {
 
     EXPECT_EQ(toneLengths(), (std::map<std::uint32_t, int>{{13, 45}, {66, 6}, {231, 1}}));
     EXPECT_EQ(totalCounts(), 1212u);
-    EXPECT_EQ(records().back().frequencyHz, 50);
+    EXPECT_EQ(heard().back().record.frequencyHz, 50);
 }
 
 // ---- WEIRD BIRTHMARK -----------------------------------------------------
 
 TEST_F(PowersBTest, WeirdBirthmarkBlinksAndHarryFlickers) {
     animateWeirdBirthmark();
-    ASSERT_EQ(records().size(), 100u);
+    ASSERT_EQ(heard().size(), 100u);
     for (int i = 0; i <= 15; ++i) {
         SCOPED_TRACE("birthmark pass " + std::to_string(i));
-        EXPECT_EQ(records()[2 * i].frequencyHz, i + 150);
-        EXPECT_EQ(screenAt(2 * i).cell(12, 15), (Cell{0xDB, makeAttribute(7, 0)}));
-        EXPECT_EQ(records()[2 * i + 1].frequencyHz, i + 300);
-        EXPECT_EQ(screenAt(2 * i + 1).cell(12, 15), (Cell{0xDB, makeAttribute(15, 0)}));
+        EXPECT_EQ(record(2 * i).frequencyHz, i + 150);
+        EXPECT_EQ(screenAt(2 * i).cell(12, 15), (Cell{fullBlock, makeAttribute(7, 0)}));
+        EXPECT_EQ(record(2 * i + 1).frequencyHz, i + 300);
+        EXPECT_EQ(screenAt(2 * i + 1).cell(12, 15), (Cell{fullBlock, makeAttribute(15, 0)}));
     }
     for (int n = 0; n < 31; ++n) {
         const int i = 150 + 5 * n;
         SCOPED_TRACE("flicker at " + std::to_string(i));
-        EXPECT_EQ(records()[32 + 2 * n].frequencyHz, i);
+        EXPECT_EQ(record(32 + 2 * n).frequencyHz, i);
         expectHarry(screenAt(32 + 2 * n), 7);
-        EXPECT_EQ(records()[33 + 2 * n].frequencyHz, 2 * i);
+        EXPECT_EQ(record(33 + 2 * n).frequencyHz, 2 * i);
         expectHarry(screenAt(33 + 2 * n), 15);
     }
-    for (int n = 0; n < 6; ++n) EXPECT_EQ(records()[94 + n].frequencyHz, 100 - 10 * n);
+    for (int n = 0; n < 6; ++n) EXPECT_EQ(record(94 + n).frequencyHz, 100 - 10 * n);
 }
 
 TEST_F(PowersBTest, WeirdBirthmarkLeavesHarryGrey) {
@@ -383,7 +370,7 @@ TEST_F(PowersBTest, WeirdBirthmarkLeavesHarryGrey) {
 
 // ---- SPACE-AGE GLASSES ---------------------------------------------------
 
-constexpr std::string_view zRow = "Z z Z z Z z Z z Z";
+const std::string zRow = "Z z Z z Z z Z z Z";
 
 TEST_F(PowersBTest, SpaceAgeGlassesPicture) {
     animateSpaceAgeGlasses();
@@ -395,8 +382,8 @@ TEST_F(PowersBTest, SpaceAgeGlassesPicture) {
     }
     EXPECT_EQ(rowText(15), std::string(80, ' '));
     // Harry stood at columns 56 to 70 of rows 7 to 13: all Z row now.
-    expectFigure(s, {8, 12, "i\xDCi"}, 12);                            // i▄i
-    expectFigure(s, {9, 10, "\xDC=0\xDB" "0=\xDC"}, blue);            // ▄=0█0=▄
+    expectFigure(s, {8, 12, topPiece}, 12);
+    expectFigure(s, {9, 10, cp437("▄=0█0=▄")}, blue);
     for (const FigureRow& b : beanRows) {
         if (b.row != 9) expectFigure(s, b, blue);
     }
@@ -405,7 +392,7 @@ TEST_F(PowersBTest, SpaceAgeGlassesPicture) {
 
 TEST_F(PowersBTest, SpaceAgeGlassesTopPieceFlickersThenZRowsFall) {
     animateSpaceAgeGlasses();
-    ASSERT_EQ(records().size(), 448u);
+    ASSERT_EQ(heard().size(), 448u);
     Generator g{generatorBefore};
     for (int pass = 0; pass < 14; ++pass) {
         const int f = 9000 - 588 * pass;
@@ -415,18 +402,18 @@ TEST_F(PowersBTest, SpaceAgeGlassesTopPieceFlickersThenZRowsFall) {
             const int colour = roundToInt(g.next() * 10 + 4);
             ASSERT_GE(colour, 4);
             ASSERT_LE(colour, 14);
-            EXPECT_EQ(records()[first + n].frequencyHz, 37 + 100 * n);
-            EXPECT_EQ(records()[first + n].lengthCounts, 3u);
-            expectFigure(screenAt(first + n), {8, 12, "i\xDCi"}, colour);
+            EXPECT_EQ(record(first + n).frequencyHz, 37 + 100 * n);
+            EXPECT_EQ(record(first + n).lengthCounts, 3u);
+            expectFigure(screenAt(first + n), {8, 12, topPiece}, colour);
         }
-        EXPECT_EQ(records()[first + 30].frequencyHz, f);
-        EXPECT_EQ(records()[first + 30].lengthCounts, 16u);
-        EXPECT_EQ(records()[first + 31].frequencyHz, f / 2);
-        EXPECT_EQ(records()[first + 31].lengthCounts, 27u);
+        EXPECT_EQ(record(first + 30).frequencyHz, f);
+        EXPECT_EQ(record(first + 30).lengthCounts, 16u);
+        EXPECT_EQ(record(first + 31).frequencyHz, f / 2);
+        EXPECT_EQ(record(first + 31).lengthCounts, 27u);
         const ConsoleState& s = screenAt(first + 31);
         expectFigure(s, {pass + 1, 55, zRow}, 12);
         EXPECT_EQ(s.cell(pass + 2, 55).glyph, ' ');
-        expectFigure(s, {8, 12, "i\xDCi"}, 12);
+        expectFigure(s, {8, 12, topPiece}, 12);
     }
     EXPECT_EQ(console().generatorState, g.state);
     EXPECT_EQ(totalCounts(), 14u * (30 * 3 + 16 + 27));  // 60.2 ticks
@@ -439,10 +426,10 @@ TEST_F(PowersBTest, EvilPowerLineAndMark) {
     const ConsoleState& fighters = screenAt(0);  // its first tone comes before any sign
     EXPECT_EQ(fighters.cell(11, 55).glyph, ' ');
     const ConsoleState& s = console();
-    expectFigure(s, {11, 18, std::string(38, '\x15')}, 10);  // §
-    expectFigure(s, {10, 16, "\xDB\xDC"}, 10);  // █▄
-    expectFigure(s, {11, 17, "\xDB"}, 10);
-    expectFigure(s, {12, 16, "\xDB\xDF"}, 10);  // █▀
+    expectFigure(s, {11, 18, std::string(38, '\x15')}, 10);  // § is byte 21
+    expectFigure(s, {10, 16, cp437("█▄")}, 10);
+    expectFigure(s, {11, 17, cp437("█")}, 10);
+    expectFigure(s, {12, 16, cp437("█▀")}, 10);
     for (int row = 7; row <= 13; ++row)
         for (int column = 56; column <= 80; ++column)
             EXPECT_EQ(s.cell(row, column), fighters.cell(row, column))
@@ -453,9 +440,9 @@ TEST_F(PowersBTest, EvilPowerLineAndMark) {
 
 TEST_F(PowersBTest, EvilPowerSound) {
     animateEvilPower();
-    ASSERT_EQ(records().size(), 110u);
-    for (int n = 0; n < 38; ++n) EXPECT_EQ(records()[n].frequencyHz, 5500 - 100 * n);
-    for (int n = 0; n < 72; ++n) EXPECT_EQ(records()[38 + n].frequencyHz, 100 + 50 * (n % 9));
+    ASSERT_EQ(heard().size(), 110u);
+    for (int n = 0; n < 38; ++n) EXPECT_EQ(record(n).frequencyHz, 5500 - 100 * n);
+    for (int n = 0; n < 72; ++n) EXPECT_EQ(record(38 + n).frequencyHz, 100 + 50 * (n % 9));
     // 38 ticks of line and 72 half ticks of mark: 74 ticks.
     EXPECT_EQ(toneLengths(), (std::map<std::uint32_t, int>{{16, 72}, {33, 38}}));
     EXPECT_EQ(totalCounts(), 2406u);

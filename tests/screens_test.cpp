@@ -16,7 +16,7 @@ const std::string blankRow(80, ' ');
 const std::string groundLine =
     cp437("▓░▓▒▓█▓▓▒▓▒▒▓▓█▒░▓░▒▓█░▓▒█░▓▒█░▓▒▓█▓▓▒▓▒▒▓▓█▒░▓░▒▓█░▓▒█░▓▒█░▓▒▓█▓▓▒▓▒▒▓▓█▒░▓░▒");
 
-class ScreenTest : public SoundScreenTest {
+class PictureTest : public SoundScreenTest {
 protected:
     void expectAttributes(const ConsoleState& s, int row, int firstColumn, int lastColumn,
                           std::uint8_t attribute) {
@@ -34,10 +34,12 @@ protected:
 
 // ---- the title screen
 
+class TitleScreenTest : public PictureTest {};
+
 constexpr std::string_view titleLine = "  G O U R D F R A Y ";
 constexpr std::string_view tagLine = "it's true.";
 
-TEST_F(ScreenTest, TitleFrameFillsRows1To22InMagentaWithoutScrolling) {
+TEST_F(TitleScreenTest, TitleFrameFillsRows1To22InMagentaWithoutScrolling) {
     locate(24, 1);
     printText("left from the last game");
     drawTitleScreen();
@@ -65,7 +67,7 @@ TEST_F(ScreenTest, TitleFrameFillsRows1To22InMagentaWithoutScrolling) {
     EXPECT_TRUE(display.waits.empty()) << "no key is awaited";
 }
 
-TEST_F(ScreenTest, TagLineComesOnlyAfterTheMelodyIsQueuedWhileItsLastNoteSounds) {
+TEST_F(TitleScreenTest, TagLineComesOnlyAfterTheMelodyIsQueuedWhileItsLastNoteSounds) {
     drawTitleScreen();
     ASSERT_EQ(heard().size(), 66u);
     for (const Heard& h : heard()) {
@@ -80,7 +82,7 @@ TEST_F(ScreenTest, TagLineComesOnlyAfterTheMelodyIsQueuedWhileItsLastNoteSounds)
     EXPECT_EQ(textAt(7, 35, 10), tagLine);
 }
 
-TEST_F(ScreenTest, TitleMelodyIs33NotesWithTheirGaps) {
+TEST_F(TitleScreenTest, TitleMelodyIs33NotesWithTheirGaps) {
     drawTitleScreen();
     ASSERT_EQ(heard().size(), 66u);
     std::uint32_t totalCounts = 0;
@@ -104,10 +106,10 @@ TEST_F(ScreenTest, TitleMelodyIs33NotesWithTheirGaps) {
 
 // ---- the battle screen
 
-class BattleScreenTest : public ScreenTest {
+class BattleScreenTest : public PictureTest {
 protected:
     void SetUp() override {
-        ScreenTest::SetUp();
+        PictureTest::SetUp();
         gameState.beanName = "Bob";
         gameState.colourWord = "yellow";
         gameState.beanHp = 15;

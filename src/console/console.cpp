@@ -31,15 +31,13 @@ std::uint8_t detail::currentAttribute() {
     return makeAttribute(theConsole.foreground, theConsole.background);
 }
 
-namespace {
-
-void blankRow(int row) {
+static void blankRow(int row) {
     for (Cell& c : theConsole.cells[row - 1]) c = Cell{' ', currentAttribute()};
 }
 
 // Rows 2 to 24 move up one row; row 24 becomes blank; row 25 stays. The
 // display gets to show the screen as it was before each scroll.
-void scrollWindow(Lock& lock) {
+static void scrollWindow(Lock& lock) {
     if (theHost.display) {
         lock.unlock();
         theHost.display->beforeScroll();
@@ -49,8 +47,6 @@ void scrollWindow(Lock& lock) {
     blankRow(windowLastRow);
     ++theConsole.scrolls;
 }
-
-}  // namespace
 
 void detail::lineEndLocked(Lock& lock) {
     theConsole.cursorColumn = 1;
@@ -62,15 +58,13 @@ void detail::lineEndLocked(Lock& lock) {
     }
 }
 
-namespace {
-
-void clearLocked() {
+static void clearLocked() {
     for (int row = 1; row <= screenRows; ++row) blankRow(row);
     theConsole.cursorRow = 1;
     theConsole.cursorColumn = 1;
 }
 
-void bell(Lock& lock) {
+static void bell(Lock& lock) {
     if (!theHost.display) return;
     lock.unlock();
     theHost.display->bell();
@@ -78,11 +72,11 @@ void bell(Lock& lock) {
 }
 
 // Bytes that move the cursor instead of showing a glyph.
-bool isControl(std::uint8_t b) {
+static bool isControl(std::uint8_t b) {
     return b == 7 || (b >= 9 && b <= 13) || (b >= 28 && b <= 31);
 }
 
-void controlLocked(std::uint8_t b, Lock& lock) {
+static void controlLocked(std::uint8_t b, Lock& lock) {
     ConsoleState& c = theConsole;
     switch (b) {
         case 7: bell(lock); break;
@@ -100,12 +94,10 @@ void controlLocked(std::uint8_t b, Lock& lock) {
         case 28: c.cursorColumn = std::min(c.cursorColumn + 1, screenColumns); break;
         case 29: c.cursorColumn = std::max(std::min(c.cursorColumn, screenColumns) - 1, 1); break;
         case 30: c.cursorRow = std::max(c.cursorRow - 1, 1); break;
-        case 31: c.cursorRow = std::min(c.cursorRow + 1, windowLastRow); break;
+        case 31: if (c.cursorRow < windowLastRow) ++c.cursorRow; break;  // never up from row 25
         default: break;
     }
 }
-
-}  // namespace
 
 void detail::placeLocked(std::string_view text, Lock& lock) {
     ConsoleState& c = theConsole;
@@ -121,21 +113,13 @@ void detail::placeLocked(std::string_view text, Lock& lock) {
     }
 }
 
-namespace {
-
-void printLocked(std::string_view text, Lock& lock) {
+static void printLocked(std::string_view text, Lock& lock) {
     const int left = pendingWrapColumn - theConsole.cursorColumn;
     if (theConsole.cursorColumn > 1 && static_cast<int>(text.size()) > left) lineEndLocked(lock);
     placeLocked(text, lock);
 }
 
-}  // namespace
-
-namespace detail {
-
-ScreenLock lockScreen() { return ScreenLock(screenMutex); }
-
-}  // namespace detail
+ScreenLock detail::lockScreen() { return ScreenLock(screenMutex); }
 
 void showCursor(bool shown, bool insertMode) {
     Lock lock(screenMutex);
@@ -173,15 +157,11 @@ void locate(int row, int column) {
     theConsole.cursorColumn = column;
 }
 
-namespace {
-
-void checkForeground(int foreground) {
+static void checkForeground(int foreground) {
     if (foreground < 0 || foreground > 31)
         programmingError("setColour: foreground " + std::to_string(foreground) +
                          " is outside 0 to 31");
 }
-
-}  // namespace
 
 void setColour(int foreground) {
     checkForeground(foreground);
@@ -225,7 +205,10 @@ std::string numberText(std::int16_t n) {
 
 void printNumber(std::int16_t n) { printText(numberText(n)); }
 
+// The generator state is part of the model a presenter copies, so it too
+// changes under the lock.
 double randomUnit() {
+    Lock lock(screenMutex);
     std::uint32_t& s = theConsole.generatorState;
     s = (s * 16'598'013u + 12'820'163u) & 0xFF'FFFFu;
     return static_cast<double>(s) / 16'777'216.0;
@@ -240,6 +223,7 @@ void reseedFromClock() {
     const auto low = static_cast<std::uint32_t>((bits >> 32) & 0xFFFF);  // b4 + 256 b5
     const auto high = static_cast<std::uint32_t>(bits >> 48);            // b6 + 256 b7
     const std::uint32_t m = low ^ high;
+    Lock lock(screenMutex);
     std::uint32_t& s = theConsole.generatorState;
     s = (s & 0xFFu) | (m << 8);
 }

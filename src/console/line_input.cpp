@@ -55,8 +55,8 @@ struct LineEditor {
         places.push_back({c.cursorRow, c.cursorColumn});
     }
 
-    // Gives text[index] (index == text.size(): the end) a place, carrying
-    // out the pending wrap as printing would, scrolling if it must.
+    // Gives the first `length` characters and the end of the line a place,
+    // carrying out the pending wrap as printing would, scrolling if it must.
     void extendTo(std::size_t length, ScreenLock& lock) {
         ConsoleState& c = console();
         while (places.size() < length + 1) {

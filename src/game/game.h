@@ -19,6 +19,9 @@ void printOutcome(std::string_view message);
 void showVictory();
 void showDefeat();
 
+// Bean creation's test for the two answers that replace the fight by a
+// show: runs the show the name and colour ask for and says whether one ran.
+bool startHiddenMode();
 void showOracleSeries();
 void showPowerShowcase();
 

@@ -1,0 +1,45 @@
+// Where the game's sound goes: the speaker through SDL2, a WAV recording, a
+// log of the records, or several of these at once. main.cpp picks them from
+// the command line and installs the result as the host's sound output.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "console/host.h"
+#include "platform/options.h"
+#include "platform/realtime/real_time.h"
+
+namespace gourdfray {
+
+// The speaker, rendered a little behind `clock`. Null when --mute is given
+// or no audio device can be opened; `why` (if given) then says which. The
+// game plays on silent with the same pacing either way.
+std::unique_ptr<SoundOutput> openSpeaker(const Options& options, RealTime& clock,
+                                         std::string* why = nullptr);
+
+// Everything played, as a 16-bit 48 kHz mono WAV rendered from the schedule
+// itself (on virtual time the same file on every run). `time` is the clock
+// the game runs on. Null, with `error` set, when the file cannot be written.
+std::unique_ptr<SoundOutput> openWav(const std::string& path, TimeSource& time, int volume,
+                                     std::string& error);
+
+// One line per record: "<start> <length> <tone|rest|gap> <frequency>", start
+// and length in driver counts since the program started.
+std::unique_ptr<SoundOutput> openSoundLog(const std::string& path, std::string& error);
+
+// The recordings the command line asks for (--wav, --sound-log), as one
+// output; null when it asks for none or, with `error` set, when a file
+// cannot be written.
+std::unique_ptr<SoundOutput> openRecordings(const Options& options, TimeSource& time,
+                                            std::string& error);
+
+// Hands every record to each of `outputs` in turn.
+std::unique_ptr<SoundOutput> fanOut(std::vector<std::unique_ptr<SoundOutput>> outputs);
+
+// gourdfray --audio-check: plays a short scale and prints which audio driver
+// and device played it, or why none could be opened. Returns the exit status.
+int runAudioCheck(const Options& options);
+
+}  // namespace gourdfray

@@ -1,0 +1,100 @@
+// The speaker on an SDL2 audio device. The game thread hands records over
+// through a single-producer, single-consumer ring; SDL's audio thread takes
+// them and renders the schedule a fixed latency behind the real clock. The
+// callback never waits for the game, and the game never waits for the
+// callback: a full ring drops records rather than block.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "console/host.h"
+#include "platform/audio/square_renderer.h"
+#include "platform/realtime/real_time.h"
+
+namespace gourdfray {
+
+inline constexpr int speakerBufferSamples = 240;  // 5 ms a callback
+inline constexpr int speakerLatencySamples = 960; // 20 ms behind the clock
+
+// What the audio thread has done, for the audio check, tests and benchmarks.
+struct SpeakerCounts {
+    std::uint64_t callbacks = 0;
+    std::uint64_t samplesRendered = 0;
+    std::uint64_t soundingSamples = 0;   // samples that were not silent
+    std::uint64_t recordsTaken = 0;
+    std::uint64_t recordsDropped = 0;    // the ring was full
+    std::uint64_t lateRecords = 0;       // arrived after their first sample was rendered
+    std::uint64_t shortSamples = 0;      // silence put in because the device ran ahead of the clock
+    std::int64_t latestLagSamples = 0;   // how far behind the clock the last buffer began
+};
+
+// The renderer as the device sees it: each buffer is rendered a fixed
+// latency behind the clock. Plain code, on the audio thread only.
+struct AnchoredRenderer {
+    explicit AnchoredRenderer(int volume) : renderer(volume) {}
+    // The next n samples for the device, at clock time `now`.
+    void fill(std::int16_t* out, std::size_t n, Ticks now);
+
+    SquareRenderer renderer;
+    SpeakerCounts counts;  // recordsTaken and recordsDropped are the Speaker's
+    std::int64_t lastBufferStart = 0;  // the schedule's sample at the start of the last buffer
+};
+
+class Speaker final : public SoundOutput {
+public:
+    // Opens the default device; check opened() and why(). Quiet: the audio
+    // libraries' own complaints on standard error are kept off the screen.
+    Speaker(RealTime& clock, int volume, bool quiet = true);
+    ~Speaker() override;
+    Speaker(const Speaker&) = delete;
+    Speaker& operator=(const Speaker&) = delete;
+
+    bool opened() const { return device != 0; }
+    const std::string& why() const { return failure; }
+    const std::string& driverName() const { return driver; }
+    const std::string& deviceName() const { return deviceLabel; }
+    int deviceRateHz() const { return rateHz; }
+    int deviceBufferSamples() const { return bufferSamples; }
+
+    void play(const SoundRecord& r) override;
+    void silence(Ticks at) override;
+
+    SpeakerCounts counts() const;
+
+private:
+    struct Message {
+        bool silence = false;
+        SoundRecord record;
+        Ticks at = 0;
+    };
+    static constexpr std::size_t ringSize = 1024;
+    static constexpr std::size_t silenceReserve = 8;
+
+    static void callback(void* self, std::uint8_t* stream, int bytes);
+    void fill(std::int16_t* out, std::size_t n);
+    void publish();
+    void send(const Message& m);
+
+    RealTime& clock;
+    AnchoredRenderer anchored;  // the audio thread's alone once the device runs
+    std::unique_ptr<Message[]> ring;
+    std::atomic<std::size_t> ringWritten{0};
+    std::atomic<std::size_t> ringRead{0};
+
+    std::uint32_t device = 0;
+    bool subsystemStarted = false;
+    std::string failure, driver, deviceLabel;
+    int rateHz = 0;
+    int bufferSamples = 0;
+
+    struct AtomicCounts {
+        std::atomic<std::uint64_t> callbacks{0}, samplesRendered{0}, soundingSamples{0},
+            recordsTaken{0}, recordsDropped{0}, lateRecords{0}, shortSamples{0};
+        std::atomic<std::int64_t> latestLagSamples{0};
+    } tally;
+};
+
+}  // namespace gourdfray

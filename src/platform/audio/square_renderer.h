@@ -1,0 +1,97 @@
+// The schedule turned into samples: band-limited square waves at the
+// speaker's own frequencies, records joined on the exact sample. The same
+// renderer feeds the audio device and the WAV writer, so a recording sounds
+// like the game did.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <limits>
+
+#include "console/host.h"
+
+namespace gourdfray {
+
+inline constexpr int outputRateHz = 48'000;
+
+// Tones played above this are silent: their edges could not be carried
+// without folding back into the audible band.
+inline constexpr double highestCarriedHz = 20'000.0;
+
+// The sample a time falls in: floor(ticks x 48,000 / 1,193,180), in
+// integers, so consecutive records meet on the same sample and nothing
+// drifts over a long game.
+constexpr std::int64_t sampleAt(Ticks t) {
+    const std::int64_t scaled = t * outputRateHz;
+    const std::int64_t q = scaled / ticksPerSecond;
+    return (scaled % ticksPerSecond < 0) ? q - 1 : q;
+}
+
+// The frequency the speaker really plays for f hertz: the timer chip divides
+// its clock by a whole number.
+constexpr double speakerHz(int frequencyHz) {
+    return double(ticksPerSecond) / double(ticksPerSecond / frequencyHz);
+}
+
+// 0 to 100. At 100 the wave still stays below full scale: a band-limited
+// square overshoots its edges by 18%, and one whose harmonics are all cut
+// off (above 8 kHz) is a sine 4/pi as high.
+constexpr double amplitudeForVolume(int volume) { return 0.75 * 32'767.0 * volume / 100.0; }
+
+struct SquareRenderer {
+    // Each edge of the square is a band-limited step spread over this many
+    // samples either side of it; the renderer reads the schedule this far
+    // ahead of the samples it hands out.
+    static constexpr int lookaheadSamples = 16;
+
+    explicit SquareRenderer(int volume = 40) : amplitude(amplitudeForVolume(volume)) {}
+
+    // Records come in time order. One that starts before the samples already
+    // worked out is played from there on and counted in lateRecords.
+    void add(const SoundRecord& record);
+    // Everything from `at` on falls silent.
+    void silence(Ticks at);
+    // The next n samples, from nextSample() on.
+    void render(std::int16_t* out, std::size_t n);
+    // Jumps to `sample`, dropping what lies before it (re-anchoring).
+    void moveTo(std::int64_t sample);
+
+    std::int64_t nextSample() const { return outputAt; }
+    // The first sample from nextSample() on that will sound: where the
+    // output may be moved to without cutting into a tone. The largest
+    // sample there is when nothing is queued to sound.
+    std::int64_t quietUntil() const;
+    // Just after the last sample that sounded.
+    std::int64_t quietSince() const { return lastSoundingSample + 1; }
+    // Where the last record ends (nextSample() if nothing is queued).
+    std::int64_t scheduleEnd() const;
+
+    std::uint64_t lateRecords = 0;
+
+private:
+    struct Part {
+        std::int64_t startSample;
+        std::int64_t endSample;
+        double cyclesPerSample;  // 0 for silence
+    };
+    static constexpr std::size_t ringSize = 64;
+    static_assert(ringSize >= 2 * lookaheadSamples + 2 && (ringSize & (ringSize - 1)) == 0);
+
+    void synthesizeOne();
+    void addStep(double samplesBefore, double height);
+    static std::size_t slot(std::int64_t sample) { return static_cast<std::size_t>(sample) & (ringSize - 1); }
+
+    double amplitude;
+    std::deque<Part> records;
+    std::array<float, ringSize> level{};
+    std::array<bool, ringSize> sounding{};
+    std::int64_t outputAt = 0;     // next sample handed out
+    std::int64_t synthesisAt = 0;  // next sample worked out, up to lookaheadSamples ahead
+    std::int64_t lastSoundingSample = std::numeric_limits<std::int64_t>::min();
+    bool wasSounding = false;
+    double phase = 0.0;  // in cycles; the first half of a cycle is high
+};
+
+}  // namespace gourdfray

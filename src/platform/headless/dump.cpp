@@ -1,0 +1,86 @@
+#include "platform/headless/dump.h"
+
+#include <array>
+#include <cstdio>
+#include <cstring>
+
+#include "console/cp437.h"
+#include "platform/headless/key_script.h"
+
+namespace gourdfray {
+
+std::string timeOfDayText(std::int32_t hundredths) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%02d:%02d:%02d.%02d", hundredths / 360'000,
+                  hundredths / 6'000 % 60, hundredths / 100 % 60, hundredths % 100);
+    return text;
+}
+
+namespace {
+
+// The UTF-8 of every glyph, worked out once: a whole game writes millions.
+struct Glyph {
+    std::array<char, 4> bytes{};  // one more than the longest, copied whole
+    std::size_t length = 0;
+};
+
+const std::array<Glyph, 256>& glyphs() {
+    static const std::array<Glyph, 256> table = [] {
+        std::array<Glyph, 256> t{};
+        for (int b = 0; b < 256; ++b) {
+            const std::string utf8 = glyphUtf8(static_cast<std::uint8_t>(b));
+            t[b].length = utf8.copy(t[b].bytes.data(), 3);
+        }
+        return t;
+    }();
+    return table;
+}
+
+}  // namespace
+
+std::string dumpScreen(const ConsoleState& screen, int number, WaitKind kind,
+                       std::int32_t timeOfDayHundredths) {
+    static constexpr const char* kindNames[] = {"key", "line", "end"};
+    static_assert(static_cast<int>(WaitKind::Key) == 0 && static_cast<int>(WaitKind::End) == 2);
+    static constexpr char hex[] = "0123456789ABCDEF";
+    const auto& glyph = glyphs();
+    std::string out;
+    out.reserve(64 + screenRows * (screenColumns * 3 + 3) + 11 + screenRows * (screenColumns * 2 + 1) + 1);
+    out += "screen " + std::to_string(number) + " " + kindNames[static_cast<int>(kind)] + " " +
+           timeOfDayText(timeOfDayHundredths) + "\n";
+    out += "cursor " + std::to_string(screen.cursorRow) + "," +
+           std::to_string(screen.cursorColumn) + (screen.cursorShown ? " shown\n" : " hidden\n");
+    for (const auto& row : screen.cells) {
+        char line[1 + screenColumns * 3 + 2 + 1];
+        char* at = line;
+        *at++ = '|';
+        for (const Cell& c : row) {
+            std::memcpy(at, glyph[c.glyph].bytes.data(), 4);
+            at += glyph[c.glyph].length;
+        }
+        *at++ = '|';
+        *at++ = '\n';
+        out.append(line, static_cast<std::size_t>(at - line));
+    }
+    out += "attributes\n";
+    for (const auto& row : screen.cells) {
+        char line[screenColumns * 2 + 1];
+        char* at = line;
+        for (const Cell& c : row) {
+            *at++ = hex[c.attribute >> 4];
+            *at++ = hex[c.attribute & 0xF];
+        }
+        *at++ = '\n';
+        out.append(line, sizeof line);
+    }
+    out += '\n';
+    return out;
+}
+
+void DumpDisplay::waiting(WaitKind kind) {
+    if (kind != WaitKind::End && keys_ && keys_->exhausted()) return;
+    // Flushed screen by screen: after a crash the dump still shows the way there.
+    out_ << dumpScreen(snapshotConsole(), ++written_, kind, time_.timeOfDayHundredths()) << std::flush;
+}
+
+}  // namespace gourdfray

@@ -1,0 +1,150 @@
+#include "platform/headless/headless.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <string>
+
+#include "console/console.h"
+#include "console/sound.h"
+#include "game/game_state.h"
+#include "platform/audio/audio.h"
+#include "platform/exit_status.h"
+#include "platform/headless/dump.h"
+
+namespace gourdfray {
+
+namespace {
+
+// A script larger than this is surely not a key script (say /dev/zero).
+constexpr std::size_t largestScriptBytes = 16 << 20;
+
+std::string scriptName(const std::string& path) { return path == "-" ? "standard input" : path; }
+
+// The whole script, read before the game starts; nothing on a failure, with
+// `error` saying why.
+std::optional<std::string> readScript(const std::string& path, std::string& error) {
+    const int fd = path == "-" ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        error = std::strerror(errno);
+        return std::nullopt;
+    }
+    std::string text;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) error = std::strerror(errno);
+        if (n <= 0) break;
+        text.append(buffer, static_cast<std::size_t>(n));
+        if (text.size() > largestScriptBytes) {
+            error = "larger than 16 MiB";
+            break;
+        }
+    }
+    if (fd != STDIN_FILENO) ::close(fd);
+    if (!error.empty()) return std::nullopt;
+    return text;
+}
+
+// Both paths name one existing file (the dump would overwrite the script).
+bool sameFile(const std::string& a, const std::string& b) {
+    struct stat sa{}, sb{};
+    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
+
+}  // namespace
+
+int playHeadless(const KeyScript& script, std::int32_t startHundredths, std::ostream& dump,
+                 SoundOutput* sound, void (*game)()) {
+    VirtualTime time(startHundredths);
+    return playHeadless(script, time, dump, sound, game);
+}
+
+int playHeadless(const KeyScript& script, VirtualTime& time, std::ostream& dump,
+                 SoundOutput* sound, void (*game)()) {
+    ScriptKeys keys(script, time);
+    DumpDisplay display(dump, time, &keys);
+
+    resetConsole();
+    resetSound();
+    gameState = GameState{};
+    installHost({&keys, &time, &display, sound});
+
+    int status = exitStatusFault;
+    std::string fault;
+    try {
+        game();
+        fault = "the game returned, which it never does";
+    } catch (const ProgramEnd& end) {
+        status = end.status;
+    } catch (const std::exception& e) {
+        fault = e.what();
+    }
+    // endProgram has silenced the speaker already; a script that ran out or
+    // a fault stops it here, at the same instant of the time line.
+    if (status != exitStatusEnded) stopSound();
+    display.waiting(WaitKind::End);
+    dump.flush();
+    installHost({});
+    if (!fault.empty()) std::cerr << "gourdfray: " << fault << "\n";
+    return status;
+}
+
+int runHeadless(const Options& options) {
+    std::string error;
+    const std::optional<std::string> text = readScript(options.keysFile, error);
+    if (!text) {
+        std::cerr << "gourdfray: cannot read the key script " << scriptName(options.keysFile) << ": "
+                  << error << "\n";
+        return exitStatusBadInput;
+    }
+    ScriptError scriptError;
+    const std::optional<KeyScript> script = parseKeyScript(*text, scriptError);
+    if (!script) {
+        std::cerr << "gourdfray: " << scriptName(options.keysFile) << ":" << scriptError.line << ":"
+                  << scriptError.column << ": " << scriptError.what << "\n";
+        return exitStatusBadInput;
+    }
+
+    const bool toStandardOutput = options.dumpFile.empty() || options.dumpFile == "-";
+    std::ofstream file;
+    if (!toStandardOutput) {
+        if (options.keysFile != "-" && sameFile(options.keysFile, options.dumpFile)) {
+            std::cerr << "gourdfray: the dump file " << options.dumpFile
+                      << " is the key script; the dump would overwrite it\n";
+            return exitStatusBadInput;
+        }
+        file.open(options.dumpFile, std::ios::binary | std::ios::trunc);
+        if (!file) {
+            std::cerr << "gourdfray: cannot write the dump file " << options.dumpFile << ": "
+                      << std::strerror(errno) << "\n";
+            return exitStatusBadInput;
+        }
+    }
+    std::ostream& dump = toStandardOutput ? std::cout : file;
+
+    VirtualTime time(options.startHundredths);
+    std::unique_ptr<SoundOutput> sound = openRecordings(options, time, error);
+    if (!sound && !error.empty()) {
+        std::cerr << "gourdfray: " << error << "\n";
+        return exitStatusBadInput;
+    }
+    const int status = playHeadless(*script, time, dump, sound.get(), gameLoop);
+    sound.reset();  // the WAV's last samples and sizes are written now
+    if (!dump) {
+        std::cerr << "gourdfray: writing the dump to "
+                  << (toStandardOutput ? std::string("standard output") : options.dumpFile)
+                  << " failed\n";
+        return exitStatusBadInput;
+    }
+    return status;
+}
+
+}  // namespace gourdfray

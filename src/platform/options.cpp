@@ -1,0 +1,141 @@
+#include "platform/options.h"
+
+#include <string_view>
+
+namespace gourdfray {
+
+namespace {
+
+// A number of exactly `digits` decimal digits, at most `largest`.
+std::optional<int> fixedNumber(std::string_view s, std::size_t digits, int largest) {
+    if (s.size() != digits) return std::nullopt;
+    int n = 0;
+    for (char ch : s) {
+        if (ch < '0' || ch > '9') return std::nullopt;
+        n = n * 10 + (ch - '0');
+    }
+    if (n > largest) return std::nullopt;
+    return n;
+}
+
+// HH:MM:SS or HH:MM:SS.hh, as hundredths of a second since midnight.
+std::optional<std::int32_t> timeOfDay(std::string_view s) {
+    if (s.size() != 8 && s.size() != 11) return std::nullopt;
+    if (s[2] != ':' || s[5] != ':' || (s.size() == 11 && s[8] != '.')) return std::nullopt;
+    const auto hours = fixedNumber(s.substr(0, 2), 2, 23);
+    const auto minutes = fixedNumber(s.substr(3, 2), 2, 59);
+    const auto seconds = fixedNumber(s.substr(6, 2), 2, 59);
+    const auto hundredths = s.size() == 11 ? fixedNumber(s.substr(9, 2), 2, 99) : std::optional<int>(0);
+    if (!hours || !minutes || !seconds || !hundredths) return std::nullopt;
+    return ((*hours * 60 + *minutes) * 60 + *seconds) * 100 + *hundredths;
+}
+
+std::optional<int> volume(std::string_view s) {
+    if (s.empty() || s.size() > 3) return std::nullopt;
+    return fixedNumber(s, s.size(), 100);
+}
+
+}  // namespace
+
+std::optional<Options> parseOptions(int argc, const char* const* argv, std::string& error) {
+    Options o;
+    bool keysGiven = false, startGiven = false, dumpGiven = false;
+    auto fail = [&](std::string what) {
+        error = std::move(what);
+        return std::nullopt;
+    };
+
+    for (int i = 1; i < argc; ++i) {
+        std::string_view arg = argv[i];
+        std::optional<std::string_view> inlineValue;  // --name=value
+        if (const auto eq = arg.find('='); arg.substr(0, 2) == "--" && eq != std::string_view::npos) {
+            inlineValue = arg.substr(eq + 1);
+            arg = arg.substr(0, eq);
+        }
+        const std::string name(arg);
+        // The value of an option that takes one: after = or the next word.
+        auto value = [&]() -> std::optional<std::string_view> {
+            if (inlineValue) return inlineValue;
+            if (i + 1 < argc) return std::string_view(argv[++i]);
+            return std::nullopt;
+        };
+        auto flag = [&](bool& field) {
+            if (inlineValue) return false;
+            field = true;
+            return true;
+        };
+
+        if (name == "--help" || name == "--version" || name == "--headless" || name == "--mute" ||
+            name == "--audio-check" || name == "--fast-banner") {
+            bool& field = name == "--help"          ? o.help
+                          : name == "--version"     ? o.version
+                          : name == "--headless"    ? o.headless
+                          : name == "--mute"        ? o.mute
+                          : name == "--audio-check" ? o.audioCheck
+                                                    : o.fastBanner;
+            if (!flag(field)) return fail(name + " takes no value");
+        } else if (name == "--keys" || name == "--dump" || name == "--wav" || name == "--sound-log") {
+            const auto v = value();
+            if (!v || v->empty()) return fail(name + " needs a file name");
+            std::string& field = name == "--keys"   ? o.keysFile
+                                 : name == "--dump" ? o.dumpFile
+                                 : name == "--wav"  ? o.wavFile
+                                                    : o.soundLogFile;
+            field = std::string(*v);
+            keysGiven |= name == "--keys";
+            dumpGiven |= name == "--dump";
+        } else if (name == "--start-time") {
+            const auto v = value();
+            const auto t = v ? timeOfDay(*v) : std::nullopt;
+            if (!t) return fail("--start-time needs a time of day as HH:MM:SS.hh, such as 12:00:00.55");
+            o.startHundredths = *t;
+            startGiven = true;
+        } else if (name == "--volume") {
+            const auto v = value();
+            const auto n = v ? volume(*v) : std::nullopt;
+            if (!n) return fail("--volume needs a whole number from 0 to 100");
+            o.volume = *n;
+        } else if (name.substr(0, 1) == "-" && name != "-") {
+            return fail("unknown option " + name + "; see --help");
+        } else {
+            return fail("unexpected argument " + name + "; see --help");
+        }
+    }
+
+    if (o.help || o.version) return o;
+    if (o.headless && !keysGiven) return fail("--headless needs --keys FILE (or --keys - for standard input)");
+    if (!o.headless) {
+        if (keysGiven) return fail("--keys works only with --headless");
+        if (startGiven) return fail("--start-time works only with --headless");
+        if (dumpGiven) return fail("--dump works only with --headless");
+    }
+    if (o.headless && o.audioCheck) return fail("--audio-check does not go with --headless");
+    return o;
+}
+
+std::string helpText() {
+    return "Usage: gourdfray [OPTION]...\n"
+           "Name a bean, pick its colour and fight Harry the Evil Spleen.\n"
+           "With no options the game plays in the terminal it is started from.\n"
+           "\n"
+           "  --headless              play with no terminal, from a key script\n"
+           "  --keys FILE             the key script of a headless run (-: standard input)\n"
+           "  --start-time HH:MM:SS.hh  the time of day a headless run starts at\n"
+           "                          (default 00:00:00.00)\n"
+           "  --dump FILE             where a headless run writes its screens\n"
+           "                          (default standard output)\n"
+           "  --wav FILE              record everything played as a 16-bit 48 kHz mono WAV\n"
+           "  --sound-log FILE        write one line for every tone, rest and gap played\n"
+           "  --volume 0-100          loudness of the speaker (default 40)\n"
+           "  --mute                  play no sound; the game keeps its pace\n"
+           "  --audio-check           play a short scale and name the audio device used\n"
+           "  --fast-banner           print the superpower banner as fast as the machine can\n"
+           "  --help                  show this help and stop\n"
+           "  --version               show the version and stop\n"
+           "\n"
+           "Exit status: 0 after QUIT, EXIT or Break; 2 for a bad command line, key script\n"
+           "or file (nothing is run); 3 when a key script runs out while the game waits;\n"
+           "4 when the program stops on a fault of its own.\n";
+}
+
+}  // namespace gourdfray

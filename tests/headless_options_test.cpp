@@ -1,0 +1,132 @@
+// The command line: what each option sets, and the one line a bad one gives.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/options.h"
+
+namespace gourdfray {
+namespace {
+
+std::optional<Options> parse(std::vector<const char*> args, std::string& error) {
+    args.insert(args.begin(), "gourdfray");
+    return parseOptions(static_cast<int>(args.size()), args.data(), error);
+}
+
+struct GoodCase {
+    std::vector<const char*> args;
+    std::function<bool(const Options&)> holds;
+    const char* what;
+};
+
+TEST(OptionsTest, setsWhatEachOptionSays) {
+    // clang-format off
+    const std::vector<GoodCase> cases = {
+        {{}, [](const Options& o) {
+             return !o.headless && !o.help && !o.version && o.volume == 40 && !o.mute &&
+                    !o.audioCheck && !o.fastBanner && o.startHundredths == 0 && o.dumpFile.empty();
+         }, "the defaults"},
+        {{"--headless", "--keys", "game.keys"},
+         [](const Options& o) { return o.headless && o.keysFile == "game.keys"; }, "a headless run"},
+        {{"--headless", "--keys", "-"}, [](const Options& o) { return o.keysFile == "-"; },
+         "keys from standard input"},
+        {{"--headless", "--keys=a b", "--dump=out file"},
+         [](const Options& o) { return o.keysFile == "a b" && o.dumpFile == "out file"; }, "--name=value"},
+        {{"--headless", "--keys", "k", "--start-time", "12:00:00.55"},
+         [](const Options& o) { return o.startHundredths == 4'320'055; }, "a start time"},
+        {{"--headless", "--keys", "k", "--start-time", "23:59:59.99"},
+         [](const Options& o) { return o.startHundredths == 8'639'999; }, "the last hundredth of a day"},
+        {{"--headless", "--keys", "k", "--start-time", "01:02:03"},
+         [](const Options& o) { return o.startHundredths == 372'300; }, "a start time without hundredths"},
+        {{"--wav", "a.wav", "--sound-log", "s.log"},
+         [](const Options& o) { return o.wavFile == "a.wav" && o.soundLogFile == "s.log"; }, "recordings"},
+        {{"--volume", "0"}, [](const Options& o) { return o.volume == 0; }, "volume 0"},
+        {{"--volume", "100", "--volume", "7"}, [](const Options& o) { return o.volume == 7; },
+         "the last of a repeated option"},
+        {{"--mute", "--audio-check", "--fast-banner"},
+         [](const Options& o) { return o.mute && o.audioCheck && o.fastBanner; }, "the switches"},
+        {{"--help", "--keys", "k"}, [](const Options& o) { return o.help; },
+         "--help goes before the rules between options"},
+        {{"--version"}, [](const Options& o) { return o.version; }, "--version"},
+        {{"--headless", "--keys", "--dump"},
+         [](const Options& o) { return o.keysFile == "--dump"; }, "a value is the next word as it is"},
+    };
+    // clang-format on
+    for (const GoodCase& c : cases) {
+        std::string error;
+        const auto o = parse(c.args, error);
+        ASSERT_TRUE(o) << c.what << ": " << error;
+        EXPECT_TRUE(c.holds(*o)) << c.what;
+    }
+}
+
+struct BadCase {
+    std::vector<const char*> args;
+    const char* says;
+};
+
+TEST(OptionsTest, refusesABadCommandLineWithOneLine) {
+    // clang-format off
+    const std::vector<BadCase> cases = {
+        {{"--frob"},                                 "unknown option --frob"},
+        {{"-h"},                                     "unknown option -h"},
+        {{"game.keys"},                              "unexpected argument game.keys"},
+        {{"--headless"},                             "--headless needs --keys"},
+        {{"--keys", "k"},                            "--keys works only with --headless"},
+        {{"--dump", "d"},                            "--dump works only with --headless"},
+        {{"--start-time", "12:00:00.00"},            "--start-time works only with --headless"},
+        {{"--headless", "--keys"},                   "--keys needs a file name"},
+        {{"--headless", "--keys="},                  "--keys needs a file name"},
+        {{"--wav"},                                  "--wav needs a file name"},
+        {{"--sound-log="},                           "--sound-log needs a file name"},
+        {{"--headless", "--keys", "k", "--dump"},    "--dump needs a file name"},
+        {{"--mute=1"},                               "--mute takes no value"},
+        {{"--headless", "--keys", "k", "--audio-check"}, "--audio-check does not go with --headless"},
+    };
+    // clang-format on
+    for (const BadCase& c : cases) {
+        std::string error;
+        EXPECT_FALSE(parse(c.args, error)) << c.says;
+        EXPECT_NE(error.find(c.says), std::string::npos) << error;
+        EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+    }
+}
+
+TEST(OptionsTest, refusesBadValues) {
+    const std::vector<const char*> times = {"24:00:00.00", "12:60:00.00", "12:00:60.00", "1:00:00.00",
+                                            "12:00:00.5",  "12:00:00.555", "12-00-00.00", "",
+                                            "ab:cd:ef.gh"};
+    for (const char* t : times) {
+        std::string error;
+        EXPECT_FALSE(parse({"--headless", "--keys", "k", "--start-time", t}, error)) << t;
+        EXPECT_NE(error.find("--start-time needs a time of day"), std::string::npos) << t;
+    }
+    const std::vector<const char*> volumes = {"101", "-1", "", "4O", "1000", "+5", "50%"};
+    for (const char* v : volumes) {
+        std::string error;
+        EXPECT_FALSE(parse({"--volume", v}, error)) << v;
+        EXPECT_NE(error.find("--volume needs a whole number from 0 to 100"), std::string::npos) << v;
+    }
+    std::string error;
+    EXPECT_FALSE(parse({"--headless", "--keys", "k", "--start-time"}, error));
+    EXPECT_FALSE(parse({"--volume"}, error));
+}
+
+TEST(OptionsTest, helpNamesEveryOption) {
+    const std::string help = helpText();
+    for (const char* option : {"--headless", "--keys FILE", "--start-time HH:MM:SS.hh", "--dump FILE",
+                               "--wav FILE", "--sound-log FILE", "--volume 0-100", "--mute",
+                               "--audio-check", "--fast-banner", "--help", "--version"})
+        EXPECT_NE(help.find(option), std::string::npos) << option;
+    std::size_t start = 0;
+    while (start < help.size()) {
+        const std::size_t end = help.find('\n', start);
+        EXPECT_LE(end - start, 80u) << help.substr(start, end - start);
+        start = end + 1;
+    }
+}
+
+}  // namespace
+}  // namespace gourdfray

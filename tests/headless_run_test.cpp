@@ -1,0 +1,250 @@
+// Headless runs: exit statuses and dumps, in-process and through the built
+// program.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "platform/exit_status.h"
+#include "platform/headless/headless.h"
+
+extern char** environ;
+
+namespace gourdfray {
+namespace {
+
+std::vector<std::string> screenHeaders(const std::string& dump) {
+    std::vector<std::string> headers;
+    std::istringstream in(dump);
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("screen ", 0) == 0) headers.push_back(line);
+    return headers;
+}
+
+KeyScript script(const char* text) {
+    ScriptError error;
+    auto s = parseKeyScript(text, error);
+    EXPECT_TRUE(s) << error.what;
+    return s ? *s : KeyScript{};
+}
+
+void threeKeys() {
+    clearScreen();
+    printText("press");
+    waitKey();
+    waitKey();
+    waitKey();
+    endProgram();
+}
+
+void outOfRange() {
+    printText("drawn so far");
+    locate(26, 1);
+}
+
+void returns() {}
+
+TEST(PlayHeadlessTest, endsWithTheStatusOfTheEnd) {
+    std::ostringstream dump;
+    EXPECT_EQ(playHeadless(script("abc"), 0, dump, nullptr, threeKeys), exitStatusEnded);
+    EXPECT_EQ(screenHeaders(dump.str()),
+              (std::vector<std::string>{"screen 1 key 00:00:00.00", "screen 2 key 00:00:00.00",
+                                        "screen 3 key 00:00:00.00", "screen 4 end 00:00:00.00"}));
+}
+
+// The wait the script has no key for is dumped once, as the end; the pauses
+// pass as the next key is taken.
+TEST(PlayHeadlessTest, aScriptThatRunsOutEndsWithStatus3) {
+    std::ostringstream dump;
+    EXPECT_EQ(playHeadless(script("a{Wait 2.5}b{Wait 1}"), 4'320'000, dump, nullptr, threeKeys),
+              exitStatusScriptUsedUp);
+    EXPECT_EQ(screenHeaders(dump.str()),
+              (std::vector<std::string>{"screen 1 key 12:00:00.00", "screen 2 key 12:00:00.00",
+                                        "screen 3 end 12:00:03.50"}));
+    EXPECT_NE(dump.str().find("|press "), std::string::npos);
+}
+
+TEST(PlayHeadlessTest, aFaultEndsWithStatus4AndTheScreenSoFar) {
+    std::ostringstream dump;
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(playHeadless(script(""), 0, dump, nullptr, outOfRange), exitStatusFault);
+    const std::string errors = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(errors.find("gourdfray: locate: row 26"), std::string::npos) << errors;
+    EXPECT_EQ(screenHeaders(dump.str()), (std::vector<std::string>{"screen 1 end 00:00:00.00"}));
+    EXPECT_NE(dump.str().find("|drawn so far "), std::string::npos);
+
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(playHeadless(script(""), 0, dump, nullptr, returns), exitStatusFault);
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("returned"), std::string::npos);
+}
+
+TEST(PlayHeadlessTest, startsEachRunFromAFreshConsole) {
+    std::ostringstream first, second;
+    playHeadless(script("a{Wait 1}"), 0, first, nullptr, threeKeys);
+    setColour(4, 1);
+    printText("left over");
+    playHeadless(script("a{Wait 1}"), 0, second, nullptr, threeKeys);
+    EXPECT_EQ(first.str(), second.str());
+}
+
+// The built program, run as a user runs it.
+struct Ran {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+class ProgramTest : public ::testing::Test {
+protected:
+    std::filesystem::path dir;
+
+    void SetUp() override {
+        std::string pattern = ::testing::TempDir() + "gourdfray-headless-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        dir = pattern;
+    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+
+    std::string file(const std::string& name, const std::string& contents) {
+        const std::string path = (dir / name).string();
+        std::ofstream(path, std::ios::binary) << contents;
+        return path;
+    }
+    static std::string contents(const std::filesystem::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+    // Runs gourdfray with these arguments; standard input from `input`
+    // (a file name) or /dev/null.
+    Ran run(std::vector<std::string> args, const std::string& input = "/dev/null") {
+        const std::string outPath = (dir / "stdout").string();
+        const std::string errPath = (dir / "stderr").string();
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 0, input.c_str(), O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        args.insert(args.begin(), GOURDFRAY_BINARY);
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        pid_t pid = 0;
+        Ran ran;
+        const int spawned = posix_spawn(&pid, GOURDFRAY_BINARY, &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        if (spawned != 0) return ran;
+        int status = 0;
+        if (::waitpid(pid, &status, 0) == pid && WIFEXITED(status)) ran.status = WEXITSTATUS(status);
+        ran.out = contents(outPath);
+        ran.err = contents(errPath);
+        return ran;
+    }
+};
+
+TEST_F(ProgramTest, refusesABadScriptWithItsPlaceAndRunsNothing) {
+    const std::string keys = file("bad.keys", "Bob\nred{Bogus}\n");
+    const std::string dump = (dir / "dump").string();
+    const Ran ran = run({"--headless", "--keys", keys, "--dump", dump});
+    EXPECT_EQ(ran.status, exitStatusBadInput);
+    EXPECT_EQ(ran.err, "gourdfray: " + keys + ":2:4: unknown key name {Bogus}\n");
+    EXPECT_EQ(ran.out, "");
+    EXPECT_FALSE(std::filesystem::exists(dump));
+}
+
+TEST_F(ProgramTest, refusesFilesItCannotUseBeforeAnythingRuns) {
+    const std::string keys = file("game.keys", "quit\n");
+    struct Case {
+        std::vector<std::string> args;
+        std::string says;
+    };
+    const std::vector<Case> cases = {
+        {{"--headless", "--keys", (dir / "missing.keys").string()}, "cannot read the key script"},
+        {{"--headless", "--keys", dir.string()}, "cannot read the key script"},
+        {{"--headless", "--keys", keys, "--dump", (dir / "no" / "dump").string()},
+         "cannot write the dump file"},
+        {{"--headless", "--keys", keys, "--dump", keys}, "is the key script"},
+        {{"--headless", "--keys", keys, "--volume", "200"}, "--volume needs a whole number"},
+        {{"--keys", keys}, "--keys works only with --headless"},
+    };
+    for (const Case& c : cases) {
+        const Ran ran = run(c.args);
+        EXPECT_EQ(ran.status, exitStatusBadInput) << c.says;
+        EXPECT_NE(ran.err.find(c.says), std::string::npos) << ran.err;
+        EXPECT_EQ(std::count(ran.err.begin(), ran.err.end(), '\n'), 1) << ran.err;
+        EXPECT_EQ(ran.out, "") << c.says;
+    }
+    EXPECT_EQ(contents(keys), "quit\n");
+}
+
+TEST_F(ProgramTest, answersHelpAndVersion) {
+    const Ran help = run({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("--headless"), std::string::npos);
+    const Ran version = run({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "gourdfray " GOURDFRAY_VERSION "\n");
+}
+
+TEST_F(ProgramTest, withoutATerminalPointsToHeadlessRuns) {
+    const Ran ran = run({});
+    EXPECT_EQ(ran.status, exitStatusBadInput);
+    EXPECT_EQ(ran.err, "gourdfray needs a terminal; see --help for --headless\n");
+}
+
+// Quitting and running out at the next prompt both end with one screen at the
+// name prompt and the end screen; only the status tells them apart.
+TEST_F(ProgramTest, endsAtQuitWithStatus0AndWhenTheScriptRunsOutWith3) {
+    struct Case {
+        const char* keys;
+        int status;
+        const char* endShows;
+    };
+    const std::vector<Case> cases = {
+        {"quit\n", exitStatusEnded, "What is your bean's name? quit"},
+        {"Bob\n", exitStatusScriptUsedUp, "What colour is your bean? "},
+    };
+    for (const Case& c : cases) {
+        const Ran ran = run({"--headless", "--keys", file("game.keys", c.keys)});
+        EXPECT_EQ(ran.status, c.status) << c.keys << ran.err;
+        const auto headers = screenHeaders(ran.out);
+        ASSERT_EQ(headers.size(), 2u) << c.keys;
+        EXPECT_EQ(headers[0].substr(0, 14), "screen 1 line ");
+        EXPECT_EQ(headers[1].substr(0, 13), "screen 2 end ");
+        EXPECT_NE(ran.out.find(c.endShows, ran.out.find("screen 2 end")), std::string::npos) << c.keys;
+    }
+}
+
+TEST_F(ProgramTest, readsTheScriptFromStandardInputAndDumpsToAFile) {
+    const std::string dump = (dir / "game.dump").string();
+    const Ran ran = run({"--headless", "--keys", "-", "--dump", dump}, file("stdin.keys", "exit\n"));
+    EXPECT_EQ(ran.status, exitStatusEnded) << ran.err;
+    EXPECT_EQ(ran.out, "");
+    EXPECT_EQ(screenHeaders(contents(dump)).size(), 2u);
+}
+
+// A whole fight: the blanks roll every turn until one side falls, and the
+// rest of them go before quit at the next name prompt.
+TEST_F(ProgramTest, theSameScriptGivesTheSameDumpEveryTime) {
+    const std::string keys = file("game.keys", "Bob\nblue\n{Wait 0.37}" + std::string(240, ' ') + "quit\n");
+    const std::vector<std::string> args = {"--headless", "--keys", keys, "--start-time", "12:34:56.78"};
+    const Ran first = run(args);
+    const Ran second = run(args);
+    EXPECT_EQ(first.status, exitStatusEnded) << first.err;
+    EXPECT_EQ(second.status, exitStatusEnded) << second.err;
+    EXPECT_GT(screenHeaders(first.out).size(), 10u);
+    EXPECT_EQ(first.out, second.out);
+}
+
+}  // namespace
+}  // namespace gourdfray
