@@ -1,0 +1,137 @@
+// The presenter thread: frames at 70 Hz into a pipe, read back through
+// libvterm, one message a write so that each frame can be looked at on its
+// own. Nothing here depends on how fast the machine is: the tests wait
+// for frames to have been ticked, with a generous limit.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "console/console.h"
+#include "platform/terminal/presenter.h"
+
+#if __has_include(<vterm.h>)
+#include "support/vterm_terminal.h"
+
+namespace gourdfray {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::Vt;
+
+class PresenterTest : public ::testing::Test {
+protected:
+    int pipeFds[2] = {-1, -1};
+    Vt vt{25, 80};
+    std::vector<std::u32string> rows23and24;  // after each frame
+
+    void SetUp() override {
+        ASSERT_EQ(::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pipeFds), 0);
+        ::fcntl(pipeFds[0], F_SETFL, O_NONBLOCK);
+        const int big = 4 << 20;  // a frame never waits for the reader
+        ::setsockopt(pipeFds[1], SOL_SOCKET, SO_SNDBUF, &big, sizeof big);
+        resetConsole();
+        installHost({});
+    }
+    void TearDown() override {
+        installHost({});
+        ::close(pipeFds[0]);
+        ::close(pipeFds[1]);
+    }
+
+    // Everything written so far goes to the terminal.
+    std::size_t drain() {
+        char buffer[65536];
+        std::size_t total = 0;
+        for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;) {
+            vt.feed(std::string(buffer, static_cast<std::size_t>(n)));
+            rows23and24.push_back(vt.rowText(23) + U"|" + vt.rowText(24));
+            total += static_cast<std::size_t>(n);
+        }
+        return total;
+    }
+
+    static bool waitUntil(const std::function<bool()>& done) {
+        const auto until = std::chrono::steady_clock::now() + 20s;
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > until) return false;
+            std::this_thread::sleep_for(2ms);
+        }
+        return true;
+    }
+
+    Renderer renderer() { return Renderer({ColourMode::TrueColour, false}, 25, 80); }
+};
+
+std::u32string lineText(int i) {
+    std::u32string s = U"line " + std::u32string(1, static_cast<char32_t>(U'0' + i));
+    s.resize(80, U' ');
+    return s;
+}
+
+// Each scroll of the window is seen: a frame shows each line on row 24
+// before the window scrolls it up, though the game prints them all at once.
+TEST_F(PresenterTest, EachScrollIsShownAsAFrameOfItsOwnBeforeItHappens) {
+    Presenter presenter(pipeFds[1], renderer(), true);
+    installHost({nullptr, nullptr, &presenter, nullptr});
+    presenter.start();
+    locate(24, 1);
+    for (int i = 0; i < 8; ++i) printLine("line " + std::to_string(i));
+    presenter.finish();
+    drain();
+    for (int i = 1; i < 8; ++i) {
+        const std::u32string seen = lineText(i - 1) + U"|" + lineText(i);
+        EXPECT_NE(std::find(rows23and24.begin(), rows23and24.end(), seen), rows23and24.end()) << "line " << i;
+    }
+}
+
+TEST_F(PresenterTest, WithoutPacingNothingWaitsForTheDisplay) {
+    Presenter presenter(pipeFds[1], renderer(), false);  // never started: a wait would never end
+    installHost({nullptr, nullptr, &presenter, nullptr});
+    locate(1, 1);
+    for (int i = 0; i < 100; ++i) printLine("banner");
+    EXPECT_EQ(snapshotConsole().scrolls, 100u - 23u);
+    EXPECT_EQ(drain(), 0u);
+}
+
+TEST_F(PresenterTest, TheBellGoesOutWithTheNextFrame) {
+    Presenter presenter(pipeFds[1], renderer(), true);
+    presenter.start();
+    ASSERT_TRUE(waitUntil([&] { return presenter.framesWritten() >= 1; }));
+    drain();
+    presenter.bell();
+    ASSERT_TRUE(waitUntil([&] { drain(); return vt.bells > 0; }));
+    EXPECT_EQ(vt.bells, 1);
+    presenter.finish();
+}
+
+TEST_F(PresenterTest, OnlyChangesAndBlinkingCellsCauseFrames) {
+    Presenter presenter(pipeFds[1], renderer(), true);
+    presenter.start();
+    ASSERT_TRUE(waitUntil([&] { return presenter.framesWritten() >= 1; }));
+    const std::uint64_t written = presenter.framesWritten();
+    const std::uint64_t ticked = presenter.framesTicked();
+    ASSERT_TRUE(waitUntil([&] { return presenter.framesTicked() >= ticked + 40; }));
+    EXPECT_EQ(presenter.framesWritten(), written) << "a still screen writes nothing";
+
+    setColour(28, 1);  // blinking yellow on blue
+    printText("*");
+    ASSERT_TRUE(waitUntil([&] { return presenter.framesWritten() >= written + 3; }))
+        << "the blinking cell goes on and off";
+    presenter.finish();
+    drain();
+    EXPECT_EQ(vt.rowText(1).substr(0, 1), U"*") << "the last frame shows blinking cells on";
+}
+
+}  // namespace
+}  // namespace gourdfray
+
+#endif
