@@ -40,7 +40,7 @@ protected:
     }
     const std::vector<SoundRecord>& records() const { return timed.records; }
     // Plays from a fresh start and gives the records.
-    std::vector<SoundRecord> played(const char* melody) {
+    std::vector<SoundRecord> played(std::string_view melody) {
         resetSound();
         timed.records.clear();
         timed.queuedAt.clear();
@@ -196,10 +196,13 @@ TEST_F(MusicTest, SettingsLastFromCallToCallUntilReset) {
 
 TEST_F(MusicTest, RefusesWhatTheGameNeverWrites) {
     struct Row {
-        const char* melody;
+        std::string_view melody;
         const char* offending;
     };
+    using namespace std::string_view_literals;
     const Row rows[] = {
+        // A zero byte is a byte like any other, not the end of the melody.
+        {"c\0d"sv, "\"\\x00\""},     {"\0"sv, "\"\\x00\""},       {"o2 c\0"sv, "\"\\x00\""},
         {"o2 b#", "\"b#\""},  {"c-", "\"c-\""},    {"e #", "\"e #\""}, {"F-", "\"F-\""},
         {"o7", "\"o7\""},     {"l0", "\"l0\""},    {"l65", "\"l65\""}, {"t31", "\"t31\""},
         {"t256", "\"t256\""}, {"c65", "\"c65\""},  {"p65", "\"p65\""}, {"c 00016", "\"c 00016\""},
@@ -207,7 +210,7 @@ TEST_F(MusicTest, RefusesWhatTheGameNeverWrites) {
         {"p", "\"p\""},       {"c;", "\";\""},     {"n40", "\"n\""},   {"c>", "\">\""},
     };
     for (const Row& row : rows) {
-        SCOPED_TRACE(row.melody);
+        SCOPED_TRACE(::testing::PrintToString(std::string(row.melody)));
         try {
             played(row.melody);
             ADD_FAILURE() << "accepted";

@@ -58,9 +58,25 @@ struct MusicReader {
     // and with the byte at hand.
     [[noreturn]] void fail(const std::string& why, std::size_t end = 0) {
         if (end == 0) end = at < text.size() ? at + 1 : at;
-        throw ProgrammingError("playMusic(\"" + std::string(text) + "\"): \"" +
-                               std::string(text.substr(commandStart, end - commandStart)) +
-                               "\" " + why);
+        throw ProgrammingError("playMusic(\"" + shown(text) + "\"): \"" +
+                               shown(text.substr(commandStart, end - commandStart)) + "\" " + why);
+    }
+    // Bytes that would not show in a message (a zero byte would cut it
+    // short) as \xNN.
+    static std::string shown(std::string_view s) {
+        static constexpr char hex[] = "0123456789ABCDEF";
+        std::string out;
+        for (char ch : s) {
+            const auto b = static_cast<unsigned char>(ch);
+            if (b >= 0x20 && b < 0x7F) {
+                out += ch;
+            } else {
+                out += "\\x";
+                out += hex[b >> 4];
+                out += hex[b & 0xF];
+            }
+        }
+        return out;
     }
     // Up to four decimal digits, blanks allowed between them.
     std::optional<int> number() {
@@ -138,7 +154,7 @@ void playMusic(std::string_view commands) {
     MusicReader in{commands};
     while (true) {
         const char c = in.peek();
-        if (c == '\0') break;
+        if (in.at == commands.size()) break;  // a zero byte is no end: it is refused below
         in.commandStart = in.at;
         ++in.at;
         switch (c) {
