@@ -8,6 +8,7 @@
 #include "console/console.h"
 #include "platform/headless/dump.h"
 #include "platform/headless/key_script.h"
+#include "platform/headless/virtual_time.h"
 
 namespace gourdfray {
 namespace {
@@ -76,6 +77,32 @@ TEST(TimeOfDayTextTest, writesHoursMinutesSecondsAndHundredths) {
     EXPECT_EQ(timeOfDayText(0), "00:00:00.00");
     EXPECT_EQ(timeOfDayText(372'309), "01:02:03.09");
     EXPECT_EQ(timeOfDayText(8'639'999), "23:59:59.99");
+}
+
+// The time of day of a headless run: the start plus the time gone by, cut to
+// hundredths, starting again at midnight, however long the script has waited.
+TEST(VirtualTimeTest, givesTheStartPlusTheTimeGoneByCutToHundredths) {
+    struct Case {
+        std::int32_t start;
+        Ticks elapsed;
+        std::int32_t timeOfDay;
+    };
+    constexpr Ticks day = 86'400 * ticksPerSecond;
+    const Case cases[] = {
+        {0, 0, 0},
+        {0, 11'931, 0},                          // 0.00999 s
+        {0, 11'932, 1},
+        {4'320'055, 33 * ticksPerCount, 4'320'060},  // 12:00:00.55 and one tick of tone
+        {8'639'999, 11'932, 0},                  // past midnight
+        {100, day, 100},
+        {100, 1'000'000 * day + 3 * ticksPerSecond / 2, 250},  // a million days of {Wait 86400}
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.start << " + " << c.elapsed);
+        VirtualTime time(c.start);
+        time.advance(c.elapsed);
+        EXPECT_EQ(time.timeOfDayHundredths(), c.timeOfDay);
+    }
 }
 
 // A wait with no key left for it shows the screen the end dump shows: it is

@@ -23,7 +23,10 @@ public:
     // The start time plus the time gone by, cut to hundredths, past
     // midnight starting again at 0.
     std::int32_t timeOfDayHundredths() override {
-        const std::int64_t elapsed = now_ * 100 / ticksPerSecond;
+        // Whole days drop out first, so that a script with a great many
+        // {Wait 86400} cannot overflow the product.
+        constexpr Ticks ticksPerDay = ticksPerSecond * 86'400;
+        const std::int64_t elapsed = now_ % ticksPerDay * 100 / ticksPerSecond;
         return static_cast<std::int32_t>((start_ + elapsed) % hundredthsPerDay);
     }
     void advance(Ticks by) { now_ += by; }
