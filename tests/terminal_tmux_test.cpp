@@ -330,11 +330,12 @@ void playAGameAndQuit(int rows) {
     EXPECT_EQ(pane.file("status"), "0\n");
     expectTerminalRestored(pane);
     // The last screen stays, the shell's prompt below it.
+    // (A key sent while the fight's end stood still is typed ahead into the
+    // prompt as a blank, which the prompt skips.)
     const std::string screen = pane.text();
-    const std::size_t prompt = screen.find("What is your bean's name? quit");
-    const std::size_t after = screen.find("AFTER-THE-GAME");
-    EXPECT_NE(prompt, std::string::npos) << screen;
-    EXPECT_LT(prompt, after) << screen;
+    std::smatch prompt;
+    ASSERT_TRUE(std::regex_search(screen, prompt, std::regex("What is your bean's name\\? +quit"))) << screen;
+    EXPECT_LT(static_cast<std::size_t>(prompt.position(0)), screen.find("AFTER-THE-GAME")) << screen;
 }
 
 TEST(TerminalTmux, PlaysAGameInA25RowPaneAndQuits) { playAGameAndQuit(25); }
