@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdio>
@@ -295,16 +296,18 @@ void expectTerminalRestored(const Pane& pane) {
 }
 
 // Keys until the next game's title screen: one whenever the screen has
-// stood still a while, so that keys go to the fight's key waits.
+// stood still a while, so that keys go to the fight's key waits. Blinking
+// cells flip between two pictures; a picture seen lately is no change.
 bool fightToTheNextGame(const Pane& pane) {
     const auto until = std::chrono::steady_clock::now() + 240s;
-    std::string last;
+    std::vector<std::string> recent;
     auto still = std::chrono::steady_clock::now();
     while (std::chrono::steady_clock::now() < until) {
         const std::string now = pane.capture();  // with colours: the flashes change only those
         if (now.find("G O U R D F R A Y") != std::string::npos) return true;
-        if (now != last) {
-            last = now;
+        if (std::find(recent.begin(), recent.end(), now) == recent.end()) {
+            recent.push_back(now);
+            if (recent.size() > 3) recent.erase(recent.begin());
             still = std::chrono::steady_clock::now();
         } else if (std::chrono::steady_clock::now() - still > 600ms) {
             pane.send("Space");
