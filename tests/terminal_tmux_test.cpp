@@ -345,19 +345,27 @@ TEST(TerminalTmux, PlaysAGameInA25RowPaneAndQuits) { playAGameAndQuit(25); }
 
 TEST(TerminalTmux, PlaysAGameInA24RowPaneAndQuits) { playAGameAndQuit(24); }
 
-TEST(TerminalTmux, SigtermDuringAKeyWaitRestoresTheTerminal) {
+// A signal from outside during a key wait: the terminal is put right and
+// the program ends by that signal, as it would have without us.
+class TerminalSignal : public ::testing::TestWithParam<int> {};
+
+TEST_P(TerminalSignal, DuringAKeyWaitRestoresTheTerminalAndEndsByIt) {
     requireTmux();
-    Pane pane("sigterm", 25);
+    const int signal = GetParam();
+    Pane pane("signal" + std::to_string(signal), 25);
     ASSERT_TRUE(pane.started());
     createRedBo(pane);
     const pid_t game = pane.gamePid();
     ASSERT_GT(game, 0);
-    ASSERT_EQ(::kill(game, SIGTERM), 0);
+    ASSERT_EQ(::kill(game, signal), 0);
     ASSERT_TRUE(pane.waitForFile("status"));
-    EXPECT_EQ(pane.file("status"), std::to_string(128 + SIGTERM) + "\n") << "ended by the signal";
+    EXPECT_EQ(pane.file("status"), std::to_string(128 + signal) + "\n");
     expectTerminalRestored(pane);
     EXPECT_NE(pane.text().find("Bo has 1 hit points."), std::string::npos) << "the last screen stays";
 }
+
+INSTANTIATE_TEST_SUITE_P(TerminalTmux, TerminalSignal, ::testing::Values(SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV, SIGABRT),
+                         [](const ::testing::TestParamInfo<int>& info) { return std::string(sigabbrev_np(info.param)); });
 
 // Stopped from a shell with job control: the terminal is the shell's while
 // the game is stopped, and the game's again, drawn whole, after fg.
