@@ -422,6 +422,19 @@ TEST(TerminalTmux, ATooSmallPaneShowsTheSizeNeededAndTheScreenComesBackWhole) {
     EXPECT_EQ(pane.file("status"), "0\n");
 }
 
+TEST(TerminalTmux, ATerminalThatGoesAwayEndsTheGame) {
+    requireTmux();
+    Pane pane("hangup", 25);
+    ASSERT_TRUE(pane.started());
+    ASSERT_TRUE(pane.waitForText("What is your bean's name?")) << pane.text();
+    const pid_t game = pane.gamePid();
+    ASSERT_GT(game, 0);
+    pane.tmux("kill-server");
+    const auto until = std::chrono::steady_clock::now() + patience;
+    while (::kill(game, 0) == 0 && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(50ms);
+    EXPECT_NE(::kill(game, 0), 0) << "still running without its terminal";
+}
+
 TEST(TerminalTmux, RefusesToRunWithoutATerminal) {
     int status = -1;
     const std::string err = shell(std::string("'") + GOURDFRAY_BINARY + "' </dev/null 2>&1 >/dev/null", &status);
