@@ -188,6 +188,31 @@ void waitingForAKey(benchmark::State& state) {
 }
 BENCHMARK(waitingForAKey)->Arg(0)->Arg(1)->ArgName("blinking")->Iterations(1)->Unit(benchmark::kSecond);
 
+// The superpower banner's 1,000 words with each scroll shown as a frame of
+// its own (the default), on /dev/null: how long the banner stands.
+void pacedBanner(benchmark::State& state) {
+    const int devNull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    double scrolls = 0;
+    for (auto _ : state) {
+        installHost({});
+        resetConsole();
+        Presenter p(devNull, Renderer(truecolour, 25, 80), true);
+        installHost({nullptr, nullptr, &p, nullptr});
+        p.start();
+        locate(1, 1);
+        for (int word = 0; word < 1000; ++word) {
+            setColour(roundToInt(randomUnit() * 10 + 5));
+            printText("SUGARLIPS! ");
+        }
+        scrolls = static_cast<double>(console().scrolls);
+        installHost({});
+        p.finish();
+    }
+    ::close(devNull);
+    state.counters["scrolls"] = scrolls;
+}
+BENCHMARK(pacedBanner)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
 std::string gameBinary() {
     char self[PATH_MAX] = {};
     const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
