@@ -2,36 +2,17 @@
 // samples: record boundaries, frequencies, silence, and the file itself.
 #include <cmath>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
+#include <sstream>
 
 #include "platform/audio/audio.h"
+#include "platform/exit_status.h"
+#include "platform/headless/headless.h"
 #include "platform/audio/square_renderer.h"
 #include "support/fixture.h"
+#include "support/wav.h"
 
 namespace gourdfray::testing {
 namespace {
-
-struct Wav {
-    std::vector<std::uint8_t> bytes;
-    std::vector<std::int16_t> samples;
-
-    std::uint32_t field(std::size_t at, int size) const {
-        std::uint32_t v = 0;
-        for (int i = size - 1; i >= 0; --i) v = (v << 8) | bytes.at(at + i);
-        return v;
-    }
-    std::string tag(std::size_t at) const { return std::string(bytes.begin() + at, bytes.begin() + at + 4); }
-};
-
-Wav readWav(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    Wav w;
-    w.bytes.assign(std::istreambuf_iterator<char>(in), {});
-    for (std::size_t i = 44; i + 1 < w.bytes.size(); i += 2)
-        w.samples.push_back(static_cast<std::int16_t>(w.bytes[i] | (w.bytes[i + 1] << 8)));
-    return w;
-}
 
 // Keeps the records while the WAV writer renders them.
 struct Copying final : SoundOutput {
@@ -85,78 +66,27 @@ void playTheScript(VirtualTime& time) {
     tone(131, 2);
 }
 
-bool silent(SoundKind k) { return k != SoundKind::Tone; }
-
-// Where edges cross zero, to a fraction of a sample.
-std::vector<double> crossings(const std::vector<std::int16_t>& s, std::int64_t from, std::int64_t to) {
-    std::vector<double> at;
-    for (std::int64_t i = from; i + 1 < to; ++i) {
-        const double a = s[i], b = s[i + 1];
-        if ((a > 0 && b <= 0) || (a < 0 && b >= 0)) at.push_back(double(i) + a / (a - b));
-    }
-    return at;
-}
-
 TEST_F(RenderTest, TheSamplesFollowTheScheduleToTheSample) {
     startRecording();
     playTheScript(time);
     const Wav wav = finish();
     ASSERT_GE(played.size(), 16u);
-    const std::vector<std::int16_t>& s = wav.samples;
-    ASSERT_GE(std::int64_t(s.size()), sampleAt(played.back().end()));
+    expectSamplesFollow(wav.samples, played, 10, 10);
+}
 
-    auto firstSounding = [&](std::int64_t from) {
-        while (from < std::int64_t(s.size()) && s[from] == 0) ++from;
-        return from;
-    };
-    auto firstSilent = [&](std::int64_t from) {
-        while (from < std::int64_t(s.size()) && s[from] != 0) ++from;
-        return from;
-    };
-
-    int measuredFrequencies = 0, measuredBoundaries = 0;
-    for (std::size_t i = 0; i < played.size(); ++i) {
-        const SoundRecord& r = played[i];
-        SCOPED_TRACE(::testing::Message() << "record " << i << ": " << r.frequencyHz << " Hz at tick "
-                                          << r.start);
-        const std::int64_t b0 = sampleAt(r.start), b1 = sampleAt(r.end());
-        const bool silentBefore = i == 0 || silent(played[i - 1].kind) || played[i - 1].end() != r.start;
-        const bool silentAfter =
-            i + 1 == played.size() || silent(played[i + 1].kind) || played[i + 1].start != r.end();
-        if (silent(r.kind)) {
-            for (std::int64_t k = b0 + 1; k < b1 - 1; ++k) ASSERT_EQ(s[k], 0) << "sample " << k;
-            continue;
-        }
-        if (silentBefore) {
-            EXPECT_NEAR(double(firstSounding(b0 - 3)), double(b0), 1.0);
-            ++measuredBoundaries;
-        }
-        if (silentAfter) {
-            EXPECT_NEAR(double(firstSilent(b1 - 3)), double(b1), 1.0);
-            ++measuredBoundaries;
-        } else {
-            // A join: no silence between the two tones.
-            for (std::int64_t k = b1 - 40; k < b1 + 40; ++k)
-                EXPECT_FALSE(s[k] == 0 && s[k + 1] == 0) << "sample " << k;
-        }
-        if (r.end() - r.start >= ticksPerSecond / 50) {
-            const auto at = crossings(s, b0 + 20, b1 - 20);
-            ASSERT_GE(at.size(), 3u);
-            const double hz = (at.size() - 1) / (2.0 * (at.back() - at.front())) * outputRateHz;
-            const double exact = double(ticksPerSecond) / double(ticksPerSecond / r.frequencyHz);
-            EXPECT_NEAR(hz / exact, 1.0, 0.001) << hz << " Hz measured";
-            ++measuredFrequencies;
-        }
-    }
-    // No sample jumps out of the wave's own overshoot.
-    const double ceiling = 1.5 * amplitudeForVolume(40);  // joins ring a little more
-    for (std::size_t k = 0; k < s.size(); ++k) ASSERT_LE(std::abs(double(s[k])), ceiling) << k;
-    // The script must really have exercised the checks.
-    EXPECT_GE(measuredFrequencies, 10);
-    EXPECT_GE(measuredBoundaries, 10);
-    // Before the first record and after the last, silence.
-    for (std::int64_t k = 0; k < sampleAt(played.front().start); ++k) ASSERT_EQ(s[k], 0);
-    for (std::size_t k = sampleAt(played.back().end()) + 1; k < s.size(); ++k) ASSERT_EQ(s[k], 0);
+TEST_F(RenderTest, AHeadlessRunRecordsTheTitleMelodyNoteForNote) {
+    ScriptError error;
+    // A second's pause at the name prompt lets the melody's last note play out.
+    const auto script = parseKeyScript("{Wait 1}QUIT\n", error);
+    ASSERT_TRUE(script) << error.what;
+    startRecording();
+    std::ostringstream dump;
+    EXPECT_EQ(playHeadless(*script, time, dump, output.get(), gameLoop), exitStatusEnded);
+    const Wav wav = finish();
+    ASSERT_EQ(played.size(), 66u);
+    EXPECT_EQ(wav.field(40, 4), wav.bytes.size() - 44);
+    // 33 notes with their gaps: every note measured, both ends of each.
+    expectSamplesFollow(wav.samples, played, 33, 66);
 }
 
 TEST_F(RenderTest, TheFileIsAWholeWavAfterEveryStopAndTheSameOnEveryRun) {

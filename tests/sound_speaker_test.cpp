@@ -106,6 +106,30 @@ TEST(AnchoredRendererTest, FollowsTheClockOnADriftingDeviceWithoutMissingASample
     }
 }
 
+TEST(AnchoredRendererTest, CatchesUpWithADeviceThatFallsFarBehind) {
+    // A device 5% slow through three seconds of sound with no rest in it
+    // would lag 150 ms.
+    std::vector<Queued> schedule;
+    for (Ticks t = ticksPerSecond / 10; t < 3 * ticksPerSecond;) {
+        const SoundRecord r{SoundKind::Tone, 440, 10, t};
+        schedule.push_back({schedule.empty() ? t : t - ticksPerCount, r});
+        t = r.end();
+    }
+    AnchoredRenderer device(40);
+    std::vector<std::int16_t> buffer(speakerBufferSamples);
+    std::size_t next = 0;
+    std::int64_t worstLag = 0;
+    for (long k = 0; k < 800; ++k) {
+        const auto now = static_cast<Ticks>(k * double(speakerBufferSamples) / outputRateHz / 0.95 * ticksPerSecond);
+        while (next < schedule.size() && schedule[next].queuedAt <= now) device.renderer.add(schedule[next++].record);
+        device.fill(buffer.data(), buffer.size(), now);
+        worstLag = std::max(worstLag, device.counts.latestLagSamples);
+    }
+    EXPECT_GT(device.counts.skippedSamples, 0u);
+    EXPECT_LE(worstLag, 2 * speakerLatencySamples + speakerBufferSamples);
+    EXPECT_EQ(device.counts.lateRecords, 0u);
+}
+
 // The threaded output on SDL's dummy driver, which needs no device. Runs
 // under ThreadSanitizer as well (ctest -R Threaded).
 class SpeakerThreadedTest : public ::testing::Test {

@@ -5,6 +5,7 @@
 // the same few routines (sound_schedule.h).
 #include "console/sound.h"
 
+#include <algorithm>
 #include <cmath>
 #include <deque>
 #include <sstream>
@@ -42,20 +43,19 @@ bool countsAsTone(const SoundRecord& r) { return r.kind != SoundKind::Gap; }
 
 // The first instant at or after `now` when the player is not busy: at most
 // one tone record waiting, and the sounding record within one count of its
-// end. Records lie end to end, so the instant is one count before the end of
-// the first record that has at most one tone record behind it.
+// end. Records lie end to end, so it is one count before the end of the
+// first record that has at most one tone record after it.
 Ticks releaseInstant(Ticks now) {
-    int tonesBehind = 0;
-    std::size_t i = schedule.size();
-    while (i > 0 && tonesBehind + (countsAsTone(schedule[i - 1]) ? 1 : 0) <= 1) {
-        --i;
-        if (countsAsTone(schedule[i])) ++tonesBehind;
-    }
-    // Records [i, end) hold at most one tone record; record i - 1 (or the
-    // sounding one, if that is all) is the one that must be near its end.
     if (schedule.empty()) return now;
-    const Ticks release = schedule[i == 0 ? 0 : i - 1].end() - ticksPerCount;
-    return release > now ? release : now;
+    std::size_t first = schedule.size() - 1;
+    int tonesAfter = 0;  // after schedule[first]
+    while (first > 0) {
+        const int tonesAfterPrevious = tonesAfter + (countsAsTone(schedule[first]) ? 1 : 0);
+        if (tonesAfterPrevious > 1) break;
+        tonesAfter = tonesAfterPrevious;
+        --first;
+    }
+    return std::max(now, schedule[first].end() - ticksPerCount);
 }
 
 }  // namespace

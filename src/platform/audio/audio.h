@@ -20,8 +20,9 @@ std::unique_ptr<SoundOutput> openSpeaker(const Options& options, RealTime& clock
                                          std::string* why = nullptr);
 
 // Everything played, as a 16-bit 48 kHz mono WAV rendered from the schedule
-// itself (on virtual time the same file on every run). `time` is the clock
-// the game runs on. Null, with `error` set, when the file cannot be written.
+// itself, on `time`, the clock the game runs on (on virtual time the same
+// file on every run), at --volume (--mute silences the speaker only). Null,
+// with `error` set, when the file cannot be written.
 std::unique_ptr<SoundOutput> openWav(const std::string& path, TimeSource& time, int volume,
                                      std::string& error);
 

@@ -60,6 +60,8 @@ public:
     }
 
     void play(const SoundRecord& r) override {
+        // Records are handed over at the game clock's present; nothing
+        // queued later can start before it.
         renderUpTo(sampleAt(time.now()));
         renderer.add(r);
         if (pending.size() >= outputRateHz) flush();

@@ -116,8 +116,10 @@ void AnchoredRenderer::fill(std::int16_t* out, std::size_t n, Ticks now) {
     const std::int64_t quietEnd = renderer.quietUntil();
     if (quietEnd > renderer.nextSample())
         renderer.moveTo(std::clamp(target, std::min(renderer.quietSince(), renderer.nextSample()), quietEnd));
-    else if (renderer.nextSample() < target - speakerLatencySamples)
+    else if (renderer.nextSample() < target - speakerLatencySamples) {
+        counts.skippedSamples += static_cast<std::uint64_t>(target - renderer.nextSample());
         renderer.moveTo(target);
+    }
 
     // Never work out a sample the game could still queue a record for.
     const std::int64_t room = present - SquareRenderer::lookaheadSamples - 1 - renderer.nextSample();
@@ -161,6 +163,7 @@ void Speaker::publish() {
     tally.recordsTaken.store(c.recordsTaken, std::memory_order_relaxed);
     tally.lateRecords.store(c.lateRecords, std::memory_order_relaxed);
     tally.shortSamples.store(c.shortSamples, std::memory_order_relaxed);
+    tally.skippedSamples.store(c.skippedSamples, std::memory_order_relaxed);
     tally.latestLagSamples.store(c.latestLagSamples, std::memory_order_relaxed);
 }
 
@@ -173,6 +176,7 @@ SpeakerCounts Speaker::counts() const {
     c.recordsDropped = tally.recordsDropped.load(std::memory_order_relaxed);
     c.lateRecords = tally.lateRecords.load(std::memory_order_relaxed);
     c.shortSamples = tally.shortSamples.load(std::memory_order_relaxed);
+    c.skippedSamples = tally.skippedSamples.load(std::memory_order_relaxed);
     c.latestLagSamples = tally.latestLagSamples.load(std::memory_order_relaxed);
     return c;
 }

@@ -28,6 +28,7 @@ struct SpeakerCounts {
     std::uint64_t recordsDropped = 0;    // the ring was full
     std::uint64_t lateRecords = 0;       // arrived after their first sample was rendered
     std::uint64_t shortSamples = 0;      // silence put in because the device ran ahead of the clock
+    std::uint64_t skippedSamples = 0;    // sound left out to catch up with a device that fell behind
     std::int64_t latestLagSamples = 0;   // how far behind the clock the last buffer began
 };
 
@@ -92,7 +93,7 @@ private:
 
     struct AtomicCounts {
         std::atomic<std::uint64_t> callbacks{0}, samplesRendered{0}, soundingSamples{0},
-            recordsTaken{0}, recordsDropped{0}, lateRecords{0}, shortSamples{0};
+            recordsTaken{0}, recordsDropped{0}, lateRecords{0}, shortSamples{0}, skippedSamples{0};
         std::atomic<std::int64_t> latestLagSamples{0};
     } tally;
 };
