@@ -244,6 +244,38 @@ TEST_F(BattleTest, OracleShowsWhenTheBeansHitPointsEqualTheDigit) {
     EXPECT_EQ(row18AtKey(4, 3, 13), "It is now Bob");
 }
 
+// A superpower's change to the bean's hit points comes before the oracle's
+// test: VAMPIRISM's +3 in its ending, EVIL POWER's -3 after its show.
+TEST_F(BattleTest, OracleComparesTheHitPointsAfterASuperpower) {
+    struct Case {
+        const char* what;
+        int beanHp;
+        int powerIndex;
+        bool harrysTurn;
+    };
+    // clang-format off
+    constexpr Case cases[] = {
+        {"VAMPIRISM from 5",   5, 4, false},
+        {"EVIL POWER from 11", 11, 1, true},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        restart();
+        enterBattle("Bob", c.beanHp, 15, c.powerIndex);
+        if (c.harrysTurn) playTurn(1);
+        pressKey({8});  // the prompt
+        pressKey();     // after the message: the power runs
+        pressKey();     // its last picture
+        ASSERT_EQ(endStatus(runBattle), 3);
+
+        const std::size_t picture = c.harrysTurn ? 4 : 2;
+        EXPECT_EQ(gameAtKey(picture + 1).beanHp, 8);
+        EXPECT_EQ(scenesBetween(keyWaitAt(picture), keyWaitAt(picture + 1)),
+                  std::vector<std::string_view>{oracleScene});
+    }
+}
+
 TEST_F(BattleTest, HowAFightEnds) {
     struct Case {
         const char* what;
