@@ -150,6 +150,22 @@ TEST_F(BattleTest, Outcomes) {
     }
 }
 
+// The turn's pitch comes from the generator right after the roll, without a
+// reseed. At midnight the roll's reseed keeps only the low byte: from 80 the
+// draw steps to 15,261,139 (9.10, digit 9), the next to 8,130,890, a pitch of
+// 1484.64, so 1485. A reseed before the pitch would give 1510.
+TEST_F(BattleTest, ThePitchFollowsTheRollWithoutAReseed) {
+    enterBattle("Bob", 15, 15);
+    console().generatorState = 80;
+    pressKey();  // the clock stays at midnight
+    pressKey();
+    ASSERT_EQ(endStatus(runBattle), 3);
+    EXPECT_EQ(row18AtKey(1, 2, 78), messageRow("You pick some daisies.", 29));
+    ASSERT_EQ(sound.records.size(), 1u);
+    EXPECT_EQ(sound.records[0].frequencyHz, 1485);
+    EXPECT_EQ(gameAtKey(1).roll, 9);
+}
+
 TEST_F(BattleTest, OutcomeColumnsAreCentredWithHalvesToEven) {
     struct Case {
         const char* message;
