@@ -2,6 +2,7 @@
 
 #include "screens/screens.h"
 #include "support/game_fixture.h"
+#include "support/screen_at_sound.h"
 
 namespace gourdfray::testing {
 namespace {
@@ -164,6 +165,26 @@ TEST_F(BattleTest, ThePitchFollowsTheRollWithoutAReseed) {
     ASSERT_EQ(sound.records.size(), 1u);
     EXPECT_EQ(sound.records[0].frequencyHz, 1485);
     EXPECT_EQ(gameAtKey(1).roll, 9);
+}
+
+// The turn's tone comes after the prompt is blanked and before the message,
+// so the message shows while the tone sounds.
+class BattleSoundTest : public BattleTest {
+protected:
+    ScreenAtSound screenAtSound;
+    void SetUp() override {
+        BattleTest::SetUp();
+        installHost({&gameKeys, &time, &gameDisplay, &screenAtSound});
+    }
+};
+
+TEST_F(BattleSoundTest, TheToneStartsOnTheBlankedRowBeforeTheMessage) {
+    enterBattle("Bob", 15, 15);
+    playTurn(9);
+    ASSERT_EQ(endStatus(runBattle), 3);
+    ASSERT_EQ(screenAtSound.heard.size(), 1u);
+    EXPECT_EQ(textAt(screenAtSound.heard[0].screen, 18, 2, 78), std::string(78, ' '));
+    EXPECT_EQ(row18AtKey(1, 2, 78), messageRow("You pick some daisies.", 29));
 }
 
 TEST_F(BattleTest, OutcomeColumnsAreCentredWithHalvesToEven) {
