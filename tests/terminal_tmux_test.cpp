@@ -130,6 +130,8 @@ public:
                  " " + shellQuoted(command),
              &status);
         started_ = status == 0;
+        socketPath_ = display("#{socket_path}");
+        if (!socketPath_.empty()) socketPath_.pop_back();  // the line end
         if (interactive && started_ && waitForText("$ ")) {
             type(game);
             send("Enter");
@@ -144,8 +146,8 @@ public:
     }
     ~Pane() {
         tmux("kill-server");
-        std::error_code ignored;
-        fs::remove_all(dir_, ignored);
+        if (!socketPath_.empty()) fs::remove(socketPath_, ignored_);
+        fs::remove_all(dir_, ignored_);
     }
 
     bool started() const { return started_; }
@@ -207,6 +209,8 @@ private:
     static constexpr const char* game = "\"$GOURDFRAY\"";
     static constexpr const char* afterGame = "echo $? > status; stty -a > stty; echo AFTER-THE-GAME";
     std::string socket_;
+    std::string socketPath_;  // tmux leaves it behind
+    std::error_code ignored_;
     fs::path dir_;
     bool started_ = false;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
 
@@ -85,7 +86,7 @@ TerminalKind detectTerminal(const char* (*variable)(const char*)) {
         contains(term, "kitty") || contains(term, "alacritty") || contains(term, "wezterm") ||
         contains(term, "foot") || variable("WT_SESSION") || variable("KONSOLE_VERSION") ||
         get("TERM_PROGRAM") == "WezTerm" || get("TERM_PROGRAM") == "iTerm.app" ||
-        get("TERM_PROGRAM") == "vscode" || get("VTE_VERSION").size() >= 4;  // VTE 0.36 on
+        get("TERM_PROGRAM") == "vscode" || std::atoi(std::string(get("VTE_VERSION")).c_str()) >= 3600;  // VTE 0.36 on
     if (trueColour) kind.colours = ColourMode::TrueColour;
     else if (contains(term, "256")) kind.colours = ColourMode::Colour256;
     else kind.colours = ColourMode::Ansi16;
