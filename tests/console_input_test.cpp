@@ -334,3 +334,11 @@ TEST_F(InputTest, BreakAtAPromptEndsTheProgramAfterItsTwoLinesAndAKey) {
 
 }  // namespace
 }  // namespace gourdfray::testing
+
+TEST_F(InputTest, AKeyTheScreenCannotShowIsRefusedWithABellAndLeavesTheLine) {
+    type("ab");
+    press(KeyName::Other);
+    type("c\n");
+    EXPECT_EQ(promptLine(""), "abc");
+    EXPECT_EQ(display.bells, 1);
+}
