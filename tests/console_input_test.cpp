@@ -332,9 +332,6 @@ TEST_F(InputTest, BreakAtAPromptEndsTheProgramAfterItsTwoLinesAndAKey) {
     }
 }
 
-}  // namespace
-}  // namespace gourdfray::testing
-
 TEST_F(InputTest, AKeyTheScreenCannotShowIsRefusedWithABellAndLeavesTheLine) {
     type("ab");
     press(KeyName::Other);
@@ -342,3 +339,6 @@ TEST_F(InputTest, AKeyTheScreenCannotShowIsRefusedWithABellAndLeavesTheLine) {
     EXPECT_EQ(promptLine(""), "abc");
     EXPECT_EQ(display.bells, 1);
 }
+
+}  // namespace
+}  // namespace gourdfray::testing
