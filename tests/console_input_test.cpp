@@ -332,5 +332,13 @@ TEST_F(InputTest, BreakAtAPromptEndsTheProgramAfterItsTwoLinesAndAKey) {
     }
 }
 
+TEST_F(InputTest, AKeyTheScreenCannotShowIsRefusedWithABellAndLeavesTheLine) {
+    type("ab");
+    press(KeyName::Other);
+    type("c\n");
+    EXPECT_EQ(promptLine(""), "abc");
+    EXPECT_EQ(display.bells, 1);
+}
+
 }  // namespace
 }  // namespace gourdfray::testing

@@ -77,6 +77,19 @@ TEST_P(FlashTest, TakesExactly101TicksOfToneWithoutWaitingForAKey) {
     EXPECT_TRUE(display.waits.empty());
 }
 
+// Every pass reseeds from the clock before its draw. At midnight reseeding
+// keeps only the generator's low byte: from the starting state that is 0,
+// which steps to 12,820,163 (7.64, digit 8); the first tone returns at once,
+// so the second pass reseeds at midnight too and keeps 195, which steps to
+// 11,430,010 (6.81, digit 7). Without that reseed the digit would be 4.
+TEST_P(FlashTest, EachPassReseedsBeforeItsDraw) {
+    GetParam().show();
+    ASSERT_GE(heard().size(), 2u);
+    EXPECT_EQ(digitsOfRun()[0], 8);
+    EXPECT_EQ(digitsOfRun()[1], 7);
+    EXPECT_EQ(heard()[1].screen.generatorState, 11'430'010u);
+}
+
 // Digit 10 (colour 15, the top pitch) and digit 0 (a silent tick) come
 // half as often as the others; over a few runs from other times of day
 // every digit turns up.

@@ -2,6 +2,7 @@
 
 #include "screens/screens.h"
 #include "support/game_fixture.h"
+#include "support/screen_at_sound.h"
 
 namespace gourdfray::testing {
 namespace {
@@ -150,6 +151,42 @@ TEST_F(BattleTest, Outcomes) {
     }
 }
 
+// The turn's pitch comes from the generator right after the roll, without a
+// reseed. At midnight the roll's reseed keeps only the low byte: from 80 the
+// draw steps to 15,261,139 (9.10, digit 9), the next to 8,130,890, a pitch of
+// 1484.64, so 1485. A reseed before the pitch would give 1510.
+TEST_F(BattleTest, ThePitchFollowsTheRollWithoutAReseed) {
+    enterBattle("Bob", 15, 15);
+    console().generatorState = 80;
+    pressKey();  // the clock stays at midnight
+    pressKey();
+    ASSERT_EQ(endStatus(runBattle), 3);
+    EXPECT_EQ(row18AtKey(1, 2, 78), messageRow("You pick some daisies.", 29));
+    ASSERT_EQ(sound.records.size(), 1u);
+    EXPECT_EQ(sound.records[0].frequencyHz, 1485);
+    EXPECT_EQ(gameAtKey(1).roll, 9);
+}
+
+// The turn's tone comes after the prompt is blanked and before the message,
+// so the message shows while the tone sounds.
+class BattleSoundTest : public BattleTest {
+protected:
+    ScreenAtSound screenAtSound;
+    void SetUp() override {
+        BattleTest::SetUp();
+        installHost({&gameKeys, &time, &gameDisplay, &screenAtSound});
+    }
+};
+
+TEST_F(BattleSoundTest, TheToneStartsOnTheBlankedRowBeforeTheMessage) {
+    enterBattle("Bob", 15, 15);
+    playTurn(9);
+    ASSERT_EQ(endStatus(runBattle), 3);
+    ASSERT_EQ(screenAtSound.heard.size(), 1u);
+    EXPECT_EQ(textAt(screenAtSound.heard[0].screen, 18, 2, 78), std::string(78, ' '));
+    EXPECT_EQ(row18AtKey(1, 2, 78), messageRow("You pick some daisies.", 29));
+}
+
 TEST_F(BattleTest, OutcomeColumnsAreCentredWithHalvesToEven) {
     struct Case {
         const char* message;
@@ -242,6 +279,38 @@ TEST_F(BattleTest, OracleShowsWhenTheBeansHitPointsEqualTheDigit) {
     // Then the battle screen again, and the next prompt.
     EXPECT_EQ(textAt(screenAtKey(4), 3, 3, 3), " 9 ");
     EXPECT_EQ(row18AtKey(4, 3, 13), "It is now Bob");
+}
+
+// A superpower's change to the bean's hit points comes before the oracle's
+// test: VAMPIRISM's +3 in its ending, EVIL POWER's -3 after its show.
+TEST_F(BattleTest, OracleComparesTheHitPointsAfterASuperpower) {
+    struct Case {
+        const char* what;
+        int beanHp;
+        int powerIndex;
+        bool harrysTurn;
+    };
+    // clang-format off
+    constexpr Case cases[] = {
+        {"VAMPIRISM from 5",   5, 4, false},
+        {"EVIL POWER from 11", 11, 1, true},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        restart();
+        enterBattle("Bob", c.beanHp, 15, c.powerIndex);
+        if (c.harrysTurn) playTurn(1);
+        pressKey({8});  // the prompt
+        pressKey();     // after the message: the power runs
+        pressKey();     // its last picture
+        ASSERT_EQ(endStatus(runBattle), 3);
+
+        const std::size_t picture = c.harrysTurn ? 4 : 2;
+        EXPECT_EQ(gameAtKey(picture + 1).beanHp, 8);
+        EXPECT_EQ(scenesBetween(keyWaitAt(picture), keyWaitAt(picture + 1)),
+                  std::vector<std::string_view>{oracleScene});
+    }
 }
 
 TEST_F(BattleTest, HowAFightEnds) {

@@ -153,8 +153,9 @@ TEST_F(BeanTest, KaltAlwaysGetsSugarlips) {
     for (const char* name : {"KALT", "kalt", "KaLtEr", "Kaltenbach"}) {
         SCOPED_TRACE(name);
         resetConsole();
-        ASSERT_EQ(createWith(name, "blue", {anyDigit, anyDigit, 5}), std::nullopt);
+        ASSERT_EQ(createWith(name, "blue", {anyDigit, 3, 5}), std::nullopt);
         EXPECT_EQ(gameState.powerIndex, 0);
+        EXPECT_EQ(gameState.roll, 5);  // the power's digit was drawn all the same
         EXPECT_EQ(textAt(20, 5 + static_cast<int>(gameState.beanName.size()), 16), " has SUGARLIPS. ");
     }
     for (const char* name : {"KAL", "XKALT"}) {

@@ -61,6 +61,16 @@ TEST_F(RandomTest, RollDigitAtMidnightFromTheStartingState) {
     EXPECT_EQ(gameState.roll, 8);
 }
 
+TEST_F(RandomTest, RollDigitReseedsBeforeItDrawsAgainAfterATen) {
+    // At midnight reseeding keeps only the low byte. From 72 the draw steps to
+    // 16,694,763 (9.95, a 10); reseeding keeps its low byte 235, which steps
+    // to 4,261,890 (2.54), so 3. Drawing again without reseeding would give 5.
+    console().generatorState = 72;
+    rollDigit();
+    EXPECT_EQ(gameState.roll, 3);
+    EXPECT_EQ(console().generatorState, 4'261'890u);
+}
+
 TEST_F(RandomTest, RollDigitGivesZeroHalfAsOftenAsEachOtherDigit) {
     // A fixed walk through the day: 19,000 rolls 0.37 s of clock apart.
     constexpr int rolls = 19'000;

@@ -323,6 +323,7 @@ TEST(TerminalRenderer, DetectsTheColoursATerminalHas) {
         {"tmux-256color", nullptr, nullptr, ColourMode::Colour256, false},
         {"xterm-kitty", nullptr, nullptr, ColourMode::TrueColour, false},
         {"xterm-256color", nullptr, "WT_SESSION", ColourMode::TrueColour, false},
+        {"xterm-256color", nullptr, "VTE_VERSION", ColourMode::Colour256, false},  // "1": older than 0.36
         {"xterm", nullptr, nullptr, ColourMode::Ansi16, false},
         {"screen", nullptr, nullptr, ColourMode::Ansi16, false},
         {"linux", nullptr, nullptr, ColourMode::Ansi16Bold, true},

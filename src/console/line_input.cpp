@@ -209,6 +209,8 @@ std::string editLine() {
                 line.insertMode = !line.insertMode;
                 showCursor(true, line.insertMode);
                 break;
+            // A character the keyboard sent that the screen cannot show.
+            case KeyName::Other: ringBell(); break;
             default: break;  // Up, Down, PgUp, PgDn, F1 to F12, Alt keys: nothing
         }
     }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
 
@@ -50,13 +51,8 @@ void appendNumber(std::string& out, int n) {
     out.append(buffer, r.ptr);
 }
 
-void appendParameter(std::string& sgr, int n) {
-    if (sgr.size() > 2) sgr += ';';
-    appendNumber(sgr, n);
-}
-
 void appendRgb(std::string& sgr, int selector, Rgb c) {
-    appendParameter(sgr, selector);
+    appendNumber(sgr, selector);
     sgr += ";2;";
     appendNumber(sgr, c.red);
     sgr += ';';
@@ -90,7 +86,7 @@ TerminalKind detectTerminal(const char* (*variable)(const char*)) {
         contains(term, "kitty") || contains(term, "alacritty") || contains(term, "wezterm") ||
         contains(term, "foot") || variable("WT_SESSION") || variable("KONSOLE_VERSION") ||
         get("TERM_PROGRAM") == "WezTerm" || get("TERM_PROGRAM") == "iTerm.app" ||
-        get("TERM_PROGRAM") == "vscode" || get("VTE_VERSION").size() >= 4;  // VTE 0.36 on
+        get("TERM_PROGRAM") == "vscode" || std::atoi(std::string(get("VTE_VERSION")).c_str()) >= 3600;  // VTE 0.36 on
     if (trueColour) kind.colours = ColourMode::TrueColour;
     else if (contains(term, "256")) kind.colours = ColourMode::Colour256;
     else kind.colours = ColourMode::Ansi16;
@@ -98,6 +94,10 @@ TerminalKind detectTerminal(const char* (*variable)(const char*)) {
 }
 
 Renderer::Renderer(TerminalKind kind, int rows, int columns) : kind_(kind), rows_(rows), columns_(columns) {
+    for (int c = 0; c < 16; ++c) {
+        foregroundParameters_[c] = colourParameter(c, true);
+        backgroundParameters_[c] = colourParameter(c, false);
+    }
     invalidate();
 }
 
@@ -152,43 +152,42 @@ void Renderer::scrollWindow(int by, std::string& out) {
     cursorRow_ = cursorColumn_ = 0;
 }
 
+// The SGR parameters that select each PC colour in this colour mode.
+std::string Renderer::colourParameter(int colour, bool foreground) const {
+    std::string p = "";
+    switch (kind_.colours) {
+        case ColourMode::TrueColour: appendRgb(p, foreground ? 38 : 48, vgaPalette[colour]); break;
+        case ColourMode::Colour256:
+            p = foreground ? "38;5;" : "48;5;";
+            appendNumber(p, vgaTo256[colour]);
+            break;
+        case ColourMode::Ansi16:
+            appendNumber(p, (foreground ? (colour < 8 ? 30 : 90) : 40) + pcToAnsi[colour & 7]);
+            break;
+        case ColourMode::Ansi16Bold: appendNumber(p, (foreground ? 30 : 40) + pcToAnsi[colour & 7]); break;
+    }
+    return p;
+}
+
 void Renderer::setPen(std::uint8_t foreground, std::uint8_t background, std::string& out) {
     const bool penKnown = pen_.foreground != 0xFF;
-    std::string sgr = "\x1b[";
+    const std::size_t start = out.size();
+    out += "\x1b[";
+    auto parameter = [&](std::string_view p) {
+        if (out.size() > start + 2) out += ';';
+        out += p;
+    };
     if (kind_.colours == ColourMode::Ansi16Bold) {
         const bool bold = foreground >= 8;
-        if (!penKnown || bold != pen_.bold) appendParameter(sgr, bold ? 1 : 22);
+        if (!penKnown || bold != pen_.bold) parameter(bold ? "1" : "22");
         pen_.bold = bold;
     }
-    if (foreground != pen_.foreground) {
-        switch (kind_.colours) {
-            case ColourMode::TrueColour: appendRgb(sgr, 38, vgaPalette[foreground]); break;
-            case ColourMode::Colour256:
-                appendParameter(sgr, 38);
-                sgr += ";5;";
-                appendNumber(sgr, vgaTo256[foreground]);
-                break;
-            case ColourMode::Ansi16:
-                appendParameter(sgr, (foreground < 8 ? 30 : 90) + pcToAnsi[foreground & 7]);
-                break;
-            case ColourMode::Ansi16Bold: appendParameter(sgr, 30 + pcToAnsi[foreground & 7]); break;
-        }
-    }
-    if (background != pen_.background) {
-        switch (kind_.colours) {
-            case ColourMode::TrueColour: appendRgb(sgr, 48, vgaPalette[background]); break;
-            case ColourMode::Colour256:
-                appendParameter(sgr, 48);
-                sgr += ";5;";
-                appendNumber(sgr, vgaTo256[background]);
-                break;
-            case ColourMode::Ansi16:
-            case ColourMode::Ansi16Bold: appendParameter(sgr, 40 + pcToAnsi[background & 7]); break;
-        }
-    }
+    if (foreground != pen_.foreground) parameter(foregroundParameters_[foreground]);
+    if (background != pen_.background) parameter(backgroundParameters_[background]);
     pen_.foreground = foreground;
     pen_.background = background;
-    if (sgr.size() > 2) out += sgr + 'm';
+    if (out.size() > start + 2) out += 'm';
+    else out.resize(start);
 }
 
 void Renderer::moveTo(int row, int column, const Cell* wanted, std::string& out) {

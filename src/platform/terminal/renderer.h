@@ -112,11 +112,14 @@ private:
     void sizeMessage(std::string& out);
     void scrollWindow(int by, std::string& out);
     void moveTo(int row, int column, const Cell* wanted, std::string& out);
+    std::string colourParameter(int colour, bool foreground) const;
     void setPen(std::uint8_t foreground, std::uint8_t background, std::string& out);
     void putGlyph(const Cell& c, std::string& out);
     void showCursor(const ConsoleState& model, std::string& out);
 
     TerminalKind kind_;
+    std::array<std::string, 16> foregroundParameters_;
+    std::array<std::string, 16> backgroundParameters_;
     int rows_;
     int columns_;
     // What the terminal shows: glyph and colours with the blink phase

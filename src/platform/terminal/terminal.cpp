@@ -110,13 +110,13 @@ void rawMode() {
     ::tcsetattr(inputFd, TCSAFLUSH, &raw);
 }
 
-// Keys typed ahead wait here, in order, for the game.
+// Keys typed ahead wait here, in order, for the game. There is always a
+// next key: a terminal that goes away ends the program.
 class KeyQueue final : public KeySource {
 public:
     std::optional<Key> nextKey() override {
         std::unique_lock lock(mutex_);
-        ready_.wait(lock, [&] { return !keys_.empty() || closed_; });
-        if (keys_.empty()) return std::nullopt;
+        ready_.wait(lock, [&] { return !keys_.empty(); });
         const Key k = keys_.front();
         keys_.pop_front();
         return k;
@@ -134,12 +134,11 @@ private:
     std::mutex mutex_;
     std::condition_variable ready_;
     std::deque<Key> keys_;
-    bool closed_ = false;
 };
 
 class Session {
 public:
-    Session(const Options& options)
+    explicit Session(const Options& options)
         : kind_(detectTerminal([](const char* name) -> const char* { return std::getenv(name); })),
           presenter_(outputFd, makeRenderer(), !options.fastBanner, [] { hangUp(); }) {}
 

@@ -1,0 +1,449 @@
+// gourdfray played end to end in a real terminal: a tmux pane of its own,
+// on a private tmux server, driven by send-keys and read by capture-pane.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+constexpr auto patience = 60s;  // for a screen to appear; generous on a busy machine
+
+std::string shellQuoted(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+// Runs a shell command; its standard output, and its status in `status`.
+std::string shell(const std::string& command, int* status = nullptr) {
+    std::string out;
+    FILE* p = ::popen(command.c_str(), "r");
+    if (!p) return out;
+    std::array<char, 4096> buffer;
+    std::size_t n;
+    while ((n = std::fread(buffer.data(), 1, buffer.size(), p)) > 0) out.append(buffer.data(), n);
+    const int s = ::pclose(p);
+    if (status) *status = WIFEXITED(s) ? WEXITSTATUS(s) : -1;
+    return out;
+}
+
+std::string readFile(const fs::path& p) {
+    std::ifstream in(p);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// One cell of a captured pane, with the colours tmux reported for it.
+struct Shown {
+    std::string glyph;
+    std::string fg = "default";
+    std::string bg = "default";
+};
+
+// Reads `capture-pane -e` output, SGR sequences and UTF-8, into cells.
+std::vector<std::vector<Shown>> cellsOf(const std::string& capture) {
+    std::vector<std::vector<Shown>> rows(1);
+    std::string fg = "default", bg = "default";
+    for (std::size_t i = 0; i < capture.size();) {
+        const unsigned char b = capture[i];
+        if (b == '\n') {
+            rows.emplace_back();
+            ++i;
+        } else if (b == 0x1b && i + 1 < capture.size() && capture[i + 1] == '[') {
+            const std::size_t end = capture.find_first_of("@ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz", i + 2);
+            if (end == std::string::npos) break;
+            if (capture[end] == 'm') {
+                std::vector<int> p;
+                std::stringstream ps(capture.substr(i + 2, end - i - 2));
+                std::string part;
+                while (std::getline(ps, part, ';')) p.push_back(part.empty() ? 0 : std::stoi(part));
+                if (p.empty()) p.push_back(0);
+                for (std::size_t k = 0; k < p.size(); ++k) {
+                    const int v = p[k];
+                    auto colour = [&](std::string& target) {
+                        if (k + 1 < p.size() && p[k + 1] == 2 && k + 4 < p.size()) {
+                            target = std::to_string(p[k + 2]) + "," + std::to_string(p[k + 3]) + "," + std::to_string(p[k + 4]);
+                            k += 4;
+                        } else if (k + 1 < p.size() && p[k + 1] == 5 && k + 2 < p.size()) {
+                            target = "index " + std::to_string(p[k + 2]);
+                            k += 2;
+                        }
+                    };
+                    if (v == 0) fg = bg = "default";
+                    else if (v == 38) colour(fg);
+                    else if (v == 48) colour(bg);
+                    else if (v == 39) fg = "default";
+                    else if (v == 49) bg = "default";
+                    else if (v >= 30 && v <= 37) fg = "ansi " + std::to_string(v - 30);
+                    else if (v >= 90 && v <= 97) fg = "ansi " + std::to_string(v - 90 + 8);
+                    else if (v >= 40 && v <= 47) bg = "ansi " + std::to_string(v - 40);
+                }
+            }
+            i = end + 1;
+        } else {
+            std::size_t len = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+            rows.back().push_back({capture.substr(i, len), fg, bg});
+            i += len;
+        }
+    }
+    return rows;
+}
+
+// A tmux server of the test's own with one pane running gourdfray.
+class Pane {
+public:
+    // The game started by `sh -c`, or typed at an interactive bash, which
+    // has job control (for Ctrl+Z and fg).
+    Pane(const std::string& name, int rows, bool interactive = false)
+        : socket_("gourdfray-" + std::to_string(::getpid()) + "-" + name) {
+        dir_ = fs::temp_directory_path() / socket_;
+        fs::create_directories(dir_);
+        std::ofstream(dir_ / "tmux.conf") << "set -g status off\nset -g default-terminal tmux-256color\n";
+        // The game, then what the terminal looks like after it, then a mark
+        // where the shell's prompt would be.
+        const std::string run = interactive ? "PS1='$ ' bash --norc --noprofile -i"
+                                            : "sh -c " + shellQuoted(std::string(game) + "; " + afterGame + "; exec sleep 600");
+        const std::string command = "cd " + shellQuoted(dir_.string()) + " && env GOURDFRAY=" + shellQuoted(GOURDFRAY_BINARY) +
+                                    " COLORTERM=truecolor LC_ALL=C.UTF-8 " + run;
+        int status = 0;
+        tmux("-f " + shellQuoted((dir_ / "tmux.conf").string()) + " new-session -d -s game -x 80 -y " + std::to_string(rows) +
+                 " " + shellQuoted(command),
+             &status);
+        started_ = status == 0;
+        socketPath_ = display("#{socket_path}");
+        if (!socketPath_.empty()) socketPath_.pop_back();  // the line end
+        if (interactive && started_ && waitForText("$ ")) {
+            type(game);
+            send("Enter");
+        }
+    }
+
+    // At the interactive shell's prompt, once the game is over.
+    void typeAfterGame() const {
+        waitForText("\n$ ");
+        type(afterGame);
+        send("Enter");
+    }
+    ~Pane() {
+        tmux("kill-server");
+        if (!socketPath_.empty()) fs::remove(socketPath_, ignored_);
+        fs::remove_all(dir_, ignored_);
+    }
+
+    bool started() const { return started_; }
+    std::string tmux(const std::string& args, int* status = nullptr) const {
+        return shell("LC_ALL=C.UTF-8 tmux -u -L " + socket_ + " " + args + " 2>/dev/null", status);
+    }
+    std::string capture() const { return tmux("capture-pane -p -e -N -t game"); }
+    std::string text() const { return tmux("capture-pane -p -N -t game"); }
+    std::string row(int r) const {
+        std::stringstream s(text());
+        std::string line;
+        for (int i = 0; i < r && std::getline(s, line);) ++i;
+        return line;
+    }
+    void send(const std::string& keys) const { tmux("send-keys -t game " + keys); }
+    void type(const std::string& text) const { tmux("send-keys -t game -l " + shellQuoted(text)); }
+    std::string display(const std::string& format) const { return tmux("display -p -t game " + shellQuoted(format)); }
+
+    // Polls the pane until `ready` holds; false when patience runs out.
+    bool waitFor(const std::function<bool(const std::string&)>& ready, std::chrono::seconds limit = patience) const {
+        const auto until = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < until) {
+            if (ready(text())) return true;
+            std::this_thread::sleep_for(50ms);
+        }
+        return false;
+    }
+    bool waitForText(const std::string& s, std::chrono::seconds limit = patience) const {
+        return waitFor([&](const std::string& t) { return t.find(s) != std::string::npos; }, limit);
+    }
+    bool waitForFile(const std::string& name) const {
+        const auto until = std::chrono::steady_clock::now() + patience;
+        while (std::chrono::steady_clock::now() < until) {
+            if (fs::exists(dir_ / name) && fs::file_size(dir_ / name) > 0) return true;
+            std::this_thread::sleep_for(50ms);
+        }
+        return false;
+    }
+    std::string file(const std::string& name) const { return readFile(dir_ / name); }
+
+    // The game's process: the child of the pane's shell.
+    pid_t gamePid() const {
+        const std::string shellPid = display("#{pane_pid}");
+        const pid_t parent = std::atoi(shellPid.c_str());
+        for (const auto& entry : fs::directory_iterator("/proc")) {
+            const std::string stat = readFile(entry.path() / "stat");
+            const std::size_t close = stat.rfind(')');
+            if (close == std::string::npos) continue;
+            std::stringstream rest(stat.substr(close + 2));
+            char state;
+            pid_t ppid = 0;
+            rest >> state >> ppid;
+            if (ppid == parent) return std::atoi(entry.path().filename().c_str());
+        }
+        return 0;
+    }
+
+private:
+    static constexpr const char* game = "\"$GOURDFRAY\"";
+    static constexpr const char* afterGame = "echo $? > status; stty -a > stty; echo AFTER-THE-GAME";
+    std::string socket_;
+    std::string socketPath_;  // tmux leaves it behind
+    std::error_code ignored_;
+    fs::path dir_;
+    bool started_ = false;
+};
+
+// Two captures show the same: glyphs and backgrounds everywhere, and
+// foregrounds wherever a glyph shows one.
+bool sameScreen(const std::string& a, const std::string& b) {
+    const auto x = cellsOf(a), y = cellsOf(b);
+    if (x.size() != y.size()) return false;
+    for (std::size_t r = 0; r < x.size(); ++r) {
+        if (x[r].size() != y[r].size()) return false;
+        for (std::size_t c = 0; c < x[r].size(); ++c) {
+            const Shown &p = x[r][c], &q = y[r][c];
+            if (p.glyph != q.glyph || p.bg != q.bg || (p.glyph != " " && p.fg != q.fg)) return false;
+        }
+    }
+    return true;
+}
+
+void requireTmux() {
+    int status = -1;
+    shell("tmux -V", &status);
+    ASSERT_EQ(status, 0) << "tmux is missing: install it (tools/setup-debian.sh lists it)";
+}
+
+constexpr const char* white = "255,255,255";
+constexpr const char* red = "170,0,0";
+constexpr const char* lightMagenta = "255,85,255";
+constexpr const char* black = "0,0,0";
+
+std::string textOf(const std::vector<Shown>& row, int column, int length) {
+    std::string s;
+    for (int c = column; c < column + length && c <= static_cast<int>(row.size()); ++c) s += row[c - 1].glyph;
+    return s;
+}
+
+// Every cell from `column` on, `length` of them, in this foreground on black.
+void expectColours(const std::vector<Shown>& row, int column, int length, const char* fg) {
+    for (int c = column; c < column + length; ++c) {
+        ASSERT_LE(c, static_cast<int>(row.size()));
+        if (row[c - 1].glyph == " ") continue;  // a blank shows no foreground
+        EXPECT_EQ(row[c - 1].fg, fg) << "column " << c << " '" << row[c - 1].glyph << "'";
+        EXPECT_EQ(row[c - 1].bg, black) << "column " << c;
+    }
+}
+
+// Name Bo (a bean of 1 hit point, so the fight is short), colour RED; then
+// the announcement as the terminal shows it.
+void createRedBo(const Pane& pane) {
+    ASSERT_TRUE(pane.waitForText("What is your bean's name?")) << pane.text();
+    pane.type("Bo");
+    pane.send("Enter");
+    ASSERT_TRUE(pane.waitForText("What colour is your bean?")) << pane.text();
+    pane.type("RED");
+    pane.send("Enter");
+    ASSERT_TRUE(pane.waitFor([](const std::string& t) { return std::regex_search(t, std::regex("Bo has [A-Z -]+\\.")); }))
+        << pane.text();
+
+    const auto cells = cellsOf(pane.capture());
+    ASSERT_GE(cells.size(), 20u);
+    const auto& icons = cells[12];
+    EXPECT_EQ(textOf(icons, 16, 8), "\u263b <- Bo ");
+    EXPECT_EQ(icons[15].fg, red) << "the bean in its colour";
+    expectColours(icons, 17, 6, white);
+    EXPECT_EQ(textOf(icons, 36, 26), "Harry the Evil Spleen -> \u00a7");
+    expectColours(icons, 36, 25, white);
+    EXPECT_EQ(icons[60].fg, lightMagenta) << "Harry's icon";
+
+    EXPECT_EQ(textOf(cells[16], 5, 20), "Bo has 1 hit points.");
+    expectColours(cells[16], 5, 20, white);
+    EXPECT_TRUE(std::regex_match(textOf(cells[17], 5, 24), std::regex("Harry has (1[2-9]|2[01]) hit points\\.")))
+        << textOf(cells[17], 5, 24);
+    expectColours(cells[17], 5, 24, white);
+}
+
+bool hasFlag(const std::string& stty, const std::string& flag) {
+    return std::regex_search(stty, std::regex("(^|[^-])\\b" + flag + "\\b"));
+}
+
+// After the game the terminal is the user's again.
+void expectTerminalRestored(const Pane& pane) {
+    ASSERT_TRUE(pane.waitForFile("stty"));
+    const std::string stty = pane.file("stty");
+    EXPECT_TRUE(hasFlag(stty, "echo") && hasFlag(stty, "icanon")) << stty;
+    EXPECT_TRUE(pane.waitForText("AFTER-THE-GAME"));
+    EXPECT_EQ(pane.display("#{cursor_flag} #{wrap_flag}"), "1 1\n") << "cursor shown, autowrap on";
+}
+
+// Keys until the next game's title screen: one whenever the screen has
+// stood still a while, so that keys go to the fight's key waits. Blinking
+// cells flip between two pictures; a picture seen lately is no change.
+bool fightToTheNextGame(const Pane& pane) {
+    const auto until = std::chrono::steady_clock::now() + 240s;
+    std::vector<std::string> recent;
+    auto still = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() < until) {
+        const std::string now = pane.capture();  // with colours: the flashes change only those
+        if (now.find("G O U R D F R A Y") != std::string::npos) return true;
+        if (std::find(recent.begin(), recent.end(), now) == recent.end()) {
+            recent.push_back(now);
+            if (recent.size() > 3) recent.erase(recent.begin());
+            still = std::chrono::steady_clock::now();
+        } else if (std::chrono::steady_clock::now() - still > 600ms) {
+            pane.send("Space");
+            still = std::chrono::steady_clock::now();
+        }
+        std::this_thread::sleep_for(50ms);
+    }
+    return false;
+}
+
+void playAGameAndQuit(int rows) {
+    requireTmux();
+    Pane pane("play" + std::to_string(rows), rows);
+    ASSERT_TRUE(pane.started());
+    createRedBo(pane);
+    pane.send("Space");
+    ASSERT_TRUE(pane.waitFor([](const std::string& t) { return t.find("G O U R D F R A Y") == std::string::npos; }));
+    ASSERT_TRUE(fightToTheNextGame(pane)) << pane.text();
+    ASSERT_TRUE(pane.waitForText("What is your bean's name?")) << pane.text();
+    pane.type("quit");
+    pane.send("Enter");
+    ASSERT_TRUE(pane.waitForFile("status"));
+    EXPECT_EQ(pane.file("status"), "0\n");
+    expectTerminalRestored(pane);
+    // The last screen stays, the shell's prompt below it.
+    // (A key sent while the fight's end stood still is typed ahead into the
+    // prompt as a blank, which the prompt skips.)
+    const std::string screen = pane.text();
+    std::smatch prompt;
+    ASSERT_TRUE(std::regex_search(screen, prompt, std::regex("What is your bean's name\\? +quit"))) << screen;
+    EXPECT_LT(static_cast<std::size_t>(prompt.position(0)), screen.find("AFTER-THE-GAME")) << screen;
+}
+
+TEST(TerminalTmux, PlaysAGameInA25RowPaneAndQuits) { playAGameAndQuit(25); }
+
+TEST(TerminalTmux, PlaysAGameInA24RowPaneAndQuits) { playAGameAndQuit(24); }
+
+// A signal from outside during a key wait: the terminal is put right and
+// the program ends by that signal, as it would have without us.
+class TerminalSignal : public ::testing::TestWithParam<int> {};
+
+TEST_P(TerminalSignal, DuringAKeyWaitRestoresTheTerminalAndEndsByIt) {
+    requireTmux();
+    const int signal = GetParam();
+    Pane pane("signal" + std::to_string(signal), 25);
+    ASSERT_TRUE(pane.started());
+    createRedBo(pane);
+    const pid_t game = pane.gamePid();
+    ASSERT_GT(game, 0);
+    ASSERT_EQ(::kill(game, signal), 0);
+    ASSERT_TRUE(pane.waitForFile("status"));
+    EXPECT_EQ(pane.file("status"), std::to_string(128 + signal) + "\n");
+    expectTerminalRestored(pane);
+    EXPECT_NE(pane.text().find("Bo has 1 hit points."), std::string::npos) << "the last screen stays";
+}
+
+INSTANTIATE_TEST_SUITE_P(TerminalTmux, TerminalSignal, ::testing::Values(SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV, SIGABRT),
+                         [](const ::testing::TestParamInfo<int>& info) { return std::string(sigabbrev_np(info.param)); });
+
+// Stopped from a shell with job control: the terminal is the shell's while
+// the game is stopped, and the game's again, drawn whole, after fg.
+TEST(TerminalTmux, StoppingGivesTheTerminalBackUntilFg) {
+    requireTmux();
+    Pane pane("sigtstp", 25, true);
+    ASSERT_TRUE(pane.started());
+    ASSERT_TRUE(pane.waitForText("What is your bean's name?")) << pane.text();
+    std::string tty = pane.display("#{pane_tty}");
+    tty.pop_back();
+    const std::string whole = pane.capture();
+    EXPECT_EQ(pane.display("#{wrap_flag}"), "0\n");
+    const pid_t game = pane.gamePid();
+    ASSERT_GT(game, 0);
+
+    ASSERT_EQ(::kill(game, SIGTSTP), 0);
+    ASSERT_TRUE(pane.waitForText("Stopped")) << pane.text();
+    EXPECT_EQ(pane.display("#{cursor_flag} #{wrap_flag}"), "1 1\n") << "cursor shown, autowrap on";
+
+    pane.type("fg");
+    pane.send("Enter");
+    ASSERT_TRUE(pane.waitFor([&](const std::string&) { return pane.display("#{wrap_flag}") == "0\n"; }));
+    const std::string going = shell("stty -a -F " + shellQuoted(tty));
+    EXPECT_FALSE(hasFlag(going, "echo") || hasFlag(going, "icanon")) << going;
+    EXPECT_TRUE(pane.waitFor([&](const std::string&) { return sameScreen(pane.capture(), whole); }, 20s))
+        << pane.capture();
+
+    pane.type("quit");
+    pane.send("Enter");
+    pane.typeAfterGame();
+    ASSERT_TRUE(pane.waitForFile("status"));
+    EXPECT_EQ(pane.file("status"), "0\n");
+    expectTerminalRestored(pane);
+}
+
+TEST(TerminalTmux, ATooSmallPaneShowsTheSizeNeededAndTheScreenComesBackWhole) {
+    requireTmux();
+    Pane pane("resize", 24);
+    ASSERT_TRUE(pane.started());
+    ASSERT_TRUE(pane.waitForText("What is your bean's name?")) << pane.text();
+    const std::string whole = pane.capture();
+
+    pane.tmux("resize-window -t game -x 60 -y 20");
+    ASSERT_TRUE(pane.waitForText("Gourdfray needs 80 x 24.")) << pane.text();
+    EXPECT_NE(pane.text().find("This terminal is 60 x 20."), std::string::npos);
+
+    pane.tmux("resize-window -t game -x 80 -y 24");
+    EXPECT_TRUE(pane.waitFor([&](const std::string&) { return sameScreen(pane.capture(), whole); }, 20s))
+        << "before:\n" << whole << "\nafter:\n" << pane.capture();
+
+    pane.type("exit");
+    pane.send("Enter");
+    ASSERT_TRUE(pane.waitForFile("status"));
+    EXPECT_EQ(pane.file("status"), "0\n");
+}
+
+TEST(TerminalTmux, ATerminalThatGoesAwayEndsTheGame) {
+    requireTmux();
+    Pane pane("hangup", 25);
+    ASSERT_TRUE(pane.started());
+    ASSERT_TRUE(pane.waitForText("What is your bean's name?")) << pane.text();
+    const pid_t game = pane.gamePid();
+    ASSERT_GT(game, 0);
+    pane.tmux("kill-server");
+    const auto until = std::chrono::steady_clock::now() + patience;
+    while (::kill(game, 0) == 0 && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(50ms);
+    EXPECT_NE(::kill(game, 0), 0) << "still running without its terminal";
+}
+
+TEST(TerminalTmux, RefusesToRunWithoutATerminal) {
+    int status = -1;
+    const std::string err = shell(std::string("'") + GOURDFRAY_BINARY + "' </dev/null 2>&1 >/dev/null", &status);
+    EXPECT_EQ(status, 2);
+    EXPECT_EQ(err, "gourdfray needs a terminal; see --help for --headless\n");
+}
+
+}  // namespace
