@@ -77,6 +77,8 @@ const std::vector<Case> sequences = {
     {"UTF-8 letters to code page 437", "\xc3\xa9\xc3\xbc\xc2\xa3", {ch(130), ch(129), ch(156)}},
     {"UTF-8 block glyph", "\xe2\x96\x88", {ch(219)}},
     {"a character code page 437 lacks", "\xe2\x82\xac" "a", {other, ch('a')}},
+    {"pictures of control bytes are no control keys", "\xe2\x99\xa5\xe2\x99\xaa\xe2\x8c\x82\xe2\x98\xbb",
+     {other, other, other, other}},
     {"an emoji", "\xf0\x9f\x98\x80", {other}},
     {"a stray continuation byte", "\x80" "a", {other, ch('a')}},
     {"an overlong encoding", "\xc0\xaf", {other, other}},

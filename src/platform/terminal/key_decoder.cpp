@@ -161,7 +161,9 @@ Parsed utf8Character(std::string_view s, std::size_t start) {
     }
     constexpr char32_t shortest[] = {0, 0, 0x80, 0x800, 0x10000};
     if (u < shortest[n] || (u >= 0xD800 && u <= 0xDFFF) || u > 0x10FFFF) return {start + n, other};
-    if (auto b = cp437FromUnicode(u)) return {start + n, Key::character(*b)};
+    // The pictures of the control bytes (♥ is byte 3, ♪ byte 13) would type
+    // Ctrl+C or Enter: a typed picture is a character the keyboard cannot give.
+    if (auto b = cp437FromUnicode(u); b && *b >= 32 && *b != 127) return {start + n, Key::character(*b)};
     return {start + n, other};
 }
 
