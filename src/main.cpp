@@ -13,6 +13,8 @@ namespace {
 
 // The speaker and any recordings, on the real clock.
 int playInTerminal(const Options& options) {
+    // Without a terminal there is nothing to play on: no device is opened.
+    if (!haveTerminal()) return runTerminal(options);
     RealTime time;
     std::string error;
     std::unique_ptr<SoundOutput> recordings = openRecordings(options, time, error);

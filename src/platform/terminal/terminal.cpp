@@ -292,8 +292,10 @@ private:
 
 }  // namespace
 
+bool haveTerminal() { return ::isatty(inputFd) && ::isatty(outputFd); }
+
 int runTerminal(const Options& options, SoundOutput* sound, RealTime* time) {
-    if (!::isatty(inputFd) || !::isatty(outputFd)) {
+    if (!haveTerminal()) {
         std::fputs("gourdfray needs a terminal; see --help for --headless\n", stderr);
         return 2;
     }

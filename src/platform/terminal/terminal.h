@@ -7,6 +7,10 @@
 
 namespace gourdfray {
 
+// Standard input and output are both a terminal. When not, runTerminal
+// says so on standard error and returns 2.
+bool haveTerminal();
+
 // Puts the terminal in raw mode, installs the host (the terminal's keys and
 // presenter, `time` and `sound`), runs gameLoop until endProgram and puts
 // the terminal back as it was, the last screen left standing. Returns the
