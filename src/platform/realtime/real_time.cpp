@@ -1,5 +1,7 @@
 #include "platform/realtime/real_time.h"
 
+#include <sys/prctl.h>
+
 #include <ctime>
 #include <thread>
 
@@ -19,6 +21,13 @@ RealTime::Clock::time_point RealTime::toTimePoint(Ticks t) const {
     const std::int64_t rest = t % ticksPerSecond;
     const std::int64_t ns = seconds * 1'000'000'000 + (rest * 1'000'000'000 + ticksPerSecond - 1) / ticksPerSecond;
     return start_ + std::chrono::nanoseconds(ns);
+}
+
+RealTime::RealTime() : start_(Clock::now()) {
+    // The game's sleeps end on the release instants of its tones, some only
+    // 5 ms apart: ask the kernel to wake this thread within a microsecond
+    // rather than its usual 50.
+    ::prctl(PR_SET_TIMERSLACK, 1000UL, 0UL, 0UL, 0UL);
 }
 
 void RealTime::sleepUntil(Ticks t) {

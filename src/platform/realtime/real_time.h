@@ -12,7 +12,8 @@ class RealTime final : public TimeSource {
 public:
     using Clock = std::chrono::steady_clock;
 
-    RealTime() : start_(Clock::now()) {}
+    // Made on the game's thread, whose sleeps it sharpens.
+    RealTime();
 
     Ticks now() override { return toTicks(Clock::now()); }
     void sleepUntil(Ticks t) override;
