@@ -6,34 +6,20 @@
 
 #include "support/cp437_text.h"
 #include "support/fixture.h"
+#include "support/screen_at_sound.h"
 #include "powers/animations.h"
 
 namespace gourdfray::testing {
 namespace {
 
-// Keeps every record and the screen as it was when the record was queued.
-class ScreenAtEveryTone final : public SoundOutput {
-public:
-    void play(const SoundRecord& r) override {
-        records.push_back(r);
-        screens.push_back(snapshotConsole());
-    }
-    void silence(Ticks) override {}
-    std::vector<SoundRecord> records;
-    std::vector<ConsoleState> screens;
-};
-
 constexpr int beanColour = 2;  // "green"
 constexpr std::uint8_t heart = 3, fullBlock = 0xDB, lowerHalf = 0xDC, upperHalf = 0xDF;
 const std::string beanRow1 = cp437("▄█▀█▀█▄");
 
-class Animation : public ConsoleTest {
+class Animation : public SoundScreenTest {
 protected:
-    ScreenAtEveryTone tones;
-
     void SetUp() override {
-        ConsoleTest::SetUp();
-        installHost({&keys, &time, &display, &tones});
+        SoundScreenTest::SetUp();
         gameState.colourWord = "green";
     }
 
@@ -56,9 +42,9 @@ protected:
     // The tone records from..to-1 have these frequencies and this length.
     void expectTones(std::size_t from, const std::vector<int>& frequencies,
                      std::uint32_t lengthCounts) const {
-        ASSERT_GE(tones.records.size(), from + frequencies.size());
+        ASSERT_GE(heard().size(), from + frequencies.size());
         for (std::size_t n = 0; n < frequencies.size(); ++n) {
-            const SoundRecord& r = tones.records[from + n];
+            const SoundRecord& r = heard()[from + n].record;
             EXPECT_EQ(r.kind, SoundKind::Tone) << "record " << from + n;
             EXPECT_EQ(r.frequencyHz, frequencies[n]) << "record " << from + n;
             EXPECT_EQ(r.lengthCounts, lengthCounts) << "record " << from + n;
@@ -80,9 +66,9 @@ using Vampirism = Animation;
 TEST_F(Sugarlips, HeartsTrailFromTheLipsToHarry) {
     animateSugarlips();
 
-    ASSERT_EQ(tones.screens.size(), 45u + 52u);
-    EXPECT_EQ(tones.screens[0].cell(10, 15).glyph, heart);  // the first heart, before the bean covers it
-    EXPECT_EQ(tones.screens[44].cell(10, 59).glyph, heart);
+    ASSERT_EQ(heard().size(), 45u + 52u);
+    EXPECT_EQ(heard()[0].screen.cell(10, 15).glyph, heart);  // the first heart, before the bean covers it
+    EXPECT_EQ(heard()[44].screen.cell(10, 59).glyph, heart);
 
     expectRun(10, 17, 59, heart, makeAttribute(12, 0));
     EXPECT_EQ(textAt(10, 60, 1), cp437("█"));  // Harry's fourth row starts next to the last heart
@@ -102,10 +88,10 @@ TEST_F(Sugarlips, HeartsTrailFromTheLipsToHarry) {
 TEST_F(Waternose, DripRowsGoToTheEvenRowAtHalves) {
     animateWaternose();
 
-    ASSERT_EQ(tones.screens.size(), 41u + 58u);
+    ASSERT_EQ(heard().size(), 41u + 58u);
     std::map<int, int> visits;
     for (int n = 0; n < 41; ++n) {
-        const ConsoleState& s = tones.screens[n];
+        const ConsoleState& s = heard()[n].screen;
         const int row = s.cursorRow - 1;  // the drip was printed with a line end
         ++visits[row];
         expectRun(s, row, 13, 13, upperHalf, makeAttribute(9, 1));
@@ -148,19 +134,19 @@ TEST_F(Flatulence, BlastReachesHarryAndBlowsHisTopRowAway) {
     std::vector<int> passes;
     for (int pass = 0; pass < 5; ++pass)
         for (int f : steps(37, 50, 1)) passes.push_back(f);
-    ASSERT_EQ(tones.records.size(), 70u);
+    ASSERT_EQ(heard().size(), 70u);
     expectTones(0, passes, 13);
 }
 
 TEST_F(ThirdEye, StarFliesAloneThroughTheColoursThenHarryFadesAway) {
     animateThirdEye();
 
-    ASSERT_EQ(tones.screens.size(), 480u + 16u);
+    ASSERT_EQ(heard().size(), 480u + 16u);
     // The screen is cleared at each of the 48 steps: the star of the step is
     // the only one, and at 61 and 62 Harry's second row hides it.
     for (int i = 15; i <= 62; ++i) {
         SCOPED_TRACE("i = " + std::to_string(i));
-        const ConsoleState& s = tones.screens[10 * (i - 15)];
+        const ConsoleState& s = heard()[10 * (i - 15)].screen;
         std::vector<int> starColumns;
         for (int row = 1; row <= screenRows; ++row)
             for (int c = 1; c <= screenColumns; ++c)
@@ -175,8 +161,8 @@ TEST_F(ThirdEye, StarFliesAloneThroughTheColoursThenHarryFadesAway) {
         EXPECT_EQ(textAt(s, 8, 12, 3), "(0)");
         EXPECT_EQ(s.cell(8, 12).attribute, makeAttribute(9, 0));
     }
-    EXPECT_EQ(tones.screens[0].cell(8, 15).attribute, makeAttribute(1, 0));
-    EXPECT_EQ(tones.screens[430].cell(8, 58).attribute, makeAttribute(15, 0));
+    EXPECT_EQ(heard()[0].screen.cell(8, 15).attribute, makeAttribute(1, 0));
+    EXPECT_EQ(heard()[430].screen.cell(8, 58).attribute, makeAttribute(15, 0));
 
     for (int row = 7; row <= 13; ++row)
         for (int c = 50; c <= 70; ++c) {
@@ -198,24 +184,24 @@ TEST_F(ThirdEye, StarFliesAloneThroughTheColoursThenHarryFadesAway) {
 TEST_F(Vampirism, BeanDragsABlinkingTrailIntoHarry) {
     animateVampirism();
 
-    ASSERT_GE(tones.screens.size(), 431u);
+    ASSERT_GE(heard().size(), 431u);
     struct Step {
         int i, column, frequencyHz;
     };
     for (const Step& step : {Step{100, 10, 37}, Step{105, 10, 38}, Step{115, 12, 38}, Step{530, 53, 80}}) {
         SCOPED_TRACE("i = " + std::to_string(step.i));
-        const ConsoleState& s = tones.screens[step.i - 100];
+        const ConsoleState& s = heard()[step.i - 100].screen;
         const int c = step.column;
         EXPECT_EQ(textAt(s, 9, c, 7), beanRow1);
         EXPECT_EQ(s.cell(9, c).attribute, makeAttribute(23, 0));
         expectRun(s, 11, c + 2, c + 2, fullBlock, makeAttribute(20, 0));
         expectRun(s, 11, c + 4, c + 4, fullBlock, makeAttribute(20, 0));
         EXPECT_EQ(s.cell(11, c + 3).attribute, makeAttribute(23, 0));
-        EXPECT_EQ(tones.records[step.i - 100].frequencyHz, step.frequencyHz);
+        EXPECT_EQ(heard()[step.i - 100].record.frequencyHz, step.frequencyHz);
     }
     for (std::size_t n = 0; n < 431; ++n) {
-        EXPECT_EQ(tones.records[n].kind, SoundKind::Tone);
-        EXPECT_EQ(tones.records[n].lengthCounts, 3u);
+        EXPECT_EQ(heard()[n].record.kind, SoundKind::Tone);
+        EXPECT_EQ(heard()[n].record.lengthCounts, 3u);
     }
 
     // The bean at rest, steady white, with its steady red marks.
@@ -234,11 +220,11 @@ TEST_F(Vampirism, BeanDragsABlinkingTrailIntoHarry) {
     EXPECT_EQ(console().foreground, 4);
 
     // The melody: c c c c c c e- d d c c o1 b o2 c, each note with its gap.
-    ASSERT_EQ(tones.records.size(), 431u + 26u);
+    ASSERT_EQ(heard().size(), 431u + 26u);
     const std::vector<int> notes{262, 262, 262, 262, 262, 262, 311, 294, 294, 262, 262, 247, 262};
     for (std::size_t n = 0; n < notes.size(); ++n) {
-        const SoundRecord& note = tones.records[431 + 2 * n];
-        const SoundRecord& gap = tones.records[431 + 2 * n + 1];
+        const SoundRecord& note = heard()[431 + 2 * n].record;
+        const SoundRecord& gap = heard()[431 + 2 * n + 1].record;
         EXPECT_EQ(note.kind, SoundKind::Tone) << "note " << n;
         EXPECT_EQ(note.frequencyHz, notes[n]) << "note " << n;
         EXPECT_EQ(note.lengthCounts, 78u) << "note " << n;
