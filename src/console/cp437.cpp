@@ -6,7 +6,7 @@ namespace gourdfray {
 // text-mode pictures (smileys, card suits, arrows), not control characters.
 // Byte 0 shows as a blank.
 // clang-format off
-const std::array<char32_t, 256> cp437Unicode = {
+constexpr std::array<char32_t, 256> cp437Unicode = {
     0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,  // 00
     0x25D8, 0x25CB, 0x25D9, 0x2642, 0x2640, 0x266A, 0x266B, 0x263C,  // 08
     0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7, 0x25AC, 0x21A8,  // 10
@@ -42,21 +42,24 @@ const std::array<char32_t, 256> cp437Unicode = {
 };
 // clang-format on
 
-std::string glyphUtf8(std::uint8_t byte) {
-    const char32_t u = cp437Unicode[byte];
-    std::string out;
-    if (u < 0x80) {
-        out += static_cast<char>(u);
-    } else if (u < 0x800) {
-        out += static_cast<char>(0xC0 | (u >> 6));
-        out += static_cast<char>(0x80 | (u & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (u >> 12));
-        out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (u & 0x3F));
-    }
-    return out;
+namespace {
+
+constexpr Utf8Glyph encode(char32_t u) {
+    if (u < 0x80) return {{static_cast<char>(u)}, 1};
+    if (u < 0x800)
+        return {{static_cast<char>(0xC0 | (u >> 6)), static_cast<char>(0x80 | (u & 0x3F))}, 2};
+    return {{static_cast<char>(0xE0 | (u >> 12)), static_cast<char>(0x80 | ((u >> 6) & 0x3F)),
+             static_cast<char>(0x80 | (u & 0x3F))},
+            3};
 }
+
+}  // namespace
+
+constexpr std::array<Utf8Glyph, 256> utf8Glyphs = [] {
+    std::array<Utf8Glyph, 256> t{};
+    for (int b = 0; b < 256; ++b) t[b] = encode(cp437Unicode[b]);
+    return t;
+}();
 
 std::optional<std::uint8_t> cp437FromUnicode(char32_t u) {
     if (u >= 0x20 && u < 0x7F) return static_cast<std::uint8_t>(u);

@@ -4,14 +4,24 @@
 #include <array>
 #include <cstdint>
 #include <optional>
-#include <string>
+#include <string_view>
 
 namespace gourdfray {
 
 extern const std::array<char32_t, 256> cp437Unicode;
 
-// The glyph of one byte as UTF-8 (always one, two or three bytes).
-std::string glyphUtf8(std::uint8_t byte);
+// The glyph of each byte as UTF-8, worked out once: the dump and the
+// terminal write millions. Three bytes at most; the fourth is always 0, so
+// a writer may copy all four at once.
+struct Utf8Glyph {
+    char bytes[4] = {};
+    std::uint8_t length = 0;
+};
+extern const std::array<Utf8Glyph, 256> utf8Glyphs;
+
+inline std::string_view glyphUtf8(std::uint8_t byte) {
+    return {utf8Glyphs[byte].bytes, utf8Glyphs[byte].length};
+}
 
 // The byte that shows this character, for typed or scripted text: printable
 // ASCII as itself, anything else by its glyph; nothing when code page 437

@@ -16,34 +16,11 @@ std::string timeOfDayText(std::int32_t hundredths) {
     return text;
 }
 
-namespace {
-
-// The UTF-8 of every glyph, worked out once: a whole game writes millions.
-struct Glyph {
-    std::array<char, 4> bytes{};  // one more than the longest, copied whole
-    std::size_t length = 0;
-};
-
-const std::array<Glyph, 256>& glyphs() {
-    static const std::array<Glyph, 256> table = [] {
-        std::array<Glyph, 256> t{};
-        for (int b = 0; b < 256; ++b) {
-            const std::string utf8 = glyphUtf8(static_cast<std::uint8_t>(b));
-            t[b].length = utf8.copy(t[b].bytes.data(), 3);
-        }
-        return t;
-    }();
-    return table;
-}
-
-}  // namespace
-
 std::string dumpScreen(const ConsoleState& screen, int number, WaitKind kind,
                        std::int32_t timeOfDayHundredths) {
     static constexpr const char* kindNames[] = {"key", "line", "end"};
     static_assert(static_cast<int>(WaitKind::Key) == 0 && static_cast<int>(WaitKind::End) == 2);
     static constexpr char hex[] = "0123456789ABCDEF";
-    const auto& glyph = glyphs();
     std::string out;
     out.reserve(64 + screenRows * (screenColumns * 3 + 3) + 11 + screenRows * (screenColumns * 2 + 1) + 1);
     out += "screen " + std::to_string(number) + " " + kindNames[static_cast<int>(kind)] + " " +
@@ -55,8 +32,9 @@ std::string dumpScreen(const ConsoleState& screen, int number, WaitKind kind,
         char* at = line;
         *at++ = '|';
         for (const Cell& c : row) {
-            std::memcpy(at, glyph[c.glyph].bytes.data(), 4);
-            at += glyph[c.glyph].length;
+            const Utf8Glyph& g = utf8Glyphs[c.glyph];
+            std::memcpy(at, g.bytes, sizeof g.bytes);
+            at += g.length;
         }
         *at++ = '|';
         *at++ = '\n';

@@ -16,24 +16,6 @@ namespace {
 // survives into what is shown.
 constexpr Cell unknownCell{0, 0xFF};
 
-struct Glyph {
-    char bytes[4];
-    std::uint8_t length;
-};
-
-const std::array<Glyph, 256>& glyphTable() {
-    static const std::array<Glyph, 256> table = [] {
-        std::array<Glyph, 256> t{};
-        for (int b = 0; b < 256; ++b) {
-            const std::string g = glyphUtf8(static_cast<std::uint8_t>(b));
-            std::memcpy(t[b].bytes, g.data(), g.size());
-            t[b].length = static_cast<std::uint8_t>(g.size());
-        }
-        return t;
-    }();
-    return table;
-}
-
 // The cell as the terminal is to show it in this blink phase: in the off
 // phase a blinking cell is a blank in its background colour.
 Cell resolve(Cell c, bool blinkOn) {
@@ -199,12 +181,12 @@ void Renderer::moveTo(int row, int column, const Cell* wanted, std::string& out)
         bool rewrite = gap <= 3;
         for (int c = cursorColumn_; rewrite && c < column; ++c) {
             const Cell w = wanted[c - 1];
-            rewrite = glyphTable()[w.glyph].length == 1 &&
+            rewrite = glyphUtf8(w.glyph).size() == 1 &&
                       attributeBackground(w.attribute) == pen_.background &&
                       (isBlank(w.glyph) || attributeForeground(w.attribute) == pen_.foreground);
         }
         if (rewrite) {
-            for (int c = cursorColumn_; c < column; ++c) out += glyphTable()[wanted[c - 1].glyph].bytes[0];
+            for (int c = cursorColumn_; c < column; ++c) out += glyphUtf8(wanted[c - 1].glyph)[0];
         } else {
             out += "\x1b[";
             if (gap > 1) appendNumber(out, gap);
@@ -232,8 +214,7 @@ void Renderer::putGlyph(const Cell& c, std::string& out) {
     const std::uint8_t bg = attributeBackground(c.attribute);
     // A blank shows only its background: keep whatever foreground is set.
     setPen(isBlank(c.glyph) && pen_.foreground != 0xFF ? pen_.foreground : fg, bg, out);
-    const Glyph& g = glyphTable()[c.glyph];
-    out.append(g.bytes, g.length);
+    out += glyphUtf8(c.glyph);
     // With autowrap off the cursor stays on column 80; terminals differ on
     // what comes next, so it is placed afresh.
     if (++cursorColumn_ > screenColumns) cursorRow_ = cursorColumn_ = 0;
