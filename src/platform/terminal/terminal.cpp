@@ -9,11 +9,9 @@
 
 #include <array>
 #include <cerrno>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -21,6 +19,7 @@
 
 #include "console/console.h"
 #include "game/game_state.h"
+#include "platform/realtime/key_queue.h"
 #include "platform/terminal/key_decoder.h"
 #include "platform/terminal/presenter.h"
 #include "platform/terminal/renderer.h"
@@ -109,32 +108,6 @@ void rawMode() {
     raw.c_cc[VTIME] = 0;
     ::tcsetattr(inputFd, TCSAFLUSH, &raw);
 }
-
-// Keys typed ahead wait here, in order, for the game. There is always a
-// next key: a terminal that goes away ends the program.
-class KeyQueue final : public KeySource {
-public:
-    std::optional<Key> nextKey() override {
-        std::unique_lock lock(mutex_);
-        ready_.wait(lock, [&] { return !keys_.empty(); });
-        const Key k = keys_.front();
-        keys_.pop_front();
-        return k;
-    }
-    void push(const std::vector<Key>& keys) {
-        if (keys.empty()) return;
-        {
-            std::lock_guard lock(mutex_);
-            keys_.insert(keys_.end(), keys.begin(), keys.end());
-        }
-        ready_.notify_all();
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable ready_;
-    std::deque<Key> keys_;
-};
 
 class Session {
 public:
