@@ -71,7 +71,9 @@ TEST(OptionsTest, refusesABadCommandLineWithOneLine) {
     // clang-format off
     const std::vector<BadCase> cases = {
         {{"--frob"},                                 "unknown option --frob"},
-        {{"-h"},                                     "unknown option -h"},
+        {{"-x"},                                     "unknown option -x"},
+        {{"--window", "--terminal"},                 "--window and --terminal do not go together"},
+        {{"--png", "shots"},                         "--png works only with --headless"},
         {{"game.keys"},                              "unexpected argument game.keys"},
         {{"--headless"},                             "--headless needs --keys"},
         {{"--keys", "k"},                            "--keys works only with --headless"},

@@ -65,23 +65,35 @@ std::optional<Options> parseOptions(int argc, const char* const* argv, std::stri
             return true;
         };
 
-        if (name == "--help" || name == "--version" || name == "--headless" || name == "--mute" ||
-            name == "--audio-check" || name == "--fast-banner") {
-            bool& field = name == "--help"          ? o.help
-                          : name == "--version"     ? o.version
-                          : name == "--headless"    ? o.headless
-                          : name == "--mute"        ? o.mute
-                          : name == "--audio-check" ? o.audioCheck
-                                                    : o.fastBanner;
-            if (!flag(field)) return fail(name + " takes no value");
-        } else if (name == "--keys" || name == "--dump" || name == "--wav" || name == "--sound-log") {
+        // clang-format off
+        bool* const flagField = name == "--help" || name == "-h" ? &o.help
+                              : name == "--version"       ? &o.version
+                              : name == "--headless"      ? &o.headless
+                              : name == "--mute"          ? &o.mute
+                              : name == "--audio-check"   ? &o.audioCheck
+                              : name == "--fast-banner"   ? &o.fastBanner
+                              : name == "--no-type-ahead" ? &o.noTypeAhead
+                              : name == "--verbose"       ? &o.verbose
+                              : name == "--window"        ? &o.window
+                              : name == "--terminal"      ? &o.terminal
+                              : name == "--square-pixels" ? &o.squarePixels
+                                                          : nullptr;
+        std::string* const fileField = name == "--keys"      ? &o.keysFile
+                                     : name == "--dump"      ? &o.dumpFile
+                                     : name == "--wav"       ? &o.wavFile
+                                     : name == "--sound-log" ? &o.soundLogFile
+                                     : name == "--font"      ? &o.fontFile
+                                     : name == "--png"       ? &o.pngDir
+                                     : name == "--record"    ? &o.recordFile
+                                     : name == "--replay"    ? &o.replayFile
+                                                             : nullptr;
+        // clang-format on
+        if (flagField) {
+            if (!flag(*flagField)) return fail(name + " takes no value");
+        } else if (fileField) {
             const auto v = value();
-            if (!v || v->empty()) return fail(name + " needs a file name");
-            std::string& field = name == "--keys"   ? o.keysFile
-                                 : name == "--dump" ? o.dumpFile
-                                 : name == "--wav"  ? o.wavFile
-                                                    : o.soundLogFile;
-            field = std::string(*v);
+            if (!v || v->empty()) return fail(name + (name == "--png" ? " needs a folder" : " needs a file name"));
+            *fileField = std::string(*v);
             keysGiven |= name == "--keys";
             dumpGiven |= name == "--dump";
         } else if (name == "--start-time") {
@@ -110,6 +122,9 @@ std::optional<Options> parseOptions(int argc, const char* const* argv, std::stri
         if (dumpGiven) return fail("--dump works only with --headless");
     }
     if (o.headless && o.audioCheck) return fail("--audio-check does not go with --headless");
+    if (o.window && o.terminal) return fail("--window and --terminal do not go together");
+    if (o.headless && (o.window || o.terminal)) return fail("--headless does not go with --window or --terminal");
+    if (!o.headless && !o.pngDir.empty()) return fail("--png works only with --headless");
     return o;
 }
 
@@ -130,7 +145,17 @@ std::string helpText() {
            "  --mute                  play no sound; the game keeps its pace\n"
            "  --audio-check           play a short scale and name the audio device used\n"
            "  --fast-banner           print the superpower banner as fast as the machine can\n"
-           "  --help                  show this help and stop\n"
+           "  --no-type-ahead         drop keys pressed while the game is not waiting\n"
+           "  --verbose               say more: the audio libraries' own messages, and the\n"
+           "                          speaker's figures at the end\n"
+           "  --window                play in a window of its own, the PC's text mode\n"
+           "  --terminal              play in the terminal, even when a window could open\n"
+           "  --square-pixels         in the window, 720 x 400 without the 4:3 stretch\n"
+           "  --font FILE             in the window, a PSF font of 8 or 9 by 16 pixels\n"
+           "  --png DIR               a headless run also writes each screen as a PNG in DIR\n"
+           "  --record FILE           write the game as a key script that replays it exactly\n"
+           "  --replay FILE           watch a recorded game at its own pace\n"
+           "  -h, --help              show this help and stop\n"
            "  --version               show the version and stop\n"
            "\n"
            "Exit status: 0 after QUIT, EXIT or Break; 2 for a bad command line, key script\n"

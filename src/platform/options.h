@@ -26,6 +26,22 @@ struct Options {
 
     // The superpower banner as fast as the machine prints.
     bool fastBanner = false;
+
+    // Keyboard: drop keys pressed while the game is not waiting for one.
+    bool noTypeAhead = false;
+    // More to say: the audio libraries' own messages, the speaker's figures.
+    bool verbose = false;
+
+    // The window (the VGA text mode on the desktop) or the terminal.
+    bool window = false;
+    bool terminal = false;
+    bool squarePixels = false;
+    std::string fontFile;               // empty: the system's VGA font
+    std::string pngDir;                 // headless: every dumped screen as a PNG
+
+    // Recordings of real games.
+    std::string recordFile;
+    std::string replayFile;
 };
 
 // Parses argv; on a bad command line returns nothing and sets `error` to one
