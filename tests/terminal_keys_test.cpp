@@ -86,6 +86,8 @@ const std::vector<Case> sequences = {
     {"bracketed paste typed as keys", "\x1b[200~hi\x1b[A\r\n\xc3\xa9\x1b[201~x",
      {ch('h'), ch('i'), ch('['), ch('A'), ch(13), ch(130), ch('x')}},
     {"paste line ends", "\x1b[200~a\nb\r\nc\x1b[201~", {ch('a'), ch(13), ch('b'), ch(13), ch('c')}},
+    {"a paste that opens with LF after one that ended in CR", "\x1b[200~a\r\x1b[201~\x1b[200~\nb\x1b[201~",
+     {ch('a'), ch(13), ch(13), ch('b')}},
 };
 
 TEST(TerminalKeys, SequencesGiveTheirKeys) {

@@ -209,7 +209,11 @@ void KeyDecoder::text(std::uint8_t b, std::vector<Key>& keys) {
     if (p.key) keys.push_back(*p.key);
     std::string rest = held_.substr(p.length);
     held_.clear();
-    if (p.pasteStarts) pasting_ = true;
+    if (p.pasteStarts) {
+        // A paste's line feed is never the second half of the last paste's CR.
+        pasting_ = true;
+        afterPastedCr_ = false;
+    }
     if (p.overlong) skipping_ = true;
     feed(rest, keys);
 }
