@@ -75,6 +75,8 @@ TEST(OptionsTest, refusesABadCommandLineWithOneLine) {
         {{"--window", "--terminal"},                 "--window and --terminal do not go together"},
         {{"--png", "shots"},                         "--png works only with --headless"},
         {{"game.keys"},                              "unexpected argument game.keys"},
+        {{"\n"},                                     "unexpected argument \\x0A"},
+        {{"--x\x1b[2J"},                             "unknown option --x\\x1B[2J"},
         {{"--headless"},                             "--headless needs --keys"},
         {{"--keys", "k"},                            "--keys works only with --headless"},
         {{"--dump", "d"},                            "--dump works only with --headless"},

@@ -35,6 +35,25 @@ std::optional<int> volume(std::string_view s) {
     return fixedNumber(s, s.size(), 100);
 }
 
+// A word of the command line as a message may show it: control bytes (a
+// line feed, an escape sequence) as \xNN, so that the message stays one
+// plain line on the terminal.
+std::string shownWord(std::string_view word) {
+    static constexpr char hex[] = "0123456789ABCDEF";
+    std::string out;
+    for (char ch : word) {
+        const auto b = static_cast<unsigned char>(ch);
+        if (b < 0x20 || b == 0x7F) {
+            out += "\\x";
+            out += hex[b >> 4];
+            out += hex[b & 0xF];
+        } else {
+            out += ch;
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
 std::optional<Options> parseOptions(int argc, const char* const* argv, std::string& error) {
@@ -108,9 +127,9 @@ std::optional<Options> parseOptions(int argc, const char* const* argv, std::stri
             if (!n) return fail("--volume needs a whole number from 0 to 100");
             o.volume = *n;
         } else if (name.substr(0, 1) == "-" && name != "-") {
-            return fail("unknown option " + name + "; see --help");
+            return fail("unknown option " + shownWord(name) + "; see --help");
         } else {
-            return fail("unexpected argument " + name + "; see --help");
+            return fail("unexpected argument " + shownWord(name) + "; see --help");
         }
     }
 
