@@ -1,4 +1,5 @@
-// promptLine from any row and column, in any colours, with any keys: the
+// promptLine from any row and column (the pending wrap after column 80
+// included), in any colours, with any keys: the
 // line never passes 255 characters, the cursor stays on the screen and
 // within the line, it shows only while a line is read, the rows above the
 // prompt stay as they were, and the only ways out are a line, Break, or the
@@ -71,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     using namespace gourdfray::fuzz;
     if (size < 5) return 0;
     const int startRow = 1 + data[0] % screenRows;
-    const int startColumn = 1 + data[1] % screenColumns;
+    const int startColumn = 1 + data[1] % pendingWrapColumn;  // 81: after a byte in column 80
     const int foreground = data[2] % 32;
     const int background = data[3] % 16;
     std::size_t at = 4;
@@ -90,8 +91,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         locate(row, 1);
         printText(std::string(screenColumns, static_cast<char>('A' + row - 1)));
     }
-    locate(startRow, startColumn);
     setColour(foreground, background);
+    if (startColumn == pendingWrapColumn) {
+        locate(startRow, screenColumns);
+        printText("p");
+    } else {
+        locate(startRow, startColumn);
+    }
     const std::uint64_t scrollsBefore = console().scrolls;
 
     int status = -1;
