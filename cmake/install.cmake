@@ -86,3 +86,18 @@ set(CPACK_DEBIAN_PACKAGE_DEPENDS console-data)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION TRUE)
 set(CPACK_STRIP_FILES ON)
 include(CPack)
+
+if(BUILD_TESTING)
+  # They install this build, so they take turns with the install manifest.
+  file(GLOB GOURDFRAY_INSTALL_TESTS CONFIGURE_DEPENDS tests/install/*.cpp)
+  add_executable(gourdfray_install_tests ${GOURDFRAY_INSTALL_TESTS})
+  target_link_libraries(gourdfray_install_tests PRIVATE gourdfray_core GTest::gtest GTest::gtest_main)
+  target_compile_definitions(gourdfray_install_tests PRIVATE
+    GOURDFRAY_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}"
+    GOURDFRAY_BUILD_DIR="${CMAKE_CURRENT_BINARY_DIR}"
+    GOURDFRAY_CMAKE="${CMAKE_COMMAND}"
+    GOURDFRAY_APP_ID="${GOURDFRAY_APP_ID}")
+  add_dependencies(gourdfray_install_tests gourdfray)
+  gtest_discover_tests(gourdfray_install_tests DISCOVERY_TIMEOUT 60
+    PROPERTIES RESOURCE_LOCK gourdfray_install_manifest)
+endif()
