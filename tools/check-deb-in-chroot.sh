@@ -21,6 +21,7 @@ command -v debootstrap >/dev/null || { echo "check-deb-in-chroot: needs debootst
 root=$(mktemp -d /tmp/gourdfray-chroot.XXXXXX)
 chmod 755 "$root"  # the chroot's / : its users must be able to enter it
 cleanup() {
+  umount "$root/dev/pts" 2>/dev/null || true
   umount "$root/proc" 2>/dev/null || true
   rm -rf --one-file-system "$root"
 }
@@ -38,6 +39,7 @@ debootstrap bookworm "$root" "$mirror" >"$root.debootstrap.log" 2>&1 ||
 tail -n 1 "$root.debootstrap.log"
 rm -f "$root.debootstrap.log"
 mount -t proc proc "$root/proc"
+mount -t devpts devpts "$root/dev/pts" 2>/dev/null || true  # for apt's log; it goes on without
 cp /etc/resolv.conf "$root/etc/resolv.conf"
 in_root useradd --create-home --shell /bin/bash player
 in_root apt-get update -qq
