@@ -22,6 +22,12 @@ set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
 set(GOURDFRAY_DOCDIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/gourdfray)
+# Debian compresses documentation of more than 4 kB.
+if(GOURDFRAY_DEBIAN)
+  set(GOURDFRAY_README ${CMAKE_INSTALL_FULL_DATAROOTDIR}/doc/gourdfray/README.md.gz)
+else()
+  set(GOURDFRAY_README ${CMAKE_INSTALL_FULL_DATAROOTDIR}/doc/gourdfray/README.md)
+endif()
 set(GOURDFRAY_MAN_PAGE ${CMAKE_CURRENT_BINARY_DIR}/gourdfray.6)
 set(GOURDFRAY_METAINFO ${CMAKE_CURRENT_BINARY_DIR}/${GOURDFRAY_APP_ID}.metainfo.xml)
 configure_file(doc/gourdfray.6.in ${GOURDFRAY_MAN_PAGE} @ONLY)
@@ -30,28 +36,55 @@ configure_file(data/gourdfray.metainfo.xml.in ${GOURDFRAY_METAINFO} @ONLY)
 install(TARGETS gourdfray RUNTIME DESTINATION ${GOURDFRAY_PROGRAM_DIR})
 install(FILES data/gourdfray.desktop DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/applications)
 install(FILES ${GOURDFRAY_METAINFO} DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/metainfo)
-install(FILES README.md DESTINATION ${GOURDFRAY_DOCDIR})
 
 if(GOURDFRAY_DEBIAN)
+  # The compilers' names in .comment are of no use to a player (CPack strips the rest).
+  add_custom_command(TARGET gourdfray POST_BUILD
+    COMMAND ${CMAKE_OBJCOPY} --remove-section=.comment $<TARGET_FILE:gourdfray> VERBATIM)
   find_program(GZIP gzip REQUIRED)
   configure_file(data/debian/changelog.in ${CMAKE_CURRENT_BINARY_DIR}/changelog @ONLY)
   # -n: no name or time stamp, so the same sources give the same package.
   add_custom_command(
-    OUTPUT gourdfray.6.gz changelog.gz
+    OUTPUT gourdfray.6.gz changelog.gz README.md.gz
     COMMAND ${GZIP} -9n -c ${GOURDFRAY_MAN_PAGE} > gourdfray.6.gz
     COMMAND ${GZIP} -9n -c ${CMAKE_CURRENT_BINARY_DIR}/changelog > changelog.gz
-    DEPENDS ${GOURDFRAY_MAN_PAGE} ${CMAKE_CURRENT_BINARY_DIR}/changelog
+    COMMAND ${GZIP} -9n -c ${CMAKE_CURRENT_SOURCE_DIR}/README.md > README.md.gz
+    DEPENDS ${GOURDFRAY_MAN_PAGE} ${CMAKE_CURRENT_BINARY_DIR}/changelog README.md
     VERBATIM)
   add_custom_target(gourdfray_debian_docs ALL
-    DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/gourdfray.6.gz ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz)
+    DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/gourdfray.6.gz ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz
+            ${CMAKE_CURRENT_BINARY_DIR}/README.md.gz)
   install(FILES ${CMAKE_CURRENT_BINARY_DIR}/gourdfray.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
   # Debian keeps the licence in the copyright file, in its own format.
   install(FILES data/debian/copyright ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz
-          DESTINATION ${GOURDFRAY_DOCDIR})
+          ${CMAKE_CURRENT_BINARY_DIR}/README.md.gz DESTINATION ${GOURDFRAY_DOCDIR})
 else()
   install(FILES ${GOURDFRAY_MAN_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
-  install(FILES LICENSE DESTINATION ${GOURDFRAY_DOCDIR})
+  install(FILES README.md LICENSE DESTINATION ${GOURDFRAY_DOCDIR})
 endif()
+
+# The icons, drawn at build time by the game's own code: the bean's figure
+# through the VGA text mode's picture, in every size the icon theme lists.
+set(GOURDFRAY_ICON_SIZES 16 32 48 64 128 256)
+set(GOURDFRAY_ICON_FONT "" CACHE FILEPATH "The PSF font the icons are drawn with (empty: the system's)")
+add_executable(gourdfray_icons tools/icons/make_icons.cpp)
+target_link_libraries(gourdfray_icons PRIVATE gourdfray_core)
+set(GOURDFRAY_ICONS "")
+foreach(size IN LISTS GOURDFRAY_ICON_SIZES)
+  list(APPEND GOURDFRAY_ICONS ${CMAKE_CURRENT_BINARY_DIR}/icons/${size}x${size}/apps/gourdfray.png)
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/icons/${size}x${size}/apps/gourdfray.png
+          DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/icons/hicolor/${size}x${size}/apps)
+endforeach()
+if(GOURDFRAY_ICON_FONT)
+  set(fontArgs --font ${GOURDFRAY_ICON_FONT})
+endif()
+add_custom_command(
+  OUTPUT ${GOURDFRAY_ICONS}
+  COMMAND gourdfray_icons ${fontArgs} ${CMAKE_CURRENT_BINARY_DIR}/icons ${GOURDFRAY_ICON_SIZES}
+  DEPENDS gourdfray_icons
+  COMMENT "Drawing the icons"
+  VERBATIM)
+add_custom_target(gourdfray_icon_files ALL DEPENDS ${GOURDFRAY_ICONS})
 
 # Takes back what the last install put in place (its manifest in this build).
 add_custom_target(uninstall
@@ -97,7 +130,7 @@ if(BUILD_TESTING)
     GOURDFRAY_BUILD_DIR="${CMAKE_CURRENT_BINARY_DIR}"
     GOURDFRAY_CMAKE="${CMAKE_COMMAND}"
     GOURDFRAY_APP_ID="${GOURDFRAY_APP_ID}")
-  add_dependencies(gourdfray_install_tests gourdfray)
+  add_dependencies(gourdfray_install_tests gourdfray gourdfray_icon_files)
   gtest_discover_tests(gourdfray_install_tests DISCOVERY_TIMEOUT 60
     PROPERTIES RESOURCE_LOCK gourdfray_install_manifest)
 endif()

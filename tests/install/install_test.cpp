@@ -14,6 +14,8 @@
 
 #include "command.h"
 #include "platform/options.h"
+#include "platform/picture/palette.h"
+#include "platform/picture/png.h"
 
 namespace fs = std::filesystem;
 
@@ -37,8 +39,15 @@ const std::vector<Expected> expectedTree = {
     {metainfoPath},
     {"share/doc/gourdfray/README.md",      false, "README.md"},
     {"share/doc/gourdfray/LICENSE",        false, "LICENSE"},
+    {"share/icons/hicolor/16x16/apps/gourdfray.png"},
+    {"share/icons/hicolor/32x32/apps/gourdfray.png"},
+    {"share/icons/hicolor/48x48/apps/gourdfray.png"},
+    {"share/icons/hicolor/64x64/apps/gourdfray.png"},
+    {"share/icons/hicolor/128x128/apps/gourdfray.png"},
+    {"share/icons/hicolor/256x256/apps/gourdfray.png"},
 };
 // clang-format on
+const int iconSizes[] = {16, 32, 48, 64, 128, 256};
 
 class InstallTest : public ::testing::Test {
 protected:
@@ -128,6 +137,42 @@ TEST_F(InstallTest, desktopEntryIsValidAndOpensTheInstalledProgramInItsWindow) {
     const auto options = parseOptions(static_cast<int>(argv.size()), argv.data(), error);
     ASSERT_TRUE(options) << error;
     EXPECT_TRUE(options->window);
+
+    const std::string icon = desktopValue(text, "Icon");
+    for (const int size : iconSizes) {
+        const std::string folder = std::to_string(size) + "x" + std::to_string(size);
+        EXPECT_TRUE(fs::exists(root / "share/icons/hicolor" / folder / "apps" / (icon + ".png"))) << folder;
+    }
+}
+
+// The icons are the green bean on the black screen: the middle is the bean's
+// body, the corners are the screen, and at every size both show.
+TEST_F(InstallTest, iconsAreThePngOfTheirSizeShowingTheBean) {
+    const Rgb green = vgaPalette[2], black = vgaPalette[0];
+    for (const int size : iconSizes) {
+        SCOPED_TRACE("size " + std::to_string(size));
+        const std::string folder = std::to_string(size) + "x" + std::to_string(size);
+        std::string error;
+        const auto image = readPng((root / "share/icons/hicolor" / folder / "apps/gourdfray.png").string(), error);
+        ASSERT_TRUE(image) << error;
+        ASSERT_EQ(image->width, size);
+        ASSERT_EQ(image->height, size);
+        auto at = [&](int x, int y) { return image->pixels[std::size_t(y) * size + x]; };
+        EXPECT_EQ(at(size / 2, size / 2), green);
+        for (const auto& [x, y] : {std::pair{0, 0}, {size - 1, 0}, {0, size - 1}, {size - 1, size - 1}})
+            EXPECT_EQ(at(x, y), black) << x << "," << y;
+        // Only the bean's green and the screen's black, and their blends at its edges.
+        int greens = 0, blacks = 0, others = 0;
+        for (const Rgb& p : image->pixels) {
+            greens += p.green >= green.green / 2;
+            blacks += p == black;
+            others += p.red != 0 || p.blue != 0 || p.green > green.green;
+        }
+        EXPECT_EQ(others, 0);
+        // A bean, not a blank or a filled square: each covers a good part.
+        EXPECT_GT(greens, size * size / 5);
+        EXPECT_GT(blacks, size * size / 5);
+    }
 }
 
 TEST_F(InstallTest, metainfoIsValidAndNamesTheDesktopEntry) {
