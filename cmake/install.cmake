@@ -65,26 +65,41 @@ endif()
 
 # The icons, drawn at build time by the game's own code: the bean's figure
 # through the VGA text mode's picture, in every size the icon theme lists.
+# They need the PC's font, which the terminal game does not: a build without
+# it leaves the icons out and says so (a Debian package refuses to).
 set(GOURDFRAY_ICON_SIZES 16 32 48 64 128 256)
 set(GOURDFRAY_ICON_FONT "" CACHE FILEPATH "The PSF font the icons are drawn with (empty: the system's)")
-add_executable(gourdfray_icons tools/icons/make_icons.cpp)
-target_link_libraries(gourdfray_icons PRIVATE gourdfray_core)
-set(GOURDFRAY_ICONS "")
-foreach(size IN LISTS GOURDFRAY_ICON_SIZES)
-  list(APPEND GOURDFRAY_ICONS ${CMAKE_CURRENT_BINARY_DIR}/icons/${size}x${size}/apps/gourdfray.png)
-  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/icons/${size}x${size}/apps/gourdfray.png
-          DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/icons/hicolor/${size}x${size}/apps)
-endforeach()
-if(GOURDFRAY_ICON_FONT)
-  set(fontArgs --font ${GOURDFRAY_ICON_FONT})
+set(iconFont "${GOURDFRAY_ICON_FONT}")
+if(NOT iconFont)
+  # Where platform/picture/vga_font.cpp looks for it too.
+  find_file(GOURDFRAY_SYSTEM_FONT NAMES default8x16.psf.gz default8x16.psfu.gz
+            PATHS /usr/share/consolefonts /usr/share/kbd/consolefonts /usr/lib/kbd/consolefonts
+            NO_DEFAULT_PATH)
+  set(iconFont "${GOURDFRAY_SYSTEM_FONT}")
 endif()
-add_custom_command(
-  OUTPUT ${GOURDFRAY_ICONS}
-  COMMAND gourdfray_icons ${fontArgs} ${CMAKE_CURRENT_BINARY_DIR}/icons ${GOURDFRAY_ICON_SIZES}
-  DEPENDS gourdfray_icons
-  COMMENT "Drawing the icons"
-  VERBATIM)
-add_custom_target(gourdfray_icon_files ALL DEPENDS ${GOURDFRAY_ICONS})
+if(NOT iconFont)
+  set(noFont "No PC font (default8x16.psf.gz, Debian's console-data package) to draw the icons with")
+  if(GOURDFRAY_DEBIAN)
+    message(FATAL_ERROR "${noFont}: install console-data or set GOURDFRAY_ICON_FONT")
+  endif()
+  message(WARNING "${noFont}: the install will have no icons")
+else()
+  add_executable(gourdfray_icons tools/icons/make_icons.cpp)
+  target_link_libraries(gourdfray_icons PRIVATE gourdfray_core)
+  set(GOURDFRAY_ICONS "")
+  foreach(size IN LISTS GOURDFRAY_ICON_SIZES)
+    list(APPEND GOURDFRAY_ICONS ${CMAKE_CURRENT_BINARY_DIR}/icons/${size}x${size}/apps/gourdfray.png)
+    install(FILES ${CMAKE_CURRENT_BINARY_DIR}/icons/${size}x${size}/apps/gourdfray.png
+            DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/icons/hicolor/${size}x${size}/apps)
+  endforeach()
+  add_custom_command(
+    OUTPUT ${GOURDFRAY_ICONS}
+    COMMAND gourdfray_icons --font ${iconFont} ${CMAKE_CURRENT_BINARY_DIR}/icons ${GOURDFRAY_ICON_SIZES}
+    DEPENDS gourdfray_icons ${iconFont}
+    COMMENT "Drawing the icons"
+    VERBATIM)
+  add_custom_target(gourdfray_icon_files ALL DEPENDS ${GOURDFRAY_ICONS})
+endif()
 
 # Takes back what the last install put in place (its manifest in this build).
 add_custom_target(uninstall
@@ -130,7 +145,10 @@ if(BUILD_TESTING)
     GOURDFRAY_BUILD_DIR="${CMAKE_CURRENT_BINARY_DIR}"
     GOURDFRAY_CMAKE="${CMAKE_COMMAND}"
     GOURDFRAY_APP_ID="${GOURDFRAY_APP_ID}")
-  add_dependencies(gourdfray_install_tests gourdfray gourdfray_icon_files)
+  add_dependencies(gourdfray_install_tests gourdfray)
+  if(TARGET gourdfray_icon_files)
+    add_dependencies(gourdfray_install_tests gourdfray_icon_files)
+  endif()
   gtest_discover_tests(gourdfray_install_tests DISCOVERY_TIMEOUT 60
     PROPERTIES RESOURCE_LOCK gourdfray_install_manifest)
 endif()
