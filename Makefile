@@ -44,6 +44,7 @@ deb:
 	  -DCMAKE_CXX_FLAGS="$$(dpkg-buildflags --get CXXFLAGS) $$(dpkg-buildflags --get CPPFLAGS)" \
 	  -DCMAKE_EXE_LINKER_FLAGS="$$(dpkg-buildflags --get LDFLAGS)"
 	cmake --build build-deb -j $(JOBS)
+	rm -f build-deb/gourdfray_*.deb
 	cd build-deb && cpack -G DEB
 	cp build-deb/gourdfray_*.deb .
 	lintian --info gourdfray_*.deb
