@@ -77,8 +77,8 @@ void endBySignal(int signal) {
     while (writesInFlight.load() > 0 && nowMs() - start < 100) ::poll(nullptr, 0, 1);
     const RestoreBytes& r = restoreCopies[currentCopy.load()];
     // CAN first: it cuts short a sequence that a frame left unfinished.
-    writeBefore(handlerFd, "\x18", 1, start + 900);
-    writeBefore(handlerFd, r.bytes, r.length, start + 900);
+    writeBefore(handlerFd, "\x18", 1, start + 750);
+    writeBefore(handlerFd, r.bytes, r.length, start + 750);
     ::tcsetattr(STDIN_FILENO, TCSANOW, &handlerMode);
     ::signal(signal, SIG_DFL);
     sigset_t only;
