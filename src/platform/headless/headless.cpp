@@ -15,6 +15,7 @@
 #include "platform/exit_status.h"
 #include "platform/file_clash.h"
 #include "platform/headless/dump.h"
+#include "platform/picture/png_screens.h"
 
 namespace gourdfray {
 
@@ -60,9 +61,11 @@ int playHeadless(const KeyScript& script, std::int32_t startHundredths, std::ost
 }
 
 int playHeadless(const KeyScript& script, VirtualTime& time, std::ostream& dump,
-                 SoundOutput* sound, void (*game)()) {
+                 SoundOutput* sound, void (*game)(),
+                 const std::function<void(const ConsoleState&, int)>& alsoShow) {
     ScriptKeys keys(script, time);
     DumpDisplay display(dump, time, &keys);
+    display.alsoShow(alsoShow);
 
     resetConsole();
     resetSound();
@@ -109,6 +112,15 @@ int runHeadless(const Options& options) {
         return exitStatusBadInput;
     }
 
+    std::unique_ptr<PngScreens> pngs;
+    if (!options.pngDir.empty()) {
+        pngs = PngScreens::open(options.pngDir, options.fontFile, error);
+        if (!pngs) {
+            std::cerr << "gourdfray: " << error << "\n";
+            return exitStatusBadInput;
+        }
+    }
+
     const bool toStandardOutput = options.dumpFile.empty() || options.dumpFile == "-";
     const std::string dumpName = toStandardOutput ? std::string("standard output") : options.dumpFile;
     int fd = STDOUT_FILENO;
@@ -136,7 +148,9 @@ int runHeadless(const Options& options) {
             if (!toStandardOutput) ::close(fd);
             return exitStatusBadInput;
         }
-        status = playHeadless(*script, time, dump, sound.get(), gameLoop);
+        std::function<void(const ConsoleState&, int)> alsoShow;
+        if (pngs) alsoShow = [&](const ConsoleState& screen, int number) { pngs->write(screen, number); };
+        status = playHeadless(*script, time, dump, sound.get(), gameLoop, alsoShow);
         sound.reset();  // the WAV's last samples and sizes are written now
         dump.flush();
         dumpError = sink.error();
@@ -145,6 +159,10 @@ int runHeadless(const Options& options) {
     if (dumpError != 0) {
         std::cerr << "gourdfray: writing the dump to " << dumpName << " failed: " << std::strerror(dumpError)
                   << "\n";
+        return exitStatusBadInput;
+    }
+    if (pngs && !pngs->error().empty()) {
+        std::cerr << "gourdfray: " << pngs->error() << "\n";
         return exitStatusBadInput;
     }
     return faults.failed ? exitStatusBadInput : status;
