@@ -91,8 +91,9 @@ TEST_P(StalledTerminal, ASignalStillEndsTheGameAndPutsTheModeBack) {
     // The showcase's banners, with no key waited for, until the terminal is full.
     const std::string answers = "VIXOR\rRED\r";
     ASSERT_EQ(::write(master, answers.data(), answers.size()), ssize_t(answers.size()));
-    while (!terminalFull() && Clock::now() < until) std::this_thread::sleep_for(20ms);
-    ASSERT_TRUE(terminalFull()) << "the game's output never filled the terminal";
+    bool full = false;
+    while (!(full = terminalFull()) && Clock::now() < until) std::this_thread::sleep_for(20ms);
+    ASSERT_TRUE(full) << "the game's output never filled the terminal";
 
     ASSERT_EQ(::kill(game, signal), 0);
     const auto sent = Clock::now();
