@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -26,7 +27,16 @@ using Clock = std::chrono::steady_clock;
 
 constexpr auto patience = 60s;  // for the game to start and to fill the terminal
 
-class StalledTerminal : public ::testing::TestWithParam<int> {
+// A signal, sent once or twice in a row (the second while the first is
+// still putting the terminal right).
+struct Sending {
+    int signal;
+    int times;
+};
+
+void PrintTo(const Sending& s, std::ostream* os) { *os << sigabbrev_np(s.signal) << " x" << s.times; }
+
+class StalledTerminal : public ::testing::TestWithParam<Sending> {
 protected:
     int master = -1, slave = -1;
     pid_t game = 0;
@@ -83,7 +93,7 @@ protected:
 };
 
 TEST_P(StalledTerminal, ASignalStillEndsTheGameAndPutsTheModeBack) {
-    const int signal = GetParam();
+    const int signal = GetParam().signal;
     startGame();
     const auto until = Clock::now() + patience;
     while (!rawModeOn() && Clock::now() < until) std::this_thread::sleep_for(10ms);
@@ -95,8 +105,11 @@ TEST_P(StalledTerminal, ASignalStillEndsTheGameAndPutsTheModeBack) {
     while (!(full = terminalFull()) && Clock::now() < until) std::this_thread::sleep_for(20ms);
     ASSERT_TRUE(full) << "the game's output never filled the terminal";
 
-    ASSERT_EQ(::kill(game, signal), 0);
     const auto sent = Clock::now();
+    for (int i = 0; i < GetParam().times; ++i) {
+        if (i > 0) std::this_thread::sleep_for(100ms);  // not one pending signal: a second one
+        ASSERT_EQ(::kill(game, signal), 0);
+    }
     int status = 0;
     pid_t ended = 0;
     while ((ended = ::waitpid(game, &status, WNOHANG)) == 0 && Clock::now() - sent < 20s)
@@ -112,7 +125,11 @@ TEST_P(StalledTerminal, ASignalStillEndsTheGameAndPutsTheModeBack) {
     EXPECT_TRUE((mode.c_lflag & ICANON) && (mode.c_lflag & ECHO)) << "the line mode is back";
 }
 
-INSTANTIATE_TEST_SUITE_P(TerminalStall, StalledTerminal, ::testing::Values(SIGTERM, SIGHUP, SIGSEGV),
-                         [](const ::testing::TestParamInfo<int>& info) { return std::string(sigabbrev_np(info.param)); });
+INSTANTIATE_TEST_SUITE_P(TerminalStall, StalledTerminal,
+                         ::testing::Values(Sending{SIGTERM, 1}, Sending{SIGHUP, 1}, Sending{SIGSEGV, 1},
+                                           Sending{SIGTERM, 2}),
+                         [](const ::testing::TestParamInfo<Sending>& info) {
+                             return std::string(sigabbrev_np(info.param.signal)) + (info.param.times == 2 ? "Twice" : "");
+                         });
 
 }  // namespace

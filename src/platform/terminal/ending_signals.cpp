@@ -15,12 +15,12 @@ namespace gourdfray {
 
 namespace {
 
-// Async ones, which end the process by default, and the faults, which dump
-// core; SIGPIPE is ignored by the whole program, SIGKILL and SIGSTOP cannot
-// be caught. The real-time signals are added at run time.
-constexpr int endingSignals[] = {SIGTERM, SIGHUP,  SIGINT,    SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM,
-                                 SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGPWR,  SIGSTKFLT, SIGIO,
-                                 SIGSEGV, SIGABRT, SIGBUS,  SIGFPE,    SIGILL,  SIGTRAP, SIGSYS};
+// Those sent from outside, which end the process by default, and the
+// faults, which dump core; SIGPIPE is ignored by the whole program, SIGKILL
+// and SIGSTOP cannot be caught. The real-time signals are added at run time.
+constexpr int sentSignals[] = {SIGTERM, SIGHUP,  SIGINT,  SIGQUIT, SIGUSR1, SIGUSR2,   SIGALRM,
+                               SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGPWR, SIGSTKFLT, SIGIO};
+constexpr int faultSignals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS};
 
 // The handler's whole world: plain data and lock-free atomics.
 int handlerFd = -1;
@@ -35,8 +35,10 @@ std::atomic<int> currentCopy{0};
 std::atomic<bool> ending{false};
 std::atomic<int> writesInFlight{0};
 std::atomic<bool> restoring{false};
+std::atomic<pid_t> restoringThread{0};
 
-static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free &&
+              std::atomic<pid_t>::is_always_lock_free);
 
 // Milliseconds on the monotonic clock.
 long long nowMs() {
@@ -63,23 +65,7 @@ void writeBefore(int fd, const char* data, std::size_t size, long long deadline)
     }
 }
 
-void endBySignal(int signal) {
-    const int savedErrno = errno;
-    if (restoring.exchange(true)) {
-        // Another signal is putting the terminal right; it ends the program.
-        errno = savedErrno;
-        return;
-    }
-    const long long start = nowMs();
-    ending.store(true);
-    // A frame being written is let finish, so that our bytes do not land in
-    // the middle of its sequences; a write that blocks is not waited for.
-    while (writesInFlight.load() > 0 && nowMs() - start < 100) ::poll(nullptr, 0, 1);
-    const RestoreBytes& r = restoreCopies[currentCopy.load()];
-    // CAN first: it cuts short a sequence that a frame left unfinished.
-    writeBefore(handlerFd, "\x18", 1, start + 750);
-    writeBefore(handlerFd, r.bytes, r.length, start + 750);
-    ::tcsetattr(STDIN_FILENO, TCSANOW, &handlerMode);
+[[noreturn]] void endNowBy(int signal) {
     ::signal(signal, SIG_DFL);
     sigset_t only;
     sigemptyset(&only);
@@ -90,9 +76,44 @@ void endBySignal(int signal) {
     ::_exit(128 + signal);
 }
 
+bool isFault(int signal) {
+    for (int s : faultSignals)
+        if (s == signal) return true;
+    return false;
+}
+
+void endBySignal(int signal) {
+    const int savedErrno = errno;
+    const pid_t thread = ::gettid();
+    if (restoring.exchange(true)) {
+        // Another signal is putting the terminal right, and ends the program.
+        // A fault in the handler itself ends it at once; a fault elsewhere
+        // cannot be returned to, so it waits for that ending.
+        if (restoringThread.load() == thread) endNowBy(signal);
+        if (isFault(signal)) {
+            for (int i = 0; i < 200; ++i) ::poll(nullptr, 0, 10);
+            endNowBy(signal);
+        }
+        errno = savedErrno;
+        return;
+    }
+    restoringThread.store(thread);
+    const long long start = nowMs();
+    ending.store(true);
+    // A frame being written is let finish, so that our bytes do not land in
+    // the middle of its sequences; a write that blocks is not waited for.
+    while (writesInFlight.load() > 0 && nowMs() - start < 100) ::poll(nullptr, 0, 1);
+    const RestoreBytes& r = restoreCopies[currentCopy.load()];
+    // CAN first: it cuts short a sequence that a frame left unfinished.
+    writeBefore(handlerFd, "\x18", 1, start + 750);
+    writeBefore(handlerFd, r.bytes, r.length, start + 750);
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &handlerMode);
+    endNowBy(signal);
+}
+
 template <typename F>
-void forEachEndingSignal(F f) {
-    for (int s : endingSignals) f(s);
+void forEachSentSignal(F f) {
+    for (int s : sentSignals) f(s);
     for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) f(s);
 }
 
@@ -105,16 +126,22 @@ void catchEndingSignals(int outputFd, const termios& savedMode) {
     restoring.store(false);
     struct sigaction a {};
     a.sa_handler = endBySignal;
-    // Nothing else interrupts the handler on its thread, but a fault in the
-    // handler itself, which ends the program at once (the handler is reset).
+    // Nothing else interrupts the handler on its thread but a fault in the
+    // handler itself.
     sigfillset(&a.sa_mask);
     for (int fault : {SIGSEGV, SIGBUS, SIGILL, SIGFPE}) sigdelset(&a.sa_mask, fault);
+    // A second signal from outside, while the first is at work, finds the
+    // handler still there and leaves the ending to the first.
+    a.sa_flags = 0;
+    forEachSentSignal([&](int s) { ::sigaction(s, &a, nullptr); });
+    // A fault inside the handler ends the program at once.
     a.sa_flags = SA_RESETHAND | SA_NODEFER;
-    forEachEndingSignal([&](int s) { ::sigaction(s, &a, nullptr); });
+    for (int s : faultSignals) ::sigaction(s, &a, nullptr);
 }
 
 void releaseEndingSignals() {
-    forEachEndingSignal([](int s) { ::signal(s, SIG_DFL); });
+    forEachSentSignal([](int s) { ::signal(s, SIG_DFL); });
+    for (int s : faultSignals) ::signal(s, SIG_DFL);
 }
 
 void setRestoreBytes(std::string_view bytes) {
