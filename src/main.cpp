@@ -23,10 +23,15 @@ int playInTerminal(const Options& options) {
         return exitStatusBadInput;
     }
     std::vector<std::unique_ptr<SoundOutput>> outputs;
-    outputs.push_back(openSpeaker(options, time));
+    std::string noSpeaker;
+    outputs.push_back(openSpeaker(options, time, &noSpeaker));
+    const SoundOutput* speaker = outputs.back().get();
     outputs.push_back(std::move(recordings));
     const std::unique_ptr<SoundOutput> sound = fanOut(std::move(outputs));
-    return runTerminal(options, sound.get(), &time);
+    const int status = runTerminal(options, sound.get(), &time);
+    if (options.verbose)
+        std::cerr << (speaker ? speakerFigures(speaker) : "Speaker: none, " + noSpeaker) << "\n";
+    return status;
 }
 
 }  // namespace

@@ -19,6 +19,11 @@ namespace gourdfray {
 std::unique_ptr<SoundOutput> openSpeaker(const Options& options, RealTime& clock,
                                          std::string* why = nullptr);
 
+// What the speaker did, on one line (records late, dropped and cut, the
+// latency and the device's drift), for --verbose; empty for any output but
+// the speaker.
+std::string speakerFigures(const SoundOutput* output);
+
 // Everything played, as a 16-bit 48 kHz mono WAV rendered from the schedule
 // itself, on `time`, the clock the game runs on (on virtual time the same
 // file on every run), at --volume (--mute silences the speaker only). Null,
