@@ -148,8 +148,11 @@ void AnchoredRenderer::fill(std::int16_t* out, std::size_t n, Ticks now) {
     const std::int64_t next = renderer.nextSample();
     const std::int64_t quietEnd = renderer.quietUntil();
     if (quietEnd > next) {
-        const std::int64_t latest =
-            quietEnd == std::numeric_limits<std::int64_t>::max() ? quietEnd : next + (quietEnd - next) / 2;
+        // (Not at the first buffer: the silence before it is the device's
+        // start, not the game's.)
+        const std::int64_t latest = quietEnd == std::numeric_limits<std::int64_t>::max() || !started
+                                        ? quietEnd
+                                        : next + (quietEnd - next) / 2;
         const std::int64_t to = std::clamp(target, std::min(renderer.quietSince(), next), latest);
         if (to != next || !started) {
             renderer.moveTo(to);
