@@ -155,6 +155,20 @@ void speakerSilentAtAPrompt(benchmark::State& state) {
 }
 BENCHMARK(speakerSilentAtAPrompt)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The speaker's own share of that: one silent buffer as the callback fills
+// it, nothing queued. 200 of them a second.
+void silentBuffer(benchmark::State& state) {
+    AnchoredRenderer device(40);
+    std::vector<std::int16_t> out(speakerBufferSamples);
+    Ticks now = 0;
+    for (auto _ : state) {
+        now += ticksPerSecond * speakerBufferSamples / outputRateHz;
+        device.fill(out.data(), out.size(), now);
+        benchmark::DoNotOptimize(out.data());
+    }
+}
+BENCHMARK(silentBuffer);
+
 // The power showcase (every animation and its tones) played over and over on
 // the real clock through SDL's dummy driver, whose clock runs about 2% slow,
 // for five minutes: how much the speaker had to cut or draw out, and how far

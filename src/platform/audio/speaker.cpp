@@ -162,7 +162,9 @@ void AnchoredRenderer::fill(std::int16_t* out, std::size_t n, Ticks now) {
 
     // How far behind the set latency the buffer starts (ahead if negative).
     const double error = double(target) - renderer.position();
-    smoothedError = anchored || !started ? error : smoothedError + (error - smoothedError) * samples / (samples + smoothingSamples);
+    smoothedError = anchored || !started
+                        ? error
+                        : smoothedError + (error - smoothedError) * samples / (samples + smoothingSamples);
     started = true;
     double advance = 1.0;
     bool beyond = false;
@@ -175,8 +177,14 @@ void AnchoredRenderer::fill(std::int16_t* out, std::size_t n, Ticks now) {
         // The integral stops at the limit, so that it is not wound up past
         // what can be played.
         drift = std::clamp(drift + integralGain * smoothedError * samples, -speakerMostCorrection,
-                               speakerMostCorrection);
+                           speakerMostCorrection);
     }
+    // Beyond what the correction can follow, the silences go first: played
+    // twice as fast while the device lags more than 5 ms, half as fast while
+    // it runs ahead as much (unless this buffer has just re-anchored).
+    double silentAdvance = advance;
+    if (!anchored && std::abs(smoothedError) > speakerSilenceStretchSamples)
+        silentAdvance = smoothedError > 0 ? fastestCatchUp : 1.0 / fastestCatchUp;
     // Never work out a sample the game could still queue a record for: a
     // device that runs ahead has the sound drawn out instead.
     const double room = std::max(0.0, (double(present - 1) - renderer.synthesisPosition()) / samples);
@@ -184,22 +192,14 @@ void AnchoredRenderer::fill(std::int16_t* out, std::size_t n, Ticks now) {
         advance = room;
         beyond = advance < 1.0 - speakerMostCorrection;
     }
-    renderer.setAdvance(advance, beyond);
+    silentAdvance = std::min(silentAdvance, room);
+    renderer.setAdvance(advance, silentAdvance, beyond);
 
-    const double from = renderer.position();
-    const bool quiet = renderer.quietUntil() >= renderer.nextSample() + std::int64_t(std::ceil(advance * samples));
     lastBufferStart = renderer.nextSample();
     counts.latestLagSamples = present - lastBufferStart;
     const auto lagError = static_cast<std::int64_t>(std::llround(error));
     if (std::abs(lagError) > std::abs(counts.worstLagErrorSamples)) counts.worstLagErrorSamples = lagError;
     renderer.render(out, n);
-    const double played = renderer.position() - from;
-    if (beyond && !quiet) {
-        if (played > samples)
-            counts.skippedSamples += static_cast<std::uint64_t>(std::llround(played - samples));
-        else
-            counts.shortSamples += static_cast<std::uint64_t>(std::llround(samples - played));
-    }
 
     ++counts.callbacks;
     counts.samplesRendered += n;
@@ -208,6 +208,8 @@ void AnchoredRenderer::fill(std::int16_t* out, std::size_t n, Ticks now) {
     counts.lateRecords = renderer.lateRecords;
     counts.tonesCut = renderer.tonesShortened;
     counts.tonesLengthened = renderer.tonesLengthened;
+    counts.skippedSamples = static_cast<std::uint64_t>(std::llround(renderer.samplesShortened()));
+    counts.shortSamples = static_cast<std::uint64_t>(std::llround(renderer.samplesLengthened()));
     counts.rateCorrection = drift;
 }
 

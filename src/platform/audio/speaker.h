@@ -25,6 +25,8 @@ inline constexpr double speakerMostCorrection = 0.005;
 // Only a device this far behind has sound left out (tones shortened) to
 // catch up.
 inline constexpr int speakerCatchUpSamples = 4'800;  // 100 ms
+// A device this far off has its silences played faster or slower.
+inline constexpr int speakerSilenceStretchSamples = 240;  // 5 ms
 
 // What the audio thread has done, for the audio check, tests and benchmarks.
 struct SpeakerCounts {
@@ -52,10 +54,10 @@ struct SpeakerCounts {
 // line is played up to 0.5% faster or slower until the latency is back
 // (a proportional-integral control on the latency measured at each buffer,
 // smoothed over a few buffers, whose integral learns the device's own
-// drift). A device off by more than that has its silences stretched or
-// shrunk at the next rest; failing one, sound is drawn out (never silence
-// put in) when it runs ahead of the game, and played faster, tones shorter
-// but at their own pitch, once it lags more than 100 ms.
+// drift). A device off by more than that, 5 ms and more, has its silences
+// played twice or half as fast; failing those, sound is drawn out (never
+// silence put in) when it runs ahead of the game, and played faster, tones
+// shorter but at their own pitch, once it lags more than 100 ms.
 struct AnchoredRenderer {
     explicit AnchoredRenderer(int volume) : renderer(volume) {}
     // The next n samples for the device, at clock time `now`.

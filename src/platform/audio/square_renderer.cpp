@@ -110,9 +110,10 @@ std::int64_t SquareRenderer::quietUntil() const {
     return std::numeric_limits<std::int64_t>::max();
 }
 
-void SquareRenderer::setAdvance(double schedulePerSample, bool beyondCorrection) {
-    advance = std::max<Position>(0, std::llround(schedulePerSample * double(positionOne)));
-    countAltered = beyondCorrection && advance != positionOne;
+void SquareRenderer::setAdvance(double whileSounding, double whileSilent, bool beyondCorrection) {
+    soundingAdvance = std::max<Position>(0, std::llround(whileSounding * double(positionOne)));
+    silentAdvance = std::max<Position>(0, std::llround(whileSilent * double(positionOne)));
+    countAltered = beyondCorrection && soundingAdvance != positionOne;
 }
 
 void SquareRenderer::moveTo(std::int64_t sample) { jumpTo(sample * positionOne); }
@@ -166,14 +167,18 @@ void SquareRenderer::synthesizeOne() {
         }
         level[slot(m)] += phase < 0.5 ? 1.0f : -1.0f;
         lastSoundingSample = at;
-        if (countAltered && !part.altered) {
-            part.altered = true;
-            ++(advance > positionOne ? tonesShortened : tonesLengthened);
+        if (countAltered) {
+            const bool shorter = soundingAdvance > positionOne;
+            if (!part.altered) {
+                part.altered = true;
+                ++(shorter ? tonesShortened : tonesLengthened);
+            }
+            (shorter ? shortenedBy : lengthenedBy) += std::abs(soundingAdvance - positionOne);
         }
     }
     wasSounding = on;
     synthesizedUntil = std::max(synthesizedUntil, at + 1);
-    synthesisPos += advance;
+    synthesisPos += on ? soundingAdvance : silentAdvance;
     ++synthesisAt;
 }
 
@@ -183,7 +188,7 @@ void SquareRenderer::render(std::int16_t* out, std::size_t n) {
             // Nothing to come: silence, quickly.
             const auto quiet = static_cast<std::int64_t>(n - i);
             std::fill(out + i, out + n, std::int16_t{0});
-            const Position to = nextPosition() + quiet * advance;
+            const Position to = nextPosition() + quiet * silentAdvance;
             outputAt += quiet;
             jumpTo(to);
             return;

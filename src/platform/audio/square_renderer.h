@@ -58,14 +58,15 @@ struct SquareRenderer {
     // Jumps to `sample`, dropping what lies before it (re-anchoring).
     void moveTo(std::int64_t sample);
 
-    // How much of the schedule each sample worked out from now on plays: 1
-    // (the default) is the schedule as it is; a little more or less follows
-    // an audio device whose clock runs slow or fast. Only the time line
-    // moves faster or slower: tones keep their pitch and their phase, so a
-    // tone comes out a little shorter or longer and nothing clicks.
-    // `beyondCorrection` counts the tones so played in tonesShortened or
-    // tonesLengthened.
-    void setAdvance(double schedulePerSample, bool beyondCorrection = false);
+    // How much of the schedule each sample worked out from now on plays,
+    // while a tone sounds and while it is silent: 1 (the default) is the
+    // schedule as it is; a little more or less follows an audio device whose
+    // clock runs slow or fast. Only the time line moves faster or slower:
+    // tones keep their pitch and their phase, so a tone comes out a little
+    // shorter or longer and nothing clicks. With `beyondCorrection` the
+    // tones so played are counted in tonesShortened or tonesLengthened, and
+    // the time taken off or added in sampleUnitsShortened or ...Lengthened.
+    void setAdvance(double whileSounding, double whileSilent, bool beyondCorrection = false);
 
     // The schedule's sample the next sample handed out plays, and the same
     // with its fraction.
@@ -85,6 +86,8 @@ struct SquareRenderer {
     std::uint64_t lateRecords = 0;
     std::uint64_t tonesShortened = 0;
     std::uint64_t tonesLengthened = 0;
+    double samplesShortened() const { return double(shortenedBy) / double(positionOne); }
+    double samplesLengthened() const { return double(lengthenedBy) / double(positionOne); }
 
 private:
     // Schedule positions in 1/2^20 of a sample: with an advance of exactly 1
@@ -118,8 +121,10 @@ private:
     std::int64_t synthesisAt = 0;  // next sample worked out, up to lookaheadSamples ahead
     Position synthesisPos = 0;     // the schedule's position of sample synthesisAt
     std::int64_t synthesizedUntil = 0;  // just after the schedule's last sample worked out
-    Position advance = positionOne;
+    Position soundingAdvance = positionOne;
+    Position silentAdvance = positionOne;
     bool countAltered = false;
+    Position shortenedBy = 0, lengthenedBy = 0;
     std::int64_t lastSoundingSample = std::numeric_limits<std::int64_t>::min();
     bool wasSounding = false;
     double phase = 0.0;  // in cycles; the first half of a cycle is high
