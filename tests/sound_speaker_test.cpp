@@ -237,6 +237,17 @@ TEST_P(SilenceAnchorTest, EachBurstAfterASilenceIsHeardOnTheSetLatency) {
 INSTANTIATE_TEST_SUITE_P(AnchoredRendererTest, SilenceAnchorTest,
                          ::testing::Values(-0.025, -0.003, 0.0, 0.003, 0.2));
 
+// Half a minute of tones and rests with no longer silence, on a device 2%
+// slow (SDL's dummy driver): the rests take up what the correction cannot,
+// and no tone is played shorter.
+TEST(AnchoredRendererTest, ADeviceTwoPercentSlowLosesOnlySilence) {
+    const auto schedule = gameLikeSchedule(1, 30 * ticksPerSecond, 0);
+    const DeviceRun run = playOnDevice(schedule, -0.02, schedule.back().record.end());
+    EXPECT_EQ(run.counts.tonesCut, 0u);
+    EXPECT_EQ(run.counts.lateRecords, 0u);
+    EXPECT_LE(std::abs(run.counts.worstLagErrorSamples), 2 * speakerSilenceStretchSamples);
+}
+
 // The title melody's shape: 39-count notes each followed by a 4-count gap.
 // A device that stalls 30 ms into the first note comes back 30 ms behind:
 // the note is still heard whole, and the gaps after it take the lag up, each
