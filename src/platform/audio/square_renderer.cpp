@@ -73,6 +73,8 @@ const StepResidual& stepResidual() {
 
 }  // namespace
 
+SquareRenderer::SquareRenderer(int volume) : amplitude(amplitudeForVolume(volume)) { stepResidual(); }
+
 void SquareRenderer::add(const SoundRecord& record) {
     Part part{sampleAt(record.start), sampleAt(record.end()), 0.0};
     if (part.endSample <= part.startSample) return;  // shorter than a sample

@@ -46,7 +46,10 @@ struct SquareRenderer {
     // ahead of the samples it hands out.
     static constexpr int lookaheadSamples = 16;
 
-    explicit SquareRenderer(int volume = 40) : amplitude(amplitudeForVolume(volume)) {}
+    // Works out the band-limited step once for all renderers, if no renderer
+    // has yet: it takes tens of milliseconds, which must not fall on the
+    // audio thread when the first tone comes.
+    explicit SquareRenderer(int volume = 40);
 
     // Records come in time order. One that starts before the samples already
     // worked out is played from there on and counted in lateRecords.
