@@ -211,7 +211,7 @@ void showcaseLoopOnTheDummySpeaker(benchmark::State& state) {
     state.counters["tones_drawn_out"] = double(c.tonesLengthened);
     state.counters["drawn_out_ms"] = ms(double(c.shortSamples));
     state.counters["worst_latency_error_ms"] = ms(double(std::abs(c.worstLagErrorSamples)));
-    state.counters["device_drift_percent"] = -100.0 * c.rateCorrection;
+    state.counters["rate_correction_percent"] = 100.0 * c.rateCorrection;
     state.counters["sounding_s"] = double(c.soundingSamples) / outputRateHz;
     state.counters["cpu_percent_of_one_core"] = 100.0 * cpuShare;
 }

@@ -270,12 +270,13 @@ std::string Speaker::figures() const {
     char line[320];
     std::snprintf(line, sizeof line,
                   "Speaker: %llu records played, %llu late, %llu dropped; %llu tones cut (%.1f ms left out), "
-                  "%llu drawn out (%.1f ms); latency %.1f ms, at worst %.1f ms off; device clock %+.2f%%",
+                  "%llu drawn out (%.1f ms); latency %.1f ms, at worst %.1f ms off; correction %+.2f%% "
+                  "(+: the device runs slow)",
                   static_cast<unsigned long long>(c.recordsTaken), static_cast<unsigned long long>(c.lateRecords),
                   static_cast<unsigned long long>(c.recordsDropped), static_cast<unsigned long long>(c.tonesCut),
                   ms(double(c.skippedSamples)), static_cast<unsigned long long>(c.tonesLengthened),
                   ms(double(c.shortSamples)), ms(double(speakerLatencySamples)),
-                  ms(double(std::abs(c.worstLagErrorSamples))), -100.0 * c.rateCorrection);
+                  ms(double(std::abs(c.worstLagErrorSamples))), 100.0 * c.rateCorrection);
     return line;
 }
 
