@@ -2,6 +2,7 @@
 #include <iostream>
 
 #include "platform/audio/audio.h"
+#include "platform/audio/speaker.h"
 #include "platform/exit_status.h"
 #include "platform/headless/headless.h"
 #include "platform/options.h"
@@ -12,9 +13,10 @@ using namespace gourdfray;
 namespace {
 
 // The speaker and any recordings, on the real clock.
-int playInTerminal(const Options& options) {
-    // Without a terminal there is nothing to play on: no device is opened.
-    if (!haveTerminal()) return runTerminal(options);
+int playInTerminal(const Options& options, const char* program) {
+    // Without a terminal that can show the game nothing is opened: the
+    // terminal's front end says what is wrong.
+    if (terminalCannotShowGame()) return runTerminal(options);
     RealTime time;
     std::string error;
     std::unique_ptr<SoundOutput> recordings = openRecordings(options, time, error);
@@ -22,11 +24,30 @@ int playInTerminal(const Options& options) {
         std::cerr << "gourdfray: " << error << "\n";
         return exitStatusBadInput;
     }
+    // Opened even with --mute, so that Alt+M can bring the sound in.
+    auto speaker = std::make_unique<Speaker>(time, options.volume);
+    std::string noSound;
+    if (speaker->opened()) {
+        speaker->setMuted(options.mute);
+    } else {
+        noSound = speaker->why();
+        speaker.reset();
+    }
+    Speaker* const loudness = speaker.get();
     std::vector<std::unique_ptr<SoundOutput>> outputs;
-    outputs.push_back(openSpeaker(options, time));
+    outputs.push_back(std::move(speaker));
     outputs.push_back(std::move(recordings));
     const std::unique_ptr<SoundOutput> sound = fanOut(std::move(outputs));
-    return runTerminal(options, sound.get(), &time);
+    const int status = runTerminal(options, sound.get(), &time, [loudness](const SoundSetting& s) {
+        if (!loudness) return;
+        loudness->setVolume(s.volume);
+        loudness->setMuted(s.muted);
+    });
+    // Said once the terminal is the user's again, where it can be read.
+    if (!noSound.empty() && !options.mute)
+        std::cerr << "gourdfray: the game played without sound: " << noSound << ". " << program
+                  << " --audio-check says more.\n";
+    return status;
 }
 
 }  // namespace
@@ -49,7 +70,7 @@ int main(int argc, char** argv) {
     try {
         if (options->audioCheck) return runAudioCheck(*options);
         if (options->headless) return runHeadless(*options);
-        return playInTerminal(*options);
+        return playInTerminal(*options, argv[0]);
     } catch (const std::exception& e) {
         std::cerr << "gourdfray: " << e.what() << "\n";
         return exitStatusFault;

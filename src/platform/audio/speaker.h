@@ -44,6 +44,10 @@ struct AnchoredRenderer {
     std::int64_t lastBufferStart = 0;  // the schedule's sample at the start of the last buffer
 };
 
+// The speaker's loudness as it is turned while the game plays: each sample
+// rendered at full volume times level / 100.
+void scaleToLevel(std::int16_t* samples, std::size_t n, int level);
+
 class Speaker final : public SoundOutput {
 public:
     // Opens the default device; check opened() and why(). Quiet: the audio
@@ -64,6 +68,12 @@ public:
     void silence(Ticks at) override;
 
     SpeakerCounts counts() const;
+
+    // Turned while the game plays (the sound keys): the audio thread applies
+    // the new level from its next buffer on. level() is 0 while muted.
+    void setVolume(int volume);
+    void setMuted(bool muted);
+    int level() const { return muted_.load() ? 0 : volume_.load(); }
 
 private:
     struct Message {
@@ -90,6 +100,8 @@ private:
     std::string failure, driver, deviceLabel;
     int rateHz = 0;
     int bufferSamples = 0;
+    std::atomic<int> volume_;
+    std::atomic<bool> muted_{false};
 
     struct AtomicCounts {
         std::atomic<std::uint64_t> callbacks{0}, samplesRendered{0}, soundingSamples{0},
