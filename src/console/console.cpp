@@ -151,6 +151,7 @@ void detail::breakProgram() {
 
 void detail::actOnBreak() {
     if (breaking || !breakPending.load()) return;
+    breaking = true;
     // In the middle of a show: nothing of it sounds after this, and the two
     // lines are readable whatever colours the show left set.
     stopSound();
@@ -170,6 +171,8 @@ ConsoleState snapshotConsole() {
 void resetConsole() {
     Lock lock(screenMutex);
     theConsole = ConsoleState{};
+    breakPending.store(false);
+    breaking = false;
 }
 
 void clearScreen() {

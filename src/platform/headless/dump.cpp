@@ -56,6 +56,7 @@ std::string dumpScreen(const ConsoleState& screen, int number, WaitKind kind,
 }
 
 void DumpDisplay::waiting(WaitKind kind) {
+    if (kind != WaitKind::End) lastWait_ = kind;
     if (kind != WaitKind::End && keys_ && keys_->exhausted()) return;
     // Flushed screen by screen: after a crash the dump still shows the way there.
     out_ << dumpScreen(snapshotConsole(), ++written_, kind, time_.timeOfDayHundredths()) << std::flush;

@@ -29,12 +29,15 @@ public:
 
     void waiting(WaitKind kind) override;
     int screensWritten() const { return written_; }
+    // What the game last waited for (Key or Line), End before any wait.
+    WaitKind lastWait() const { return lastWait_; }
 
 private:
     std::ostream& out_;
     TimeSource& time_;
     const ScriptKeys* keys_;
     int written_ = 0;
+    WaitKind lastWait_ = WaitKind::End;
 };
 
 }  // namespace gourdfray

@@ -68,7 +68,7 @@ int playHeadless(const KeyScript& script, std::int32_t startHundredths, std::ost
 }
 
 int playHeadless(const KeyScript& script, VirtualTime& time, std::ostream& dump,
-                 SoundOutput* sound, void (*game)()) {
+                 SoundOutput* sound, void (*game)(), std::string* ranOut) {
     ScriptKeys keys(script, time);
     DumpDisplay display(dump, time, &keys);
 
@@ -92,6 +92,10 @@ int playHeadless(const KeyScript& script, VirtualTime& time, std::ostream& dump,
     if (status != exitStatusEnded) stopSound();
     display.waiting(WaitKind::End);
     dump.flush();
+    if (ranOut && status == exitStatusScriptUsedUp)
+        *ranOut = std::string("the key script ran out while the game waited for ") +
+                  (display.lastWait() == WaitKind::Line ? "a line" : "a key") + " at screen " +
+                  std::to_string(display.screensWritten()) + " of the dump (the end screen)";
     installHost({});
     if (!fault.empty()) std::cerr << "gourdfray: " << fault << "\n";
     return status;
@@ -136,7 +140,9 @@ int runHeadless(const Options& options) {
         std::cerr << "gourdfray: " << error << "\n";
         return exitStatusBadInput;
     }
-    const int status = playHeadless(*script, time, dump, sound.get(), gameLoop);
+    std::string ranOut;
+    const int status = playHeadless(*script, time, dump, sound.get(), gameLoop, &ranOut);
+    if (!ranOut.empty()) std::cerr << "gourdfray: " << ranOut << "\n";
     sound.reset();  // the WAV's last samples and sizes are written now
     if (!dump) {
         std::cerr << "gourdfray: writing the dump to "

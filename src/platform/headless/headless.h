@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <ostream>
+#include <string>
 
 #include "console/host.h"
 #include "platform/headless/key_script.h"
@@ -24,8 +25,9 @@ int runHeadless(const Options& options);
 // program ends; returns the exit status.
 int playHeadless(const KeyScript& script, std::int32_t startHundredths, std::ostream& dump,
                  SoundOutput* sound, void (*game)());
-// The same on a clock the caller made (its sound outputs run on it).
+// The same on a clock the caller made (its sound outputs run on it). When
+// the script runs out, `ranOut` (if given) gets the line that says where.
 int playHeadless(const KeyScript& script, VirtualTime& time, std::ostream& dump,
-                 SoundOutput* sound, void (*game)());
+                 SoundOutput* sound, void (*game)(), std::string* ranOut = nullptr);
 
 }  // namespace gourdfray
