@@ -192,6 +192,40 @@ TEST_F(SpeakerThreadedTest, TheGameNeverWaitsForTheAudioThread) {
     EXPECT_GT(speaker.counts().recordsTaken, 0u);
 }
 
+TEST(SpeakerLevel, ScalesEverySampleByTheLevel) {
+    struct Case {
+        int level;
+        std::int16_t in, out;
+    };
+    for (const Case c : {Case{100, 24575, 24575}, Case{40, 24575, 9830}, Case{40, -24575, -9830},
+                         Case{0, 24575, 0}, Case{10, -3, 0}, Case{50, -32768, -16384}}) {
+        std::int16_t samples[3] = {c.in, c.in, c.in};
+        scaleToLevel(samples, 2, c.level);
+        EXPECT_EQ(samples[0], c.out) << c.level << " " << c.in;
+        EXPECT_EQ(samples[1], c.out);
+        EXPECT_EQ(samples[2], c.in) << "only the n samples asked for";
+    }
+}
+
+// The sound keys turn the speaker while it plays: its level is what the
+// audio thread scales the next buffer by.
+TEST_F(SpeakerThreadedTest, TheLevelFollowsTheVolumeAndTheMute) {
+    RealTime clock;
+    Speaker speaker(clock, 40);
+    ASSERT_TRUE(speaker.opened()) << speaker.why();
+    EXPECT_EQ(speaker.level(), 40);
+    speaker.setMuted(true);
+    EXPECT_EQ(speaker.level(), 0);
+    speaker.setVolume(70);
+    EXPECT_EQ(speaker.level(), 0) << "muted stays muted";
+    speaker.setMuted(false);
+    EXPECT_EQ(speaker.level(), 70);
+    speaker.setVolume(130);
+    EXPECT_EQ(speaker.level(), 100);
+    speaker.setVolume(-5);
+    EXPECT_EQ(speaker.level(), 0);
+}
+
 TEST_F(SpeakerThreadedTest, NoDriverMeansNoSpeakerAndNoCrash) {
     setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
     RealTime clock;
