@@ -516,22 +516,32 @@ TEST(TerminalKeyboard, BreakDuringAnAnimationIsActedOnAtOnce) {
 // Twenty keys pressed during a show: fifteen wait for the game (the next
 // name prompt gets them), the rest are dropped with the bell. With
 // --no-type-ahead none wait.
-TEST(TerminalKeyboard, KeysTypedDuringAShowAreKeptUpToFifteen) {
+struct TypedAhead {
+    const char* name;
+    const char* arguments;
+    const char* kept;
+};
+
+class TerminalTypeAhead : public ::testing::TestWithParam<TypedAhead> {};
+
+TEST_P(TerminalTypeAhead, KeysTypedDuringAShowAreKeptUpToFifteen) {
     requireTmux();
-    for (const auto& [arguments, kept] : {std::pair<std::string, std::string>{"", "abcdefghijklmno"},
-                                          std::pair<std::string, std::string>{"--no-type-ahead", ""}}) {
-        SCOPED_TRACE(arguments);
-        Pane pane("type-ahead" + std::to_string(arguments.size()), 25, false, arguments);
-        ASSERT_TRUE(pane.started());
-        startShowcase(pane);
-        pane.type("abcdefghijklmnopqrst");
-        ASSERT_TRUE(pane.waitForText("What is your bean's name?", 120s)) << pane.text();
-        std::this_thread::sleep_for(500ms);  // the typed-ahead keys are echoed
-        EXPECT_EQ(nameTyped(pane), kept);
-        pane.send("C-c");
-        expectBreakThenKeyEnds(pane);
-    }
+    const TypedAhead& c = GetParam();
+    Pane pane(std::string("type-ahead-") + c.name, 25, false, c.arguments);
+    ASSERT_TRUE(pane.started());
+    startShowcase(pane);
+    pane.type("abcdefghijklmnopqrst");
+    ASSERT_TRUE(pane.waitForText("What is your bean's name?", 120s)) << pane.text();
+    std::this_thread::sleep_for(500ms);  // the typed-ahead keys are echoed
+    EXPECT_EQ(nameTyped(pane), c.kept);
+    pane.send("C-c");
+    expectBreakThenKeyEnds(pane);
 }
+
+INSTANTIATE_TEST_SUITE_P(TerminalKeyboard, TerminalTypeAhead,
+                         ::testing::Values(TypedAhead{"Kept", "", "abcdefghijklmno"},
+                                           TypedAhead{"NoTypeAhead", "--no-type-ahead", ""}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Ctrl+Z in the middle of a show gives the shell its terminal; what is
 // typed there stays the shell's; fg takes the game back, where the show goes
