@@ -40,6 +40,8 @@ struct TypeAheadCase {
     int bells;
 };
 
+void PrintTo(const TypeAheadCase& c, std::ostream* out) { *out << c.name; }
+
 class TypeAhead : public ::testing::TestWithParam<TypeAheadCase> {};
 
 TEST_P(TypeAhead, KeepsWhatAPcKeyboardKept) {

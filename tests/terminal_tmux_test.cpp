@@ -522,6 +522,8 @@ struct TypedAhead {
     const char* kept;
 };
 
+void PrintTo(const TypedAhead& c, std::ostream* out) { *out << c.name; }
+
 class TerminalTypeAhead : public ::testing::TestWithParam<TypedAhead> {};
 
 TEST_P(TerminalTypeAhead, KeysTypedDuringAShowAreKeptUpToFifteen) {
