@@ -188,7 +188,7 @@ TEST_F(BreakTest, StopsTheGameAtItsNextPrintToneOrWait) {
 TEST_F(BreakTest, AtAPromptTheLinesFollowTheTypedLine) {
     keys.push(typed("Bo"));
     std::thread presser([&] {
-        while (console().cursorColumn < 5) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        while (snapshotConsole().cursorColumn < 5) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         keys.push({Key::special(KeyName::Break)});
         keys.push(typed("k"));
     });
