@@ -1,6 +1,8 @@
 # make: build the game.  make play: build and play.  make test: build and run
 # every test.  make bench: build and run the benchmarks.
+# make install / make uninstall (PREFIX, DESTDIR) and make deb: see README.
 JOBS ?= $(shell nproc)
+PREFIX ?= /usr/local
 
 # The builds show a line per step and every error in full, not the
 # directories make walks through nor CMake's bookkeeping.
@@ -16,10 +18,14 @@ define configure
 	@cmake -S . -B $(1) $(2) >$(1)/configure.log 2>&1 || { cat $(1)/configure.log; exit 1; }
 endef
 
-.PHONY: all play test bench
+.PHONY: all play test bench setup install uninstall deb
+.DEFAULT_GOAL := all
 
-all:
+# What playing needs, installed when it is missing.
+setup:
 	@tools/setup-debian.sh play
+
+all: setup
 	$(call configure,build,-DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF)
 	@cmake --build build -j $(JOBS) 2>&1 | { $(quiet); }
 	@echo "Built the game: ./build/gourdfray (or make play)"
@@ -38,3 +44,29 @@ bench:
 	$(call configure,build-bench,-DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DGOURDFRAY_BENCH=ON)
 	@cmake --build build-bench -j $(JOBS) 2>&1 | { $(quiet); }
 	./build-bench/gourdfray_bench
+
+# The program, its manual page, menu entry, icons and documentation below
+# $(PREFIX), staged under $(DESTDIR) when that is set.
+install: setup
+	cmake -S . -B build-install -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DCMAKE_INSTALL_PREFIX="$(PREFIX)"
+	cmake --build build-install -j $(JOBS)
+	DESTDIR="$(DESTDIR)" cmake --install build-install
+
+# Removes what the last make install put in place.
+uninstall:
+	DESTDIR="$(DESTDIR)" cmake --build build-install --target uninstall
+
+# gourdfray_<version>_<arch>.deb in this folder, built with Debian's own
+# compiler flags (hardening included), then checked with lintian.
+deb:
+	tools/setup-debian.sh deb
+	DEB_BUILD_MAINT_OPTIONS=hardening=+all; export DEB_BUILD_MAINT_OPTIONS; \
+	cmake -S . -B build-deb -DCMAKE_BUILD_TYPE=None -DBUILD_TESTING=OFF -DGOURDFRAY_DEBIAN=ON \
+	  -DCMAKE_INSTALL_PREFIX=/usr \
+	  -DCMAKE_CXX_FLAGS="$$(dpkg-buildflags --get CXXFLAGS) $$(dpkg-buildflags --get CPPFLAGS)" \
+	  -DCMAKE_EXE_LINKER_FLAGS="$$(dpkg-buildflags --get LDFLAGS)"
+	cmake --build build-deb -j $(JOBS)
+	rm -f build-deb/gourdfray_*.deb
+	cd build-deb && cpack -G DEB
+	cp build-deb/gourdfray_*.deb .
+	lintian --info gourdfray_*.deb

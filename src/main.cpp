@@ -1,9 +1,12 @@
 // gourdfray: reads the command line and starts the front end it asks for.
+#include <signal.h>
+
 #include <iostream>
 
 #include "platform/audio/audio.h"
 #include "platform/audio/speaker.h"
 #include "platform/exit_status.h"
+#include "platform/file_clash.h"
 #include "platform/headless/headless.h"
 #include "platform/options.h"
 #include "platform/terminal/terminal.h"
@@ -12,47 +15,60 @@ using namespace gourdfray;
 
 namespace {
 
-// The speaker and any recordings, on the real clock.
+// The speaker and any recordings, on the real clock. A recording that fails,
+// or a speaker that could not be opened, is told once the terminal is the
+// user's again, and for a recording the status says so.
 int playInTerminal(const Options& options, const char* program) {
     // Without a terminal that can show the game nothing is opened: the
     // terminal's front end says what is wrong.
     if (terminalCannotShowGame()) return runTerminal(options);
-    RealTime time;
-    std::string error;
-    std::unique_ptr<SoundOutput> recordings = openRecordings(options, time, error);
-    if (!recordings && !error.empty()) {
-        std::cerr << "gourdfray: " << error << "\n";
+    if (const std::string clash = findFileClash(options); !clash.empty()) {
+        std::cerr << clash << "\n";
         return exitStatusBadInput;
     }
-    // Opened even with --mute, so that Alt+M can bring the sound in.
-    auto speaker = std::make_unique<Speaker>(time, options.volume);
+    RealTime time;
+    std::string error;
+    RecordingFaults faults;
     std::string noSound;
-    if (speaker->opened()) {
-        speaker->setMuted(options.mute);
-    } else {
-        noSound = speaker->why();
-        speaker.reset();
+    int status;
+    {
+        std::unique_ptr<SoundOutput> recordings = openRecordings(options, time, error, &faults);
+        if (!recordings && !error.empty()) {
+            std::cerr << "gourdfray: " << error << "\n";
+            return exitStatusBadInput;
+        }
+        // Opened even with --mute, so that Alt+M can bring the sound in.
+        auto speaker = std::make_unique<Speaker>(time, options.volume);
+        if (speaker->opened()) {
+            speaker->setMuted(options.mute);
+        } else {
+            noSound = speaker->why();
+            speaker.reset();
+        }
+        Speaker* const loudness = speaker.get();
+        std::vector<std::unique_ptr<SoundOutput>> outputs;
+        outputs.push_back(std::move(speaker));
+        outputs.push_back(std::move(recordings));
+        const std::unique_ptr<SoundOutput> sound = fanOut(std::move(outputs));
+        status = runTerminal(options, sound.get(), &time, [loudness](const SoundSetting& s) {
+            if (!loudness) return;
+            loudness->setVolume(s.volume);
+            loudness->setMuted(s.muted);
+        });
     }
-    Speaker* const loudness = speaker.get();
-    std::vector<std::unique_ptr<SoundOutput>> outputs;
-    outputs.push_back(std::move(speaker));
-    outputs.push_back(std::move(recordings));
-    const std::unique_ptr<SoundOutput> sound = fanOut(std::move(outputs));
-    const int status = runTerminal(options, sound.get(), &time, [loudness](const SoundSetting& s) {
-        if (!loudness) return;
-        loudness->setVolume(s.volume);
-        loudness->setMuted(s.muted);
-    });
-    // Said once the terminal is the user's again, where it can be read.
     if (!noSound.empty() && !options.mute)
         std::cerr << "gourdfray: the game played without sound: " << noSound << ". " << program
                   << " --audio-check says more.\n";
-    return status;
+    for (const std::string& line : faults.lines) std::cerr << line << "\n";
+    return faults.failed && status == exitStatusEnded ? exitStatusBadInput : status;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A reader that has gone (`| head`) is a failed write like any other,
+    // told and ended with status 2, not a silent death.
+    ::signal(SIGPIPE, SIG_IGN);
     std::string error;
     const std::optional<Options> options = parseOptions(argc, argv, error);
     if (!options) {

@@ -4,9 +4,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <ostream>
 #include <string>
 
+#include "console/console.h"
 #include "console/host.h"
 #include "platform/headless/key_script.h"
 #include "platform/headless/virtual_time.h"
@@ -25,9 +27,12 @@ int runHeadless(const Options& options);
 // program ends; returns the exit status.
 int playHeadless(const KeyScript& script, std::int32_t startHundredths, std::ostream& dump,
                  SoundOutput* sound, void (*game)());
-// The same on a clock the caller made (its sound outputs run on it). When
-// the script runs out, `ranOut` (if given) gets the line that says where.
+// The same on a clock the caller made (its sound outputs run on it);
+// `alsoShow` gets every dumped screen with its number. When the script runs
+// out, `ranOut` (if given) gets the line that says where.
 int playHeadless(const KeyScript& script, VirtualTime& time, std::ostream& dump,
-                 SoundOutput* sound, void (*game)(), std::string* ranOut = nullptr);
+                 SoundOutput* sound, void (*game)(),
+                 const std::function<void(const ConsoleState&, int)>& alsoShow = {},
+                 std::string* ranOut = nullptr);
 
 }  // namespace gourdfray
