@@ -102,7 +102,7 @@ installed() {
 missing=()
 words=()
 for p in "${wanted[@]}"; do
-  IFS='|' read -r _ probe what < <(entry "$p")
+  IFS='|' read -r _ probe what <<<"$(entry "$p")"
   if ! installed "$p" && ! provided "$probe"; then
     missing+=("$p")
     words+=("$what ($p)")

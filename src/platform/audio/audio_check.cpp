@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <string>
 
 #include "console/sound.h"
 #include "platform/audio/audio.h"
@@ -48,15 +50,18 @@ void usualChecks() {
 
 int runAudioCheck(const Options& options) {
     RealTime clock;
-    Speaker speaker(clock, options.volume, !options.verbose);
-    if (!speaker.opened()) {
-        std::printf("No sound: %s\n", speaker.why().c_str());
+    auto opened = std::make_unique<Speaker>(clock, options.volume, !options.verbose);
+    if (!opened->opened()) {
+        const std::string why = opened->why();
+        opened.reset();  // each driver is then tried from the start
+        std::printf("No sound: %s\n", why.c_str());
         if (const char* chosen = std::getenv("SDL_AUDIODRIVER"))
             std::printf("(SDL_AUDIODRIVER=%s chose that driver.)\n", chosen);
         tryEachDriver(clock, options.verbose);
         usualChecks();
         return 1;
     }
+    Speaker& speaker = *opened;
     std::printf("Audio driver: %s\nDevice: %s\n%d Hz, %d samples a buffer, %.1f ms behind the game\n",
                 speaker.driverName().c_str(), speaker.deviceName().c_str(), speaker.deviceRateHz(),
                 speaker.deviceBufferSamples(), 1000.0 * speakerLatencySamples / outputRateHz);
