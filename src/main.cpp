@@ -51,9 +51,7 @@ int playInTerminal(const Options& options, const char* program) {
         outputs.push_back(std::move(recordings));
         const std::unique_ptr<SoundOutput> sound = fanOut(std::move(outputs));
         status = runTerminal(options, sound.get(), &time, [loudness](const SoundSetting& s) {
-            if (!loudness) return;
-            loudness->setVolume(s.volume);
-            loudness->setMuted(s.muted);
+            if (loudness) loudness->apply(s);
         });
     }
     if (!noSound.empty() && !options.mute)

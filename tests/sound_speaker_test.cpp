@@ -8,6 +8,8 @@
 
 #include "platform/audio/audio.h"
 #include "platform/audio/speaker.h"
+#include "platform/realtime/key_queue.h"
+#include "platform/realtime/sound_keys.h"
 
 namespace gourdfray {
 namespace {
@@ -224,6 +226,25 @@ TEST_F(SpeakerThreadedTest, TheLevelFollowsTheVolumeAndTheMute) {
     EXPECT_EQ(speaker.level(), 100);
     speaker.setVolume(-5);
     EXPECT_EQ(speaker.level(), 0);
+}
+
+// Alt+M, Alt+- and Alt+= pressed on the keyboard reach the speaker's level.
+TEST_F(SpeakerThreadedTest, TheSoundKeysTurnTheSpeaker) {
+    RealTime clock;
+    Speaker speaker(clock, 40);
+    ASSERT_TRUE(speaker.opened()) << speaker.why();
+    SoundKeys sound({40, false}, [&](const SoundSetting& s) { speaker.apply(s); });
+    KeyQueue keys(true, {[&](const Key& k) { return sound.take(k); }, {}});
+    const auto alt = [](char c) { return Key::special(KeyName::Alt, static_cast<std::uint8_t>(c)); };
+    struct Step {
+        char key;
+        int level;
+    };
+    for (const Step step : {Step{'-', 30}, Step{'-', 20}, Step{'m', 0}, Step{'=', 0}, Step{'m', 30}, Step{'=', 40}}) {
+        keys.push({alt(step.key)});
+        EXPECT_EQ(speaker.level(), step.level) << "after Alt+" << step.key;
+    }
+    EXPECT_EQ(keys.waitingKeys(), 0u);
 }
 
 TEST_F(SpeakerThreadedTest, NoDriverMeansNoSpeakerAndNoCrash) {

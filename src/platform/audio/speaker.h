@@ -13,6 +13,7 @@
 #include "console/host.h"
 #include "platform/audio/square_renderer.h"
 #include "platform/realtime/real_time.h"
+#include "platform/realtime/sound_keys.h"
 
 namespace gourdfray {
 
@@ -74,6 +75,11 @@ public:
     void setVolume(int volume);
     void setMuted(bool muted);
     int level() const { return muted_.load() ? 0 : volume_.load(); }
+    // What the sound keys set (SoundKeys' callback).
+    void apply(const SoundSetting& s) {
+        setVolume(s.volume);
+        setMuted(s.muted);
+    }
 
 private:
     struct Message {
