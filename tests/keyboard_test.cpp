@@ -185,7 +185,10 @@ TEST_F(BreakTest, StopsTheGameAtItsNextPrintToneOrWait) {
     }
 }
 
-TEST_F(BreakTest, AtAPromptTheLinesFollowTheTypedLine) {
+// Threaded: Break comes from another thread while the prompt reads.
+using BreakThreadedTest = BreakTest;
+
+TEST_F(BreakThreadedTest, AtAPromptTheLinesFollowTheTypedLine) {
     keys.push(typed("Bo"));
     std::thread presser([&] {
         while (snapshotConsole().cursorColumn < 5) std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -202,7 +205,7 @@ TEST_F(BreakTest, AtAPromptTheLinesFollowTheTypedLine) {
 
 // Break while the game sleeps through a long show on the real clock: it
 // ends the show at once instead of after its hundred seconds of tones.
-TEST(BreakOnTheRealClock, EndsAShowAtOnce) {
+TEST(BreakThreaded, EndsAShowOnTheRealClockAtOnce) {
     RealTime clock;
     KeyQueue keys;
     KeepingSound sound;
@@ -249,7 +252,7 @@ TEST(BreakWithoutAKeyboard, IsOnlyAKeyAtAKeyWait) {
     installHost({});
 }
 
-TEST(RealTimeClock, StandsStillWhilePausedAndGoesOnFromThere) {
+TEST(RealTimeThreaded, StandsStillWhilePausedAndGoesOnFromThere) {
     RealTime clock;
     clock.pause();
     const Ticks stopped = clock.now();
