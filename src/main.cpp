@@ -31,6 +31,7 @@ int playInTerminal(const Options& options, const char* program) {
     RecordingFaults faults;
     std::string noSound;
     int status;
+    std::string speakerReport;
     {
         std::unique_ptr<SoundOutput> recordings = openRecordings(options, time, error, &faults);
         if (!recordings && !error.empty()) {
@@ -38,7 +39,7 @@ int playInTerminal(const Options& options, const char* program) {
             return exitStatusBadInput;
         }
         // Opened even with --mute, so that Alt+M can bring the sound in.
-        auto speaker = std::make_unique<Speaker>(time, options.volume);
+        auto speaker = std::make_unique<Speaker>(time, options.volume, !options.verbose);
         if (speaker->opened()) {
             speaker->setMuted(options.mute);
         } else {
@@ -53,11 +54,13 @@ int playInTerminal(const Options& options, const char* program) {
         status = runTerminal(options, sound.get(), &time, [loudness](const SoundSetting& s) {
             if (loudness) loudness->apply(s);
         });
+        speakerReport = loudness ? loudness->figures() : "Speaker: none, " + noSound;
     }
     if (!noSound.empty() && !options.mute)
         std::cerr << "gourdfray: the game played without sound: " << noSound << ". " << program
                   << " --audio-check says more.\n";
     for (const std::string& line : faults.lines) std::cerr << line << "\n";
+    if (options.verbose) std::cerr << speakerReport << "\n";
     return faults.failed && status == exitStatusEnded ? exitStatusBadInput : status;
 }
 
