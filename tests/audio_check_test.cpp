@@ -18,6 +18,9 @@ using testing::Ran;
 // disk driver, told to write where nothing can be written).
 TEST_F(ProgramTest, TheAudioCheckSaysWhyEachDriverFailedAndThatTheGamePlaysOn) {
     const std::string unwritable = (dir / "no" / "such" / "folder.raw").string();
+    // Under LeakSanitizer: ALSA keeps a little memory of its own when it is
+    // tried and fails; that is the library's, not the program's.
+    ::setenv("LSAN_OPTIONS", ("print_suppressions=0:suppressions=" + file("lsan.supp", "leak:libasound.so\n")).c_str(), 1);
     for (const char* driver : {"no-such-driver", "disk"}) {
         SCOPED_TRACE(driver);
         ::setenv("SDL_AUDIODRIVER", driver, 1);
@@ -50,6 +53,7 @@ TEST_F(ProgramTest, TheAudioCheckSaysWhyEachDriverFailedAndThatTheGamePlaysOn) {
         }
         EXPECT_GT(drivers, 0) << ran.out;
     }
+    ::unsetenv("LSAN_OPTIONS");
 }
 
 TEST_F(ProgramTest, TheAudioCheckRefusesMute) {
