@@ -30,6 +30,12 @@ std::optional<std::int32_t> timeOfDay(std::string_view s) {
     return ((*hours * 60 + *minutes) * 60 + *seconds) * 100 + *hundredths;
 }
 
+}  // namespace
+
+std::optional<std::int32_t> parseTimeOfDay(std::string_view text) { return timeOfDay(text); }
+
+namespace {
+
 std::optional<int> volume(std::string_view s) {
     if (s.empty() || s.size() > 3) return std::nullopt;
     return fixedNumber(s, s.size(), 100);

@@ -56,9 +56,17 @@ std::string dumpScreen(const ConsoleState& screen, int number, WaitKind kind,
 }
 
 void DumpDisplay::waiting(WaitKind kind) {
-    if (kind != WaitKind::End && keys_ && keys_->exhausted()) return;
+    const ConsoleState screen = snapshotConsole();
+    if (kind != WaitKind::End && keys_) {
+        keys_->screenWaited(screen);
+        if (keys_->exhausted()) return;
+    }
     // Flushed screen by screen: after a crash the dump still shows the way there.
-    out_ << dumpScreen(snapshotConsole(), ++written_, kind, time_.timeOfDayHundredths()) << std::flush;
+    out_ << dumpScreen(screen, ++written_, kind, time_.timeOfDayHundredths()) << std::flush;
+}
+
+void DumpDisplay::beforeScroll() {
+    if (keys_) keys_->screenScrolling();
 }
 
 }  // namespace gourdfray

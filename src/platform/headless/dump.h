@@ -23,17 +23,20 @@ std::string dumpScreen(const ConsoleState& screen, int number, WaitKind kind,
 class DumpDisplay final : public Display {
 public:
     // With `keys`, a wait that no key of the script is left for is not
-    // dumped: the end dump that follows shows that screen.
-    DumpDisplay(std::ostream& out, TimeSource& time, const ScriptKeys* keys = nullptr)
+    // dumped: the end dump that follows shows that screen. The script also
+    // hears of every wait and scroll, for the checks and instants a
+    // recording holds.
+    DumpDisplay(std::ostream& out, TimeSource& time, ScriptKeys* keys = nullptr)
         : out_(out), time_(time), keys_(keys) {}
 
     void waiting(WaitKind kind) override;
+    void beforeScroll() override;
     int screensWritten() const { return written_; }
 
 private:
     std::ostream& out_;
     TimeSource& time_;
-    const ScriptKeys* keys_;
+    ScriptKeys* keys_;
     int written_ = 0;
 };
 

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -23,11 +24,13 @@ namespace {
 
 // A script larger than this is surely not a key script (say /dev/zero).
 constexpr std::size_t largestScriptBytes = 16 << 20;
+constexpr std::size_t readBytes = 64 << 10;
 
 std::string scriptName(const std::string& path) { return path == "-" ? "standard input" : path; }
 
 // The whole script, read before the game starts; nothing on a failure, with
-// `error` saying why.
+// `error` saying why. Room for the largest script is asked for at once: the
+// pages not filled cost nothing, and the text is never moved.
 std::optional<std::string> readScript(const std::string& path, std::string& error) {
     const int fd = path == "-" ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
@@ -35,13 +38,16 @@ std::optional<std::string> readScript(const std::string& path, std::string& erro
         return std::nullopt;
     }
     std::string text;
-    char buffer[65536];
+    text.reserve(largestScriptBytes + readBytes);
     for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) error = std::strerror(errno);
+        const std::size_t had = text.size();
+        text.resize(had + readBytes);
+        const ssize_t n = ::read(fd, text.data() + had, readBytes);
+        const int readError = errno;
+        text.resize(had + static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
+        if (n < 0 && readError == EINTR) continue;
+        if (n < 0) error = std::strerror(readError);
         if (n <= 0) break;
-        text.append(buffer, static_cast<std::size_t>(n));
         if (text.size() > largestScriptBytes) {
             error = "larger than 16 MiB";
             break;
@@ -62,13 +68,13 @@ bool sameFile(const std::string& a, const std::string& b) {
 }  // namespace
 
 int playHeadless(const KeyScript& script, std::int32_t startHundredths, std::ostream& dump,
-                 SoundOutput* sound, void (*game)()) {
+                 SoundOutput* sound, void (*game)(), ScriptChecks* checks) {
     VirtualTime time(startHundredths);
-    return playHeadless(script, time, dump, sound, game);
+    return playHeadless(script, time, dump, sound, game, checks);
 }
 
 int playHeadless(const KeyScript& script, VirtualTime& time, std::ostream& dump,
-                 SoundOutput* sound, void (*game)()) {
+                 SoundOutput* sound, void (*game)(), ScriptChecks* checks) {
     ScriptKeys keys(script, time);
     DumpDisplay display(dump, time, &keys);
 
@@ -93,24 +99,29 @@ int playHeadless(const KeyScript& script, VirtualTime& time, std::ostream& dump,
     display.waiting(WaitKind::End);
     dump.flush();
     installHost({});
+    if (checks) *checks = {keys.firstMismatch(), keys.mismatches()};
     if (!fault.empty()) std::cerr << "gourdfray: " << fault << "\n";
     return status;
 }
 
 int runHeadless(const Options& options) {
     std::string error;
-    const std::optional<std::string> text = readScript(options.keysFile, error);
-    if (!text) {
-        std::cerr << "gourdfray: cannot read the key script " << scriptName(options.keysFile) << ": "
-                  << error << "\n";
-        return exitStatusBadInput;
-    }
-    ScriptError scriptError;
-    const std::optional<KeyScript> script = parseKeyScript(*text, scriptError);
-    if (!script) {
-        std::cerr << "gourdfray: " << scriptName(options.keysFile) << ":" << scriptError.line << ":"
-                  << scriptError.column << ": " << scriptError.what << "\n";
-        return exitStatusBadInput;
+    std::optional<KeyScript> script;
+    {
+        // The text goes once it is parsed: the game plays from the packed script.
+        const std::optional<std::string> text = readScript(options.keysFile, error);
+        if (!text) {
+            std::cerr << "gourdfray: cannot read the key script " << scriptName(options.keysFile) << ": "
+                      << error << "\n";
+            return exitStatusBadInput;
+        }
+        ScriptError scriptError;
+        script = parseKeyScript(*text, scriptError);
+        if (!script) {
+            std::cerr << "gourdfray: " << scriptName(options.keysFile) << ":" << scriptError.line << ":"
+                      << scriptError.column << ": " << scriptError.what << "\n";
+            return exitStatusBadInput;
+        }
     }
 
     const bool toStandardOutput = options.dumpFile.empty() || options.dumpFile == "-";
@@ -130,13 +141,19 @@ int runHeadless(const Options& options) {
     }
     std::ostream& dump = toStandardOutput ? std::cout : file;
 
-    VirtualTime time(options.startHundredths);
+    VirtualTime time(script->startHundredths.value_or(options.startHundredths));
     std::unique_ptr<SoundOutput> sound = openRecordings(options, time, error);
     if (!sound && !error.empty()) {
         std::cerr << "gourdfray: " << error << "\n";
         return exitStatusBadInput;
     }
-    const int status = playHeadless(*script, time, dump, sound.get(), gameLoop);
+    ScriptChecks checks;
+    const int status = playHeadless(*script, time, dump, sound.get(), gameLoop, &checks);
+    if (checks.first)
+        std::cerr << "gourdfray: " << scriptName(options.keysFile) << ":" << checks.first->line << ":"
+                  << checks.first->column << ": the screen is not the one recorded here (" << checks.failed
+                  << (checks.failed == 1 ? " check differs" : " checks differ")
+                  << "); the game went on as the script says\n";
     sound.reset();  // the WAV's last samples and sizes are written now
     if (!dump) {
         std::cerr << "gourdfray: writing the dump to "

@@ -19,13 +19,20 @@ namespace gourdfray {
 // name (--wav, --sound-log), rendered from the virtual time line.
 int runHeadless(const Options& options);
 
+// What the checks of a recording found: the first that did not match the
+// screen, and how many did not.
+struct ScriptChecks {
+    std::optional<ScriptKeys::Mismatch> first;
+    int failed = 0;
+};
+
 // The run itself on a parsed script: `game` (the game loop, or a part of it
-// in tests) plays from a fresh console at the given time of day until the
-// program ends; returns the exit status.
+// in tests) plays from a fresh console at the given time of day (or the
+// script's {Start}) until the program ends; returns the exit status.
 int playHeadless(const KeyScript& script, std::int32_t startHundredths, std::ostream& dump,
-                 SoundOutput* sound, void (*game)());
+                 SoundOutput* sound, void (*game)(), ScriptChecks* checks = nullptr);
 // The same on a clock the caller made (its sound outputs run on it).
 int playHeadless(const KeyScript& script, VirtualTime& time, std::ostream& dump,
-                 SoundOutput* sound, void (*game)());
+                 SoundOutput* sound, void (*game)(), ScriptChecks* checks = nullptr);
 
 }  // namespace gourdfray
