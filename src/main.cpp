@@ -5,19 +5,26 @@
 #include "platform/exit_status.h"
 #include "platform/headless/headless.h"
 #include "platform/options.h"
+#include "platform/replay/real_run.h"
 #include "platform/terminal/terminal.h"
 
 using namespace gourdfray;
 
 namespace {
 
-// The speaker and any recordings, on the real clock.
+// The speaker on the steady clock; the game, its recordings and any
+// --record or --replay on the game's clock.
 int playInTerminal(const Options& options) {
     // Without a terminal there is nothing to play on: no device is opened.
     if (!haveTerminal()) return runTerminal(options);
     RealTime time;
     std::string error;
-    std::unique_ptr<SoundOutput> recordings = openRecordings(options, time, error);
+    const std::unique_ptr<RealRun> run = RealRun::open(options, time, error);
+    if (!run) {
+        std::cerr << "gourdfray: " << error << "\n";
+        return exitStatusBadInput;
+    }
+    std::unique_ptr<SoundOutput> recordings = openRecordings(options, run->time(), error);
     if (!recordings && !error.empty()) {
         std::cerr << "gourdfray: " << error << "\n";
         return exitStatusBadInput;
@@ -26,7 +33,8 @@ int playInTerminal(const Options& options) {
     outputs.push_back(openSpeaker(options, time));
     outputs.push_back(std::move(recordings));
     const std::unique_ptr<SoundOutput> sound = fanOut(std::move(outputs));
-    return runTerminal(options, sound.get(), &time);
+    const int status = runTerminal(options, sound.get(), &time, run.get());
+    return run->finish(std::cerr).value_or(status);
 }
 
 }  // namespace

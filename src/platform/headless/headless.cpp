@@ -104,24 +104,34 @@ int playHeadless(const KeyScript& script, VirtualTime& time, std::ostream& dump,
     return status;
 }
 
+std::optional<KeyScript> loadKeyScript(const std::string& path, std::string& error) {
+    // The text goes once it is parsed: the game plays from the packed script.
+    const std::optional<std::string> text = readScript(path, error);
+    if (!text) {
+        error = "cannot read the key script " + scriptName(path) + ": " + error;
+        return std::nullopt;
+    }
+    ScriptError scriptError;
+    std::optional<KeyScript> script = parseKeyScript(*text, scriptError);
+    if (!script)
+        error = scriptName(path) + ":" + std::to_string(scriptError.line) + ":" + std::to_string(scriptError.column) +
+                ": " + scriptError.what;
+    return script;
+}
+
+std::string checksMessage(const std::string& path, const ScriptChecks& checks) {
+    if (!checks.first) return {};
+    return scriptName(path) + ":" + std::to_string(checks.first->line) + ":" + std::to_string(checks.first->column) +
+           ": the screen is not the one recorded here (" + std::to_string(checks.failed) +
+           (checks.failed == 1 ? " check differs" : " checks differ") + "); the game went on as the script says";
+}
+
 int runHeadless(const Options& options) {
     std::string error;
-    std::optional<KeyScript> script;
-    {
-        // The text goes once it is parsed: the game plays from the packed script.
-        const std::optional<std::string> text = readScript(options.keysFile, error);
-        if (!text) {
-            std::cerr << "gourdfray: cannot read the key script " << scriptName(options.keysFile) << ": "
-                      << error << "\n";
-            return exitStatusBadInput;
-        }
-        ScriptError scriptError;
-        script = parseKeyScript(*text, scriptError);
-        if (!script) {
-            std::cerr << "gourdfray: " << scriptName(options.keysFile) << ":" << scriptError.line << ":"
-                      << scriptError.column << ": " << scriptError.what << "\n";
-            return exitStatusBadInput;
-        }
+    const std::optional<KeyScript> script = loadKeyScript(options.keysFile, error);
+    if (!script) {
+        std::cerr << "gourdfray: " << error << "\n";
+        return exitStatusBadInput;
     }
 
     const bool toStandardOutput = options.dumpFile.empty() || options.dumpFile == "-";
@@ -149,11 +159,7 @@ int runHeadless(const Options& options) {
     }
     ScriptChecks checks;
     const int status = playHeadless(*script, time, dump, sound.get(), gameLoop, &checks);
-    if (checks.first)
-        std::cerr << "gourdfray: " << scriptName(options.keysFile) << ":" << checks.first->line << ":"
-                  << checks.first->column << ": the screen is not the one recorded here (" << checks.failed
-                  << (checks.failed == 1 ? " check differs" : " checks differ")
-                  << "); the game went on as the script says\n";
+    if (checks.first) std::cerr << "gourdfray: " << checksMessage(options.keysFile, checks) << "\n";
     sound.reset();  // the WAV's last samples and sizes are written now
     if (!dump) {
         std::cerr << "gourdfray: writing the dump to "

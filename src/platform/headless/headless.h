@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <ostream>
+#include <string>
 
 #include "console/host.h"
 #include "platform/headless/key_script.h"
@@ -18,6 +20,14 @@ namespace gourdfray {
 // before anything runs. The sound goes to the recordings that the options
 // name (--wav, --sound-log), rendered from the virtual time line.
 int runHeadless(const Options& options);
+
+// Reads and parses the key script at `path` ("-": standard input); on a
+// fault nothing, and `error` is the line to show: "cannot read the key
+// script FILE: reason" or "FILE:LINE:COLUMN: what is wrong".
+std::optional<KeyScript> loadKeyScript(const std::string& path, std::string& error);
+
+// The line that tells of recorded checks that failed, or empty.
+std::string checksMessage(const std::string& path, const struct ScriptChecks& checks);
 
 // What the checks of a recording found: the first that did not match the
 // screen, and how many did not.

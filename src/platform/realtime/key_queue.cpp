@@ -10,6 +10,14 @@ std::optional<Key> KeyQueue::nextKey() {
     return k;
 }
 
+std::optional<Key> KeyQueue::nextKeyBy(std::chrono::steady_clock::time_point deadline) {
+    std::unique_lock lock(mutex_);
+    if (!ready_.wait_until(lock, deadline, [&] { return !keys_.empty(); })) return std::nullopt;
+    const Key k = keys_.front();
+    keys_.pop_front();
+    return k;
+}
+
 void KeyQueue::push(const std::vector<Key>& keys) {
     if (keys.empty()) return;
     {

@@ -3,6 +3,7 @@
 // it decodes; the game's thread takes them one by one.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -18,6 +19,8 @@ namespace gourdfray {
 class KeyQueue final : public KeySource {
 public:
     std::optional<Key> nextKey() override;
+    // The next key if one comes by `deadline`; nothing after it.
+    std::optional<Key> nextKeyBy(std::chrono::steady_clock::time_point deadline);
     void push(const std::vector<Key>& keys);
 
 private:

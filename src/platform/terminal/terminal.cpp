@@ -267,7 +267,7 @@ private:
 
 bool haveTerminal() { return ::isatty(inputFd) && ::isatty(outputFd); }
 
-int runTerminal(const Options& options, SoundOutput* sound, RealTime* time) {
+int runTerminal(const Options& options, SoundOutput* sound, RealTime* time, RealRun* run) {
     if (!haveTerminal()) {
         std::fputs("gourdfray needs a terminal; see --help for --headless\n", stderr);
         return 2;
@@ -275,7 +275,8 @@ int runTerminal(const Options& options, SoundOutput* sound, RealTime* time) {
     RealTime ownTime;
     Session session(options);
     session.start();
-    installHost({&session.keys(), time ? time : &ownTime, &session.presenter(), sound});
+    installHost(run ? run->host(session.keys(), session.presenter(), sound)
+                    : Host{&session.keys(), time ? time : &ownTime, &session.presenter(), sound});
     int status = 0;
     try {
         gameLoop();

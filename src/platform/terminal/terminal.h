@@ -4,6 +4,7 @@
 #include "console/host.h"
 #include "platform/options.h"
 #include "platform/realtime/real_time.h"
+#include "platform/replay/real_run.h"
 
 namespace gourdfray {
 
@@ -20,7 +21,10 @@ bool haveTerminal();
 // SIGTERM, SIGHUP, SIGINT and SIGQUIT restore the terminal and end the
 // program by the signal; crash signals restore it and are raised again;
 // SIGTSTP restores it and stops, SIGCONT takes it back and redraws. An
-// exception out of the game restores it and goes on up.
-int runTerminal(const Options& options, SoundOutput* sound = nullptr, RealTime* time = nullptr);
+// exception out of the game restores it and goes on up. With `run` (a game
+// recorded, replayed or plain, on the game's clock) the host is the one it
+// makes around the terminal's keys and presenter, and `time` is not used.
+int runTerminal(const Options& options, SoundOutput* sound = nullptr, RealTime* time = nullptr,
+                RealRun* run = nullptr);
 
 }  // namespace gourdfray
