@@ -19,7 +19,7 @@ namespace {
 // file, written down as it goes as a key script that replays it.
 class PlayedRun final : public RealRun, KeySource, Display {
 public:
-    PlayedRun(RealTime& steady, std::FILE* file, std::string path)
+    PlayedRun(TimeSource& steady, std::FILE* file, std::string path)
         : clock_(steady, steady.timeOfDayHundredths()), file_(file), path_(std::move(path)) {
         if (!file_) return;
         clock_.onScreenInstant = [this](Ticks at) { write("{Scrolled " + secondsText(at) + "}"); };
@@ -164,15 +164,17 @@ std::unique_ptr<RealRun> RealRun::open(const Options& options, RealTime& steady,
         if (!script) return nullptr;
         return std::make_unique<ReplayRun>(steady, std::move(*script), options.replayFile);
     }
-    std::FILE* file = nullptr;
-    if (!options.recordFile.empty()) {
-        file = std::fopen(options.recordFile.c_str(), "we");
-        if (!file) {
-            error = "cannot write the recording " + options.recordFile + ": " + std::strerror(errno);
-            return nullptr;
-        }
+    if (options.recordFile.empty()) return std::make_unique<PlayedRun>(steady, nullptr, "");
+    return recordGame(options.recordFile, steady, error);
+}
+
+std::unique_ptr<RealRun> recordGame(const std::string& path, TimeSource& steady, std::string& error) {
+    std::FILE* file = std::fopen(path.c_str(), "we");
+    if (!file) {
+        error = "cannot write the recording " + path + ": " + std::strerror(errno);
+        return nullptr;
     }
-    return std::make_unique<PlayedRun>(steady, file, options.recordFile);
+    return std::make_unique<PlayedRun>(steady, file, path);
 }
 
 }  // namespace gourdfray

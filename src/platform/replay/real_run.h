@@ -38,4 +38,8 @@ public:
     virtual std::optional<int> finish(std::ostream& err) = 0;
 };
 
+// A game recorded into `path` on any steady clock (tests drive one of
+// their own); null, with `error` set, when the file cannot be written.
+std::unique_ptr<RealRun> recordGame(const std::string& path, TimeSource& steady, std::string& error);
+
 }  // namespace gourdfray
