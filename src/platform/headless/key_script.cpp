@@ -435,7 +435,12 @@ std::string scriptTextOf(Key k) {
             return "{OtherKey}";
         default:
             for (const NamedKey& n : namedKeys)
-                if (n.key == k) return "{" + std::string(n.name) + "}";
+                if (n.key == k) {
+                    std::string text = "{";
+                    text.append(n.name);
+                    text += '}';
+                    return text;
+                }
             return "{OtherKey}";
     }
 }

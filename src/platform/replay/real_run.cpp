@@ -67,6 +67,8 @@ public:
         char check[20];
         std::snprintf(check, sizeof check, "{Check %08X}", screenDigest(snapshotConsole()));
         write(check);
+        // On the disk while the game waits: whoever watches the file sees the wait.
+        flush();
     }
     void beforeScroll() override {
         screen_->beforeScroll();
