@@ -18,6 +18,7 @@
 #include "game/game_state.h"
 #include "platform/audio/audio.h"
 #include "platform/exit_status.h"
+#include "platform/file_clash.h"
 #include "platform/headless/dump.h"
 #include "platform/headless/headless.h"
 #include "platform/realtime/key_queue.h"
@@ -240,6 +241,28 @@ INSTANTIATE_TEST_SUITE_P(Games, RecordedGame, ::testing::Values(
     return name;
 });
 // clang-format on
+
+// A recording is one of the game's output files: it may not be another, nor
+// the recording being replayed.
+TEST_F(RecordedGame, aRecordingCannotBeAnotherOfTheRunsFiles) {
+    const std::string keys = (dir / "game.keys").string();
+    std::ofstream(keys) << "quit\n";
+    struct Case {
+        std::string Options::*other;
+        const char* what;
+    };
+    for (const Case& c : {Case{&Options::wavFile, "--wav"}, Case{&Options::soundLogFile, "--sound-log"},
+                          Case{&Options::replayFile, "--replay"}}) {
+        Options o;
+        o.recordFile = keys;
+        o.*c.other = keys;
+        EXPECT_NE(findFileClash(o).find("the same file"), std::string::npos) << c.what;
+    }
+    Options apart;
+    apart.recordFile = keys;
+    apart.wavFile = (dir / "game.wav").string();
+    EXPECT_EQ(findFileClash(apart), "");
+}
 
 }  // namespace
 }  // namespace gourdfray

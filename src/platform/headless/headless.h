@@ -4,10 +4,12 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
 
+#include "console/console.h"
 #include "console/host.h"
 #include "platform/headless/key_script.h"
 #include "platform/headless/virtual_time.h"
@@ -41,8 +43,10 @@ struct ScriptChecks {
 // script's {Start}) until the program ends; returns the exit status.
 int playHeadless(const KeyScript& script, std::int32_t startHundredths, std::ostream& dump,
                  SoundOutput* sound, void (*game)(), ScriptChecks* checks = nullptr);
-// The same on a clock the caller made (its sound outputs run on it).
+// The same on a clock the caller made (its sound outputs run on it);
+// `alsoShow` gets every dumped screen with its number.
 int playHeadless(const KeyScript& script, VirtualTime& time, std::ostream& dump,
-                 SoundOutput* sound, void (*game)(), ScriptChecks* checks = nullptr);
+                 SoundOutput* sound, void (*game)(), ScriptChecks* checks = nullptr,
+                 const std::function<void(const ConsoleState&, int)>& alsoShow = {});
 
 }  // namespace gourdfray
