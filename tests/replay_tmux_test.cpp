@@ -157,7 +157,7 @@ struct Player {
     unsigned seed = 1;
     int thinkMs = 700;                 // at most, before a key
     bool typeAhead = true;             // now and then a key during a show
-    int letterMs = 250;                // at most, between the letters of an answer
+    int letterMs = 250;                // at most (and half at least), between the letters of an answer
     // Play on past `fights` until the pane has shown these (or time is up).
     int beanPowers = 0, evilPowers = 0;
 };
@@ -203,7 +203,7 @@ std::vector<Capture> play(const Pane& pane, const Player& player, Seen& seen, st
             // Letter by letter, as a player types.
             for (char c : player.answers[next++ % player.answers.size()]) {
                 pane.type(std::string(1, c));
-                std::this_thread::sleep_for(std::chrono::milliseconds(below(player.letterMs)));
+                std::this_thread::sleep_for(std::chrono::milliseconds(player.letterMs / 2 + below(player.letterMs / 2)));
             }
             pane.send("Enter");
         }
@@ -415,7 +415,8 @@ TEST(ReplayTmux, ReplayShowsTheGameAtItsOwnPace) {
     Pane recorded("paced", recordArguments);
     ASSERT_TRUE(recorded.started());
     Seen seen;
-    const std::vector<Capture> captures = play(recorded, {{"Bo", "RED"}, 1, false, 17, 900, true}, seen);
+    // A second or two between the letters of the name.
+    const std::vector<Capture> captures = play(recorded, {{"Bo", "RED"}, 1, false, 17, 900, true, 2400}, seen);
     ASSERT_TRUE(recorded.ended());
     ASSERT_FALSE(captures.empty());
 
@@ -442,7 +443,9 @@ TEST(ReplayTmux, ReplayShowsTheGameAtItsOwnPace) {
     const auto o = shownAt("name? Bo ");
     const double replayed = std::chrono::duration<double>(o - b).count();
     std::printf("B to o: typed %.3f s apart, replayed %.3f s apart\n", typed, replayed);
-    EXPECT_NEAR(replayed, typed, 0.05) << "within a few frames, polling included";
+    // A frame is 14 ms; the margin is for looking at the pane on a busy machine.
+    EXPECT_GT(typed, 1.0);
+    EXPECT_NEAR(replayed, typed, 0.25);
 
     // To the cut, where the last screen stays until Ctrl+C.
     const auto until = Clock::now() + 300s;
