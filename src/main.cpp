@@ -34,6 +34,7 @@ int playInTerminal(const Options& options) {
     }
     RecordingFaults faults;
     int status;
+    std::string speakerReport;
     {
         std::unique_ptr<SoundOutput> recordings = openRecordings(options, run->time(), error, &faults);
         if (!recordings && !error.empty()) {
@@ -41,12 +42,16 @@ int playInTerminal(const Options& options) {
             return exitStatusBadInput;
         }
         std::vector<std::unique_ptr<SoundOutput>> outputs;
-        outputs.push_back(openSpeaker(options, time));
+        std::string noSpeaker;
+        outputs.push_back(openSpeaker(options, time, &noSpeaker));
+        const SoundOutput* speaker = outputs.back().get();
         outputs.push_back(std::move(recordings));
         const std::unique_ptr<SoundOutput> sound = fanOut(std::move(outputs));
         status = runTerminal(options, sound.get(), &time, run.get());
+        speakerReport = speaker ? speakerFigures(speaker) : "Speaker: none, " + noSpeaker;
     }
     for (const std::string& line : faults.lines) std::cerr << line << "\n";
+    if (options.verbose) std::cerr << speakerReport << "\n";
     status = run->finish(std::cerr).value_or(status);
     return faults.failed && status == exitStatusEnded ? exitStatusBadInput : status;
 }
