@@ -79,7 +79,7 @@ INSTANTIATE_TEST_SUITE_P(Constructs, ScriptTyping, ::testing::Values(
 // clang-format on
 
 // What a script holds besides its keys, in order: "key", "wait T", "at T",
-// "scrolled T", "check X".
+// "shown T", "check X".
 std::vector<std::string> itemsOf(const KeyScript& script) {
     std::vector<std::string> out;
     for (const ScriptItem& item : script.items()) {
@@ -87,7 +87,7 @@ std::vector<std::string> itemsOf(const KeyScript& script) {
             case ScriptItem::Kind::Key: out.push_back("key"); break;
             case ScriptItem::Kind::Wait: out.push_back("wait " + std::to_string(item.ticks)); break;
             case ScriptItem::Kind::At: out.push_back("at " + std::to_string(item.ticks)); break;
-            case ScriptItem::Kind::Scrolled: out.push_back("scrolled " + std::to_string(item.ticks)); break;
+            case ScriptItem::Kind::Shown: out.push_back("shown " + std::to_string(item.ticks)); break;
             case ScriptItem::Kind::Check: {
                 char hex[9];
                 std::snprintf(hex, sizeof hex, "%08X", item.digest);
@@ -129,8 +129,8 @@ INSTANTIATE_TEST_SUITE_P(Seconds, ScriptItems, ::testing::Values(
     ItemCase{"{At 1.5}a{At 0}b",          {"at 1789770", "key", "at 0", "key"}},
     ItemCase{"{Wait 1}{At 2}a",           {"wait 1193180", "at 2386360", "key"}},
     ItemCase{"{At 999999999}",            {"at 1193179998806820"}},
-    ItemCase{"a{Scrolled 3.001}{Check 00c0FFee}b",
-                                          {"key", "scrolled 3580734", "check 00C0FFEE", "key"}},
+    ItemCase{"a{Shown 3.001}{Check 00c0FFee}b",
+                                          {"key", "shown 3580734", "check 00C0FFEE", "key"}},
     ItemCase{"{Start 12:00:00.55}{# x}a", {"key"}}
 ));
 // clang-format on
@@ -187,7 +187,7 @@ INSTANTIATE_TEST_SUITE_P(Faults, ScriptErrors, ::testing::Values(
     ErrorCase{"{At -2}",               1, 1, "bad {At -2}"},
     ErrorCase{"{At 1000000000}",       1, 1, "bad {At 1000000000}"},
     ErrorCase{"{Attack}",              1, 1, "unknown key name {Attack}"},
-    ErrorCase{"{Scrolled 1,5}",        1, 1, "bad {Scrolled 1,5}"},
+    ErrorCase{"{Shown 1,5}",        1, 1, "bad {Shown 1,5}"},
     ErrorCase{"{Check 123}",           1, 1, "bad {Check 123}"},
     ErrorCase{"{Check 12345678A}",     1, 1, "bad {Check"},
     ErrorCase{"{Check 1234567G}",      1, 1, "bad {Check"},
@@ -228,12 +228,12 @@ TEST(ScriptKeysTest, movesTimeOnlyWhenTheNextKeyIsTaken) {
     EXPECT_EQ(time.now(), ticksPerSecond * 3 / 2);
 }
 
-// {At} moves the time on to an instant, never back; {Scrolled} is taken by
+// {At} moves the time on to an instant, never back; {Shown} is taken by
 // the first scroll and seen by the next clock reading, whatever scrolls
 // come between.
 TEST(ScriptKeysTest, takesInstantsWhereTheRecordingTookThem) {
     ScriptError error;
-    auto script = parseKeyScript("{Start 00:00:10.00}{At 2}a{At 1}b{Scrolled 5}{Scrolled 7}c", error);
+    auto script = parseKeyScript("{Start 00:00:10.00}{At 2}a{At 1}b{Shown 5}{Shown 7}c", error);
     ASSERT_TRUE(script) << error.what;
     VirtualTime time(0);
     ScriptKeys keys(*script, time);

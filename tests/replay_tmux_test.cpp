@@ -351,7 +351,7 @@ TEST(ReplayTmux, AFightWithPowersOraclesAndAFlashReplaysHeadless) {
     Pane pane("fight", recordArguments);
     ASSERT_TRUE(pane.started());
     Seen seen;
-    Player player{{"Bob", "GREEN"}, 1, false, 26, 500, true, 250, 2, 1};
+    Player player{{"Bob", "GREEN"}, 1, false, 5, 500, true, 250, 2, 1};
     const std::vector<Capture> captures = play(pane, player, seen);
     ASSERT_TRUE(pane.ended()) << "still playing after the time allowed";
     EXPECT_GE(seen.beanPowers, 2);

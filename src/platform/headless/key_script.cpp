@@ -261,15 +261,15 @@ std::optional<KeyScript> parseKeyScript(std::string_view text, ScriptError& erro
                     return fail(line, column, "bad {" + std::string(inside) +
                                                   "}: give seconds from 0 to 86400, such as {Wait 1.5}");
                 pending += *ticks;
-            } else if (const auto at = directive(inside, "At"), scrolled = directive(inside, "Scrolled");
-                       at || scrolled) {
-                const std::optional<Ticks> ticks = secondsTicks(trimBlanks(at ? *at : *scrolled), latestInstantSeconds);
+            } else if (const auto at = directive(inside, "At"), shown = directive(inside, "Shown");
+                       at || shown) {
+                const std::optional<Ticks> ticks = secondsTicks(trimBlanks(at ? *at : *shown), latestInstantSeconds);
                 if (!ticks)
                     return fail(line, column, "bad {" + std::string(inside) +
                                                   "}: give the seconds since the start, such as {" +
-                                                  (at ? "At" : "Scrolled") + " 12.5}");
+                                                  (at ? "At" : "Shown") + " 12.5}");
                 flushPending();
-                script.add({at ? ScriptItem::Kind::At : ScriptItem::Kind::Scrolled, {}, *ticks});
+                script.add({at ? ScriptItem::Kind::At : ScriptItem::Kind::Shown, {}, *ticks});
                 begun = true;
             } else if (const auto check = directive(inside, "Check")) {
                 const std::optional<std::uint32_t> digest = hexDigest(trimBlanks(*check));
@@ -314,7 +314,7 @@ std::optional<KeyScript> parseKeyScript(std::string_view text, ScriptError& erro
 
 namespace {
 
-enum Tag : std::uint8_t { nulKey, specialKey, waitTag, atTag, scrolledTag, checkTag };
+enum Tag : std::uint8_t { nulKey, specialKey, waitTag, atTag, shownTag, checkTag };
 
 void putVarint(std::vector<std::uint8_t>& out, std::uint64_t v) {
     while (v >= 0x80) {
@@ -356,8 +356,8 @@ void KeyScript::add(const ScriptItem& item) {
             break;
         case Kind::Wait:
         case Kind::At:
-        case Kind::Scrolled:
-            packed_.push_back(item.kind == Kind::Wait ? waitTag : item.kind == Kind::At ? atTag : scrolledTag);
+        case Kind::Shown:
+            packed_.push_back(item.kind == Kind::Wait ? waitTag : item.kind == Kind::At ? atTag : shownTag);
             putVarint(packed_, static_cast<std::uint64_t>(item.ticks));
             break;
         case Kind::Check:
@@ -386,8 +386,8 @@ std::optional<ScriptItem> KeyScript::at(std::size_t offset, std::size_t& next) c
                 break;
             case waitTag:
             case atTag:
-            case scrolledTag:
-                item.kind = packed_[i - 1] == waitTag ? Kind::Wait : packed_[i - 1] == atTag ? Kind::At : Kind::Scrolled;
+            case shownTag:
+                item.kind = packed_[i - 1] == waitTag ? Kind::Wait : packed_[i - 1] == atTag ? Kind::At : Kind::Shown;
                 item.ticks = static_cast<Ticks>(getVarint(packed_, i));
                 break;
             case checkTag:
@@ -475,6 +475,9 @@ std::uint32_t screenDigest(const ConsoleState& screen) {
 
 ScriptKeys::ScriptKeys(const KeyScript& script, VirtualTime& time) : script_(script), time_(time) {
     if (script.startHundredths) time.startAt(*script.startHundredths);
+    // The program's start counts as a showing of the screen: a recording
+    // says when the game first read the clock.
+    screenScrolling();
 }
 
 std::optional<ScriptItem> ScriptKeys::peek() const {
@@ -497,7 +500,7 @@ std::optional<Key> ScriptKeys::nextKey() {
             case ScriptItem::Kind::Key: return item->key;
             case ScriptItem::Kind::Wait: time_.advance(item->ticks); break;
             case ScriptItem::Kind::At:
-            case ScriptItem::Kind::Scrolled: time_.moveTo(item->ticks); break;
+            case ScriptItem::Kind::Shown: time_.moveTo(item->ticks); break;
             case ScriptItem::Kind::Check:
                 // The recording waited here; this game goes straight on.
                 if (!mismatch_) mismatch_ = Mismatch{item->line, item->column};
@@ -537,7 +540,7 @@ void ScriptKeys::screenScrolling() {
     // for all the scrolls before the game read the clock again.
     if (time_.armed()) return;
     const std::optional<ScriptItem> item = peek();
-    if (!item || item->kind != ScriptItem::Kind::Scrolled) return;
+    if (!item || item->kind != ScriptItem::Kind::Shown) return;
     skip();
     time_.moveToAtNextReading(item->ticks);
 }

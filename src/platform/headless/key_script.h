@@ -20,13 +20,14 @@ struct ScriptItem {
         Key,       // a key typed
         Wait,      // {Wait S}: ticks pass before the next key
         At,        // {At S}: the next key is taken at ticks since the start
-        Scrolled,  // {Scrolled S}: after the screen was shown scroll by scroll,
-                   // the game's next clock reading is at ticks
+        Shown,     // {Shown S}: after the program started, or the screen was
+                   // shown scroll by scroll, the game's next clock reading
+                   // is at ticks
         Check,     // {Check X}: the digest of the screen at the next wait
     };
     Kind kind = Kind::Key;
     Key key;                  // Key
-    Ticks ticks = 0;          // Wait, At, Scrolled
+    Ticks ticks = 0;          // Wait, At, Shown
     std::uint32_t digest = 0; // Check
     int line = 0, column = 0; // Check: where it is written, for the message
     friend bool operator==(const ScriptItem&, const ScriptItem&) = default;
@@ -90,7 +91,7 @@ public:
     // The game is about to wait: a recorded {Check} there is compared with
     // the screen.
     void screenWaited(const struct ConsoleState& screen);
-    // The screen is about to scroll: a recorded {Scrolled} is the time the
+    // The screen is about to scroll: a recorded {Shown} is the time the
     // game's next clock reading sees.
     void screenScrolling();
 
@@ -110,7 +111,7 @@ private:
     std::size_t next_ = 0;      // offset of the next item
     mutable std::size_t keyAhead_ = 0;  // no key lies before this offset
     bool endWaited_ = false;
-    bool scrollArmed_ = false;  // a {Scrolled} was taken for the next reading
+    bool scrollArmed_ = false;  // a {Shown} was taken for the next reading
     std::optional<Mismatch> mismatch_;
     int mismatchCount_ = 0;
 };

@@ -13,8 +13,8 @@ namespace gourdfray {
 // It moves as a headless run's virtual time does, to the instant each wait
 // for sound ends (after sleeping until it on the steady clock), and takes the
 // steady clock's reading only where the game waited for something else: as a
-// key is handed over, and at the first reading after the screen was shown
-// scroll by scroll (the banner). Those instants, to the millisecond, are all
+// key is handed over, at the game's first reading, and at the first reading
+// after the screen was shown scroll by scroll (the banner). Those instants, to the millisecond, are all
 // a recording has to keep; the time of day is the start's plus the time
 // gone by, as in a headless run.
 class GameTime final : public TimeSource {
@@ -41,7 +41,9 @@ private:
     TimeSource& steady_;
     VirtualTime time_;
     std::int32_t start_;
-    bool screenShown_ = false;
+    // The program's start-up is a wait of its own (the terminal, the audio
+    // device): the game's first reading takes the steady clock too.
+    bool screenShown_ = true;
 };
 
 }  // namespace gourdfray

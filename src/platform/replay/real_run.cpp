@@ -22,7 +22,7 @@ public:
     PlayedRun(TimeSource& steady, std::FILE* file, std::string path)
         : clock_(steady, steady.timeOfDayHundredths()), file_(file), path_(std::move(path)) {
         if (!file_) return;
-        clock_.onScreenInstant = [this](Ticks at) { write("{Scrolled " + secondsText(at) + "}"); };
+        clock_.onScreenInstant = [this](Ticks at) { write("{Shown " + secondsText(at) + "}"); };
         // No line end before the first key: in a script it would be Enter.
         write("{# gourdfray " GOURDFRAY_VERSION " recording; gourdfray --headless --keys FILE replays it}{Start " +
               timeOfDayText(clock_.startHundredths()) + "}");
