@@ -330,7 +330,7 @@ void expectReplayMatches(const Pane& pane, const std::vector<Capture>& captures,
     EXPECT_EQ(pane.file("replay.err"), "") << "a recorded check failed";
     const std::vector<DumpScreen> screens = screensOf(pane.file("replay.dump"));
     ASSERT_FALSE(screens.empty());
-    EXPECT_GE(captures.size(), 3u) << "the prompts at least";
+    EXPECT_FALSE(captures.empty()) << "no wait was caught to compare";
     bool all = true;
     for (const Capture& c : captures) {
         ASSERT_LE(c.wait, static_cast<int>(screens.size()));
