@@ -230,8 +230,8 @@ TEST_P(RecordedGame, replaysHeadlessToTheSameScreensAndSound) {
 
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(Games, RecordedGame, ::testing::Values(
-    // Seed 5 has two of the bean's powers, an EVIL POWER, four oracles.
-    Game{"a fight",             {"Bob", "GREEN"},   false, 5},
+    // Seed 14 has two of the bean's powers, two EVIL POWERs, three oracles.
+    Game{"a fight",             {"Bob", "GREEN"},   false, 14},
     Game{"another fight",       {"Al", "RED"},      false, 1234},
     Game{"the showcase",        {"VIXOR", "RED"},   false, 99},
     Game{"a game left by Break", {"Jo", "BLUE"},    true,  5}

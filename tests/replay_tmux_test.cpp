@@ -377,7 +377,7 @@ TEST(ReplayTmux, AGameLeftWithCtrlCReplaysHeadless) {
     ASSERT_TRUE(pane.started());
     Seen seen;
     const std::vector<Capture> captures = play(pane, {{"Bo", "RED"}, 1, true, 11, 400, true}, seen);
-    EXPECT_NE(pane.file("game.keys").find("{Ctrl+C}"), std::string::npos);
+    EXPECT_NE(pane.file("game.keys").find("{KeyboardBreak}"), std::string::npos);
     expectReplayMatches(pane, captures);
 }
 

@@ -44,9 +44,11 @@ struct ScriptChecks {
 int playHeadless(const KeyScript& script, std::int32_t startHundredths, std::ostream& dump,
                  SoundOutput* sound, void (*game)(), ScriptChecks* checks = nullptr);
 // The same on a clock the caller made (its sound outputs run on it);
-// `alsoShow` gets every dumped screen with its number.
+// `alsoShow` gets every dumped screen with its number. When the script runs
+// out, `ranOut` (if given) gets the line that says where.
 int playHeadless(const KeyScript& script, VirtualTime& time, std::ostream& dump,
                  SoundOutput* sound, void (*game)(), ScriptChecks* checks = nullptr,
-                 const std::function<void(const ConsoleState&, int)>& alsoShow = {});
+                 const std::function<void(const ConsoleState&, int)>& alsoShow = {},
+                 std::string* ranOut = nullptr);
 
 }  // namespace gourdfray

@@ -38,6 +38,7 @@ constexpr std::array namedKeys = {
     NamedKey{"CtrlEnd",   Key::special(KeyName::CtrlEnd)},
     NamedKey{"Break",     Key::special(KeyName::Break)},
     NamedKey{"OtherKey",  Key::special(KeyName::Other)},
+    NamedKey{"KeyboardBreak", Key::special(KeyName::Break, keyboardBreakCode)},
     NamedKey{"Ctrl+@",    Key::character(0)},
     NamedKey{"Alt+Space", Key::special(KeyName::Alt, ' ')},
     NamedKey{"Alt+CloseBrace", Key::special(KeyName::Alt, '}')},
@@ -497,7 +498,10 @@ std::optional<Key> ScriptKeys::nextKey() {
     while (const std::optional<ScriptItem> item = peek()) {
         skip();
         switch (item->kind) {
-            case ScriptItem::Kind::Key: return item->key;
+            case ScriptItem::Kind::Key:
+                // As a real keyboard's Break: the game acts on it at once.
+                if (item->key == Key::special(KeyName::Break, keyboardBreakCode)) requestBreak();
+                return item->key;
             case ScriptItem::Kind::Wait: time_.advance(item->ticks); break;
             case ScriptItem::Kind::At:
             case ScriptItem::Kind::Shown: time_.moveTo(item->ticks); break;

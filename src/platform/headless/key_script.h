@@ -14,6 +14,10 @@
 
 namespace gourdfray {
 
+// {KeyboardBreak}: Break as a real keyboard gives it (the game acts on it at
+// once, wherever it waits), where {Break} is only a key.
+inline constexpr std::uint8_t keyboardBreakCode = 1;
+
 // One step of a script, in the order written.
 struct ScriptItem {
     enum class Kind : std::uint8_t {

@@ -15,9 +15,25 @@ namespace gourdfray {
 
 namespace {
 
+// The key side of a run: its keys, and every wait told to the front end's
+// keyboard too (the display hears of the waits on its own).
+template <class Run>
+class KeysOf final : public KeySource {
+public:
+    explicit KeysOf(Run& run) : run_(run) {}
+    std::optional<Key> nextKey() override { return run_.takeKey(); }
+    void waiting(WaitKind kind) override {
+        if (keyboard) keyboard->waiting(kind);
+    }
+    KeyQueue* keyboard = nullptr;
+
+private:
+    Run& run_;
+};
+
 // A game played on the front end's keyboard, on the game's clock; with a
 // file, written down as it goes as a key script that replays it.
-class PlayedRun final : public RealRun, KeySource, Display {
+class PlayedRun final : public RealRun, Display {
 public:
     PlayedRun(TimeSource& steady, std::FILE* file, std::string path)
         : clock_(steady, steady.timeOfDayHundredths()), file_(file), path_(std::move(path)) {
@@ -35,8 +51,9 @@ public:
     TimeSource& time() override { return clock_; }
     Host host(KeyQueue& keyboard, Display& screen, SoundOutput* sound) override {
         keyboard_ = &keyboard;
+        keys_.keyboard = &keyboard;
         screen_ = &screen;
-        return {this, &clock_, this, sound};
+        return {&keys_, &clock_, this, sound};
     }
     std::optional<int> finish(std::ostream& err) override {
         if (!file_) return std::nullopt;
@@ -49,12 +66,13 @@ public:
         return exitStatusBadInput;
     }
 
-    std::optional<Key> nextKey() override {
+    std::optional<Key> takeKey() {
         std::optional<Key> k = keyboard_->nextKey();
         if (!k) return k;
         const Ticks at = clock_.keyTaken();
         if (file_) {
-            write("{At " + secondsText(at) + "}" + scriptTextOf(*k));
+            // Break from a real keyboard is acted on at once: the replay does so too.
+            write("{At " + secondsText(at) + "}" + (k->name == KeyName::Break ? "{KeyboardBreak}" : scriptTextOf(*k)));
             // Key by key on the disk: a game ended by a signal keeps its keys.
             flush();
         }
@@ -91,12 +109,13 @@ private:
     std::string failure_;
     KeyQueue* keyboard_ = nullptr;
     Display* screen_ = nullptr;
+    KeysOf<PlayedRun> keys_{*this};
 };
 
 // A recording played again at its own pace: the game runs on the script's
 // virtual time, exactly as headless, and every instant of it is waited for
 // on the steady clock.
-class ReplayRun final : public RealRun, KeySource, TimeSource, Display {
+class ReplayRun final : public RealRun, TimeSource, Display {
 public:
     ReplayRun(RealTime& steady, KeyScript script, std::string path)
         : steady_(steady), script_(std::move(script)), path_(std::move(path)), keys_(script_, virtual_) {}
@@ -104,8 +123,9 @@ public:
     TimeSource& time() override { return *this; }
     Host host(KeyQueue& keyboard, Display& screen, SoundOutput* sound) override {
         keyboard_ = &keyboard;
+        keysOut_.keyboard = &keyboard;
         screen_ = &screen;
-        return {this, this, this, sound};
+        return {&keysOut_, this, this, sound};
     }
     std::optional<int> finish(std::ostream& err) override {
         if (keys_.firstMismatch())
@@ -113,7 +133,7 @@ public:
         return std::nullopt;
     }
 
-    std::optional<Key> nextKey() override {
+    std::optional<Key> takeKey() {
         std::optional<Key> k = keys_.nextKey();
         // At the recording's end the last screen stays until Ctrl+C.
         waitUntil(k ? virtual_.now() : Ticks{-1});
@@ -156,6 +176,7 @@ private:
     ScriptKeys keys_;
     KeyQueue* keyboard_ = nullptr;
     Display* screen_ = nullptr;
+    KeysOf<ReplayRun> keysOut_{*this};
 };
 
 }  // namespace
