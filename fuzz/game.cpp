@@ -64,18 +64,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size < 3) return 0;
     const auto start = static_cast<std::int32_t>((data[0] << 16 | data[1] << 8 | data[2]) % hundredthsPerDay);
     KeyScript script;
-    Ticks pause = 0;
-    for (std::size_t i = 3; i < size && script.keys.size() < mostKeys; ++i) {
+    std::size_t keys = 0;
+    for (std::size_t i = 3; i < size && keys < mostKeys; ++i) {
         const std::uint8_t next = i + 1 < size ? data[i + 1] : 0;
         if (data[i] == 0xFF) {
-            pause += next * ticksPerSecond / 10;  // a pause of up to 25.5 s
+            script.add({ScriptItem::Kind::Wait, {}, next * ticksPerSecond / 10});  // up to 25.5 s
             ++i;
             continue;
         }
-        script.keys.push_back({keyFromByte(data[i], next), pause});
-        pause = 0;
+        script.addKey(keyFromByte(data[i], next));
+        ++keys;
     }
-    script.waitAtEnd = pause;
 
     CursorCheck cursors;
     std::ostream dump(&cursors);

@@ -1,6 +1,7 @@
-// Key scripts from any bytes: each is parsed into keys and pauses, or
-// refused with one error that points inside the text. A parsed script,
-// written back out, parses to the same keys and pauses.
+// Key scripts from any bytes: each is parsed into keys, pauses and the
+// instants a recording keeps, or refused with one error that points inside
+// the text. A parsed script, written back out with the recording's own way
+// of writing keys, parses to the same items.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -8,64 +9,58 @@
 #include <string_view>
 #include <vector>
 
-#include "console/cp437.h"
+#include "platform/headless/dump.h"
 #include "platform/headless/key_script.h"
 #include "support.h"
 
 namespace gourdfray::fuzz {
 namespace {
 
-std::string keyText(const Key& k) {
-    switch (k.name) {
-        case KeyName::Char: break;
-        case KeyName::Up: return "{Up}";
-        case KeyName::Down: return "{Down}";
-        case KeyName::Left: return "{Left}";
-        case KeyName::Right: return "{Right}";
-        case KeyName::Home: return "{Home}";
-        case KeyName::End: return "{End}";
-        case KeyName::PgUp: return "{PgUp}";
-        case KeyName::PgDn: return "{PgDn}";
-        case KeyName::Ins: return "{Ins}";
-        case KeyName::Del: return "{Del}";
-        case KeyName::CtrlLeft: return "{CtrlLeft}";
-        case KeyName::CtrlRight: return "{CtrlRight}";
-        case KeyName::CtrlEnd: return "{CtrlEnd}";
-        case KeyName::Function: return "{F" + std::to_string(k.code) + "}";
-        case KeyName::Break: return "{Break}";
-        default: broken("a script gave a key no script can name: " + describe(k));
-    }
-    const std::uint8_t b = k.code;
-    if (b == 13) return "{Enter}";
-    if (b == 27) return "{Esc}";
-    if (b == '{') return "{{";
-    if (b >= 1 && b <= 26) return std::string("{Ctrl+") + static_cast<char>('A' + b - 1) + "}";
-    if (b >= 0x20 && b < 0x7F) return std::string(1, static_cast<char>(b));
-    if (b == 0) broken("a script gave the character 0");
-    return std::string(glyphUtf8(b));  // 28 to 31, 127 and 128 up: the glyph
+// Seconds with nine decimals that round up to exactly these ticks (a day
+// at most): rounded down, the nanoseconds fall short of the ticks by less
+// than one, and the script rounds up.
+std::string secondsOf(Ticks ticks) {
+    const Ticks nanoseconds = ticks % ticksPerSecond * 1'000'000'000 / ticksPerSecond;
+    std::string fraction = std::to_string(nanoseconds);
+    fraction.insert(0, 9 - fraction.size(), '0');
+    return std::to_string(ticks / ticksPerSecond) + "." + fraction;
 }
 
-// Seconds with nine decimals that round up to exactly these ticks, a day at
-// most each: rounded down, the nanoseconds fall short of the ticks by less
-// than one, and the script rounds up.
-std::string waitText(Ticks ticks) {
-    constexpr Ticks day = ticksPerSecond * 86'400;
-    std::string out;
-    for (; ticks > 0; ticks -= std::min(ticks, day)) {
-        const Ticks part = std::min(ticks, day);
-        const Ticks seconds = part / ticksPerSecond;
-        const Ticks nanoseconds = part % ticksPerSecond * 1'000'000'000 / ticksPerSecond;
-        std::string fraction = std::to_string(nanoseconds);
-        fraction.insert(0, 9 - fraction.size(), '0');
-        out += "{Wait " + std::to_string(seconds) + "." + fraction + "}";
+std::string itemText(const ScriptItem& item) {
+    static constexpr char hex[] = "0123456789ABCDEF";
+    switch (item.kind) {
+        case ScriptItem::Kind::Key: return scriptTextOf(item.key);
+        case ScriptItem::Kind::Wait: {
+            // Pauses in a row add up, to more than the day one {Wait} may ask for.
+            constexpr Ticks day = ticksPerSecond * 86'400;
+            std::string out;
+            for (Ticks left = item.ticks; left > 0 || out.empty(); left -= std::min(left, day))
+                out += "{Wait " + secondsOf(std::min(left, day)) + "}";
+            return out;
+        }
+        case ScriptItem::Kind::At: return "{At " + secondsOf(item.ticks) + "}";
+        case ScriptItem::Kind::Shown: return "{Shown " + secondsOf(item.ticks) + "}";
+        case ScriptItem::Kind::Check: {
+            std::string digits;
+            for (int shift = 28; shift >= 0; shift -= 4) digits += hex[(item.digest >> shift) & 0xF];
+            return "{Check " + digits + "}";
+        }
     }
-    return out;
+    broken("an item of no kind");
 }
 
 std::string scriptText(const KeyScript& script) {
     std::string out;
-    for (const ScriptKey& k : script.keys) out += waitText(k.waitBefore) + keyText(k.key);
-    return out + waitText(script.waitAtEnd);
+    if (script.startHundredths) out += "{Start " + timeOfDayText(*script.startHundredths) + "}";
+    for (const ScriptItem& item : script.items()) out += itemText(item);
+    return out;
+}
+
+// The same item; where a check was written is no part of it.
+bool sameItem(ScriptItem a, ScriptItem b) {
+    a.line = b.line = 0;
+    a.column = b.column = 0;
+    return a == b;
 }
 
 void checkError(std::string_view text, const ScriptError& error) {
@@ -95,22 +90,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         checkError(text, error);
         return 0;
     }
-    for (const ScriptKey& k : script->keys) check(k.waitBefore >= 0, "a pause before a key is negative");
-    check(script->waitAtEnd >= 0, "the pause at the end is negative");
+    const std::vector<ScriptItem> items = script->items();
+    for (const ScriptItem& item : items) {
+        check(item.ticks >= 0, "an item of negative time");
+        if (item.kind == ScriptItem::Kind::Key && item.key.name == KeyName::Function)
+            check(item.key.code >= 1 && item.key.code <= 12, "function key " + std::to_string(item.key.code));
+    }
 
+    // Written back out, key by key as a recording writes them.
     const std::string again = scriptText(*script);
     ScriptError againError;
     const std::optional<KeyScript> reparsed = parseKeyScript(again, againError);
     if (!reparsed) broken("the script written back is refused: " + againError.what + " in " + again);
-    check(reparsed->keys.size() == script->keys.size(), "the script written back has other keys: " + again);
-    for (std::size_t i = 0; i < script->keys.size(); ++i) {
-        check(reparsed->keys[i].key == script->keys[i].key,
-              "key " + std::to_string(i) + " written back is " + describe(reparsed->keys[i].key));
-        check(reparsed->keys[i].waitBefore == script->keys[i].waitBefore,
-              "the pause before key " + std::to_string(i) + " written back is " +
-                  std::to_string(reparsed->keys[i].waitBefore) + " ticks, not " +
-                  std::to_string(script->keys[i].waitBefore));
-    }
-    check(reparsed->waitAtEnd == script->waitAtEnd, "the pause at the end written back differs");
+    check(reparsed->startHundredths == script->startHundredths, "the start written back differs");
+    const std::vector<ScriptItem> itemsAgain = reparsed->items();
+    check(itemsAgain.size() == items.size(), "the script written back has other items: " + again);
+    for (std::size_t i = 0; i < items.size(); ++i)
+        check(sameItem(itemsAgain[i], items[i]),
+              "item " + std::to_string(i) + " written back as " + itemText(items[i]) + " reads as " +
+                  itemText(itemsAgain[i]));
     return 0;
 }

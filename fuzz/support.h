@@ -44,7 +44,7 @@ inline Key keyFromByte(std::uint8_t b, std::uint8_t next = 0) {
         case 11: return Key::special(KeyName::CtrlRight);
         case 12: return Key::special(KeyName::CtrlEnd);
         case 13: return Key::special(KeyName::Function, static_cast<std::uint8_t>(1 + next % 12));
-        case 14: return Key::special(KeyName::Break);
+        case 14: return Key::special(KeyName::Break, next % 2);  // 1: from a real keyboard
         default: return Key::special(KeyName::Other);
     }
 }
