@@ -14,6 +14,8 @@ public:
 
     // Made on the game's thread, whose sleeps it sharpens.
     RealTime();
+    // For a game that runs on another thread than the one that made the clock.
+    static void sharpenSleepsOfThisThread();
 
     Ticks now() override { return toTicks(Clock::now()); }
     void sleepUntil(Ticks t) override;

@@ -8,6 +8,7 @@
 
 #include "console/console.h"
 #include "platform/picture/palette.h"
+#include "platform/realtime/frame_clock.h"
 
 namespace gourdfray {
 
@@ -71,9 +72,6 @@ constexpr int shownRowsFor(int rows, int columns) {
     if (rows < windowLastRow || columns < screenColumns) return 0;
     return rows >= screenRows ? screenRows : windowLastRow;
 }
-
-// The frames at 70 Hz in which blinking cells are shown: 16 on, 16 off.
-constexpr bool blinkOnInFrame(std::uint64_t frame) { return (frame / 16) % 2 == 0; }
 
 class Renderer {
 public:
