@@ -1,0 +1,453 @@
+#include "platform/window/window.h"
+
+#include <SDL.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdlib>
+#include <exception>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "console/console.h"
+#include "game/game_state.h"
+#include "platform/picture/bean_icon.h"
+#include "platform/picture/png.h"
+#include "platform/picture/screen_picture.h"
+#include "platform/realtime/frame_clock.h"
+#include "platform/realtime/key_queue.h"
+#include "platform/window/scaling.h"
+#include "platform/window/screenshot.h"
+#include "platform/window/window_keys.h"
+
+namespace gourdfray {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* windowTitle = "Gourdfray";
+constexpr auto titleNoticeTime = std::chrono::seconds(2);
+// While the game winds down after the window was closed, it is nudged again
+// this often, in case a nudge came between its looks.
+constexpr auto closingNudge = std::chrono::milliseconds(50);
+constexpr auto lateAfter = FrameClock::period + std::chrono::milliseconds(5);
+
+std::uint32_t wakeEventType = 0;
+
+void wakeEventLoop() {
+    SDL_Event e{};
+    e.type = wakeEventType;
+    SDL_PushEvent(&e);
+}
+
+// What the game's thread shares with the window's: the keys, whether the
+// game waits for one, the banner's pacing, and whether the window closed.
+struct GameSide {
+    explicit GameSide(bool paceScrolls) : pacing(paceScrolls) {}
+
+    KeyQueue queue;
+    ScrollPacing pacing;
+    std::atomic<bool> waitingForKey{false};
+    std::atomic<std::uint64_t> waitsBegun{0};
+    std::atomic<bool> closing{false};
+    std::atomic<bool> ended{false};
+    std::mutex sleepMutex;
+    std::condition_variable sleepWake;
+
+    void close() {
+        {
+            std::lock_guard lock(sleepMutex);
+            closing = true;
+        }
+        sleepWake.notify_all();
+        pacing.stop();
+        queue.push({Key::special(KeyName::Other)});
+    }
+    // On the game's thread: once the window is closed the game ends here, as at QUIT.
+    void endIfClosed() {
+        if (closing) endProgram();
+    }
+};
+
+class WindowKeys final : public KeySource {
+public:
+    explicit WindowKeys(GameSide& side) : side_(side) {}
+    std::optional<Key> nextKey() override {
+        side_.endIfClosed();
+        ++side_.waitsBegun;
+        side_.waitingForKey = true;
+        wakeEventLoop();  // the screen as it stands now is the one to show
+        const Key k = *side_.queue.nextKey();
+        side_.waitingForKey = false;
+        wakeEventLoop();  // the game goes on: frames again
+        side_.endIfClosed();
+        return k;
+    }
+
+private:
+    GameSide& side_;
+};
+
+// The real clock, with sleeps that end when the window closes.
+class WindowTime final : public TimeSource {
+public:
+    WindowTime(GameSide& side, RealTime& time) : side_(side), time_(time) {}
+    Ticks now() override { return time_.now(); }
+    void sleepUntil(Ticks t) override {
+        side_.endIfClosed();
+        const auto until = time_.toTimePoint(t);
+        {
+            std::unique_lock lock(side_.sleepMutex);
+            side_.sleepWake.wait_until(lock, until, [&] { return side_.closing.load(); });
+        }
+        side_.endIfClosed();
+        while (Clock::now() < until) std::this_thread::sleep_until(until);
+    }
+    std::int32_t timeOfDayHundredths() override { return time_.timeOfDayHundredths(); }
+
+private:
+    GameSide& side_;
+    RealTime& time_;
+};
+
+class WindowDisplay final : public Display {
+public:
+    explicit WindowDisplay(GameSide& side) : side_(side) {}
+    void beforeScroll() override {
+        side_.pacing.beforeScroll();
+        side_.endIfClosed();
+    }
+
+private:
+    GameSide& side_;
+};
+
+bool anyBlinking(const ConsoleState& s) {
+    for (const auto& row : s.cells)
+        for (const Cell& c : row)
+            if (attributeBlinks(c.attribute)) return true;
+    return false;
+}
+
+}  // namespace
+
+bool haveDisplay() {
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"})
+        if (const char* v = std::getenv(name); v && *v) return true;
+    return false;
+}
+
+struct GameWindow::Impl {
+    Impl(const Options& o, const VgaFont& f) : options(o), font(f), picture(f), side(!o.fastBanner) {}
+    ~Impl() {
+        if (whole) SDL_DestroyTexture(whole);
+        if (texture) SDL_DestroyTexture(texture);
+        if (renderer) SDL_DestroyRenderer(renderer);
+        if (window) SDL_DestroyWindow(window);
+        if (videoStarted) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+
+    bool create(std::string& error);
+    int play(SoundOutput* sound, RealTime& time);
+    void eventLoop();
+    void handle(const SDL_Event& e);
+    void frame(std::uint64_t number);
+    void draw();
+    void saveScreenshot();
+    void setTitleNotice(const std::string& text);
+
+    Options options;
+    VgaFont font;
+    ScreenPicture picture;
+    GameSide side;
+    WindowKeyboard keyboard;
+    WindowFigures figures;
+    FrameClock clock;
+
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture* texture = nullptr;  // the 720 x 400 picture
+    SDL_Texture* whole = nullptr;    // the picture at a whole multiple, for the smooth step
+    int wholeWidth = 0, wholeHeight = 0;
+    bool targetsWork = true;
+    bool videoStarted = false;
+
+    bool presentNeeded = true;
+    bool blinking = false, cursorShown = false;
+    std::optional<std::uint64_t> lastFrame;
+    std::uint64_t seenWaits = ~std::uint64_t(0);
+    std::optional<Clock::time_point> titleNoticeUntil;
+    Clock::time_point lastNudge{};
+    std::vector<Key> keys;
+};
+
+bool GameWindow::Impl::create(std::string& error) {
+    if (!haveDisplay()) {
+        error = "no display to open a window on (DISPLAY and WAYLAND_DISPLAY are not set)";
+        return false;
+    }
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        error = std::string("cannot open a window: ") + SDL_GetError();
+        return false;
+    }
+    videoStarted = true;
+    wakeEventType = SDL_RegisterEvents(1);
+    SDL_Rect desktop{0, 0, 1024, 768};
+    SDL_GetDisplayUsableBounds(0, &desktop);
+    const WindowSize size = startingWindowSize(desktop.w, desktop.h, options.squarePixels);
+    window = SDL_CreateWindow(windowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.w, size.h,
+                              SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (!window) {
+        error = std::string("cannot open a window: ") + SDL_GetError();
+        return false;
+    }
+    renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
+    if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    if (!renderer) {
+        error = std::string("cannot draw in the window: ") + SDL_GetError();
+        return false;
+    }
+    texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING, pictureWidth,
+                                pictureHeight);
+    if (!texture) {
+        error = std::string("cannot draw in the window: ") + SDL_GetError();
+        return false;
+    }
+    SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest);
+
+    RgbaImage icon = beanIcon(font);
+    if (SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(icon.rgba.data(), icon.width, icon.height, 32,
+                                                            icon.width * 4, SDL_PIXELFORMAT_RGBA32)) {
+        SDL_SetWindowIcon(window, s);
+        SDL_FreeSurface(s);
+    }
+    return true;
+}
+
+void GameWindow::Impl::setTitleNotice(const std::string& text) {
+    SDL_SetWindowTitle(window, (std::string(windowTitle) + " - " + text).c_str());
+    titleNoticeUntil = Clock::now() + titleNoticeTime;
+}
+
+void GameWindow::Impl::saveScreenshot() {
+    const std::string path = screenshotPath(picturesFolder([](const char* n) -> const char* { return std::getenv(n); }),
+                                            std::time(nullptr));
+    std::string error;
+    if (writePng(path, pictureWidth, pictureHeight, picture.pixels(), error)) {
+        const auto slash = path.rfind('/');
+        setTitleNotice("saved " + (slash == std::string::npos ? path : path.substr(slash + 1)));
+    } else {
+        setTitleNotice("no screenshot: " + error);
+    }
+}
+
+void GameWindow::Impl::handle(const SDL_Event& e) {
+    if (e.type == SDL_QUIT) {
+        if (!side.closing) {
+            SDL_HideWindow(window);
+            side.close();
+            lastNudge = Clock::now();
+        }
+        return;
+    }
+    if (e.type == SDL_WINDOWEVENT) {
+        switch (e.window.event) {
+            case SDL_WINDOWEVENT_EXPOSED:
+            case SDL_WINDOWEVENT_SHOWN:
+            case SDL_WINDOWEVENT_SIZE_CHANGED:
+            case SDL_WINDOWEVENT_RESIZED:
+            case SDL_WINDOWEVENT_RESTORED:
+            case SDL_WINDOWEVENT_MAXIMIZED: presentNeeded = true; break;
+            default: break;
+        }
+        return;
+    }
+    if (e.type == SDL_RENDER_TARGETS_RESET || e.type == SDL_RENDER_DEVICE_RESET) {
+        if (whole) SDL_DestroyTexture(whole);
+        whole = nullptr;
+        wholeWidth = wholeHeight = 0;
+        if (e.type == SDL_RENDER_DEVICE_RESET) {
+            SDL_DestroyTexture(texture);
+            texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING,
+                                        pictureWidth, pictureHeight);
+            SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest);
+            picture.invalidate();
+        }
+        presentNeeded = true;
+        return;
+    }
+    keys.clear();
+    switch (keyboard.event(e, keys)) {
+        case WindowAction::ToggleFullScreen: {
+            const bool full = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP;
+            SDL_SetWindowFullscreen(window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+            presentNeeded = true;
+            break;
+        }
+        case WindowAction::Screenshot: saveScreenshot(); break;
+        case WindowAction::None: break;
+    }
+    if (!keys.empty() && !side.closing) side.queue.push(keys);
+}
+
+void GameWindow::Impl::draw() {
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(renderer, &w, &h);
+    const PictureLayout layout = layoutPicture(w, h, options.squarePixels);
+    SDL_SetRenderTarget(renderer, nullptr);
+    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+    SDL_RenderClear(renderer);
+    const SDL_Rect target{layout.target.x, layout.target.y, layout.target.w, layout.target.h};
+    const bool smoothStep = layout.wholeWidth != layout.target.w || layout.wholeHeight != layout.target.h;
+    if (smoothStep && targetsWork && (wholeWidth != layout.wholeWidth || wholeHeight != layout.wholeHeight)) {
+        if (whole) SDL_DestroyTexture(whole);
+        whole = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, layout.wholeWidth,
+                                  layout.wholeHeight);
+        if (whole) {
+            SDL_SetTextureScaleMode(whole, SDL_ScaleModeLinear);
+            wholeWidth = layout.wholeWidth;
+            wholeHeight = layout.wholeHeight;
+        } else {
+            targetsWork = false;  // a renderer without target textures: nearest-neighbour all the way
+        }
+    }
+    if (smoothStep && whole && SDL_SetRenderTarget(renderer, whole) == 0) {
+        SDL_RenderCopy(renderer, texture, nullptr, nullptr);
+        SDL_SetRenderTarget(renderer, nullptr);
+        SDL_RenderCopy(renderer, whole, nullptr, &target);
+    } else {
+        SDL_RenderCopy(renderer, texture, nullptr, &target);
+    }
+    SDL_RenderPresent(renderer);
+}
+
+void GameWindow::Impl::frame(std::uint64_t number) {
+    // Read before the snapshot: the frame holds everything printed before
+    // the scroll that asked for it, and before the wait that began.
+    const std::uint64_t waits = side.waitsBegun;
+    const std::uint64_t request = side.pacing.requested();
+    const ConsoleState screen = snapshotConsole();
+    if (picture.update(screen, blinkOnInFrame(number), cursorOnInFrame(number))) {
+        const int first = picture.firstChangedRow(), last = picture.lastChangedRow();
+        const SDL_Rect rows{0, (first - 1) * cellHeight, pictureWidth, (last - first + 1) * cellHeight};
+        SDL_UpdateTexture(texture, &rows, picture.pixels() + std::size_t(rows.y) * pictureWidth,
+                          pictureWidth * int(sizeof(Rgb)));
+        presentNeeded = true;
+    }
+    if (presentNeeded) {
+        draw();
+        presentNeeded = false;
+        ++figures.framesDrawn;
+        if (Clock::now() - clock.startOf(number) > lateAfter) ++figures.framesLate;
+    }
+    side.pacing.shown(request);
+    seenWaits = waits;
+    lastFrame = number;
+    blinking = anyBlinking(screen);
+    cursorShown = screen.cursorShown;
+}
+
+void GameWindow::Impl::eventLoop() {
+    while (!side.ended) {
+        const auto now = Clock::now();
+        const std::uint64_t current = clock.frameAt(now);
+        const bool frameDue = !lastFrame || current > *lastFrame;
+        // Nothing can change until a key comes: the game waits for one and
+        // the picture shows what it printed before.
+        const bool stillScreen = side.waitingForKey && seenWaits == side.waitsBegun && !side.pacing.waitedFor() &&
+                                 !presentNeeded && lastFrame;
+        std::optional<Clock::time_point> deadline;
+        if (!stillScreen) {
+            deadline = frameDue ? now : clock.startOf(*lastFrame + 1);
+        } else if (blinking || cursorShown) {
+            const std::uint64_t step = cursorShown ? 8 : 16;  // the next change of a phase
+            deadline = clock.startOf((*lastFrame / step + 1) * step);
+        }
+        if (titleNoticeUntil && (!deadline || *titleNoticeUntil < *deadline)) deadline = titleNoticeUntil;
+        if (side.closing && (!deadline || lastNudge + closingNudge < *deadline)) deadline = lastNudge + closingNudge;
+
+        SDL_Event e;
+        int got;
+        if (!deadline) {
+            got = SDL_WaitEvent(&e);
+            ++figures.wakeUps;
+        } else if (*deadline <= now) {
+            got = SDL_PollEvent(&e);
+        } else {
+            const auto ms = std::chrono::ceil<std::chrono::milliseconds>(*deadline - now).count();
+            got = SDL_WaitEventTimeout(&e, int(ms));
+            ++figures.wakeUps;
+        }
+        while (got) {
+            handle(e);
+            got = SDL_PollEvent(&e);
+        }
+        if (side.ended) break;
+
+        const auto after = Clock::now();
+        if (titleNoticeUntil && after >= *titleNoticeUntil) {
+            SDL_SetWindowTitle(window, windowTitle);
+            titleNoticeUntil.reset();
+        }
+        if (side.closing) {
+            if (after >= lastNudge + closingNudge) {
+                side.close();
+                lastNudge = after;
+            }
+            continue;
+        }
+        const std::uint64_t number = clock.frameAt(after);
+        if (!lastFrame || number > *lastFrame) frame(number);
+    }
+}
+
+int GameWindow::Impl::play(SoundOutput* sound, RealTime& time) {
+    WindowKeys windowKeys(side);
+    WindowTime windowTime(side, time);
+    WindowDisplay display(side);
+    installHost({&windowKeys, &windowTime, &display, sound});
+    SDL_ShowWindow(window);
+    SDL_RaiseWindow(window);
+    SDL_StartTextInput();
+    clock = FrameClock{};
+
+    int status = 0;
+    std::exception_ptr fault;
+    std::thread game([&] {
+        RealTime::sharpenSleepsOfThisThread();
+        try {
+            gameLoop();
+        } catch (const ProgramEnd& end) {
+            status = end.status;
+        } catch (...) {
+            fault = std::current_exception();
+        }
+        side.ended = true;
+        side.pacing.stop();
+        wakeEventLoop();
+    });
+    eventLoop();
+    game.join();
+    SDL_HideWindow(window);
+    installHost({});
+    if (fault) std::rethrow_exception(fault);
+    return status;
+}
+
+GameWindow::GameWindow(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+GameWindow::~GameWindow() = default;
+
+std::unique_ptr<GameWindow> GameWindow::open(const Options& options, const VgaFont& font, std::string& error) {
+    auto impl = std::make_unique<Impl>(options, font);
+    if (!impl->create(error)) return nullptr;
+    return std::unique_ptr<GameWindow>(new GameWindow(std::move(impl)));
+}
+
+int GameWindow::play(SoundOutput* sound, RealTime& time) { return impl_->play(sound, time); }
+
+WindowFigures GameWindow::figures() const { return impl_->figures; }
+
+}  // namespace gourdfray

@@ -1,0 +1,48 @@
+// Playing in a window of its own: the VGA text mode on the desktop, through
+// SDL2. SDL's video and events on the calling (main) thread, the game on a
+// thread of its own, as in the terminal.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "console/host.h"
+#include "platform/options.h"
+#include "platform/picture/vga_font.h"
+#include "platform/realtime/real_time.h"
+
+namespace gourdfray {
+
+// A display to open the window on: DISPLAY or WAYLAND_DISPLAY is set (or
+// SDL_VIDEODRIVER names a driver of the user's choice).
+bool haveDisplay();
+
+struct WindowFigures {
+    std::uint64_t framesDrawn = 0;   // pictures presented
+    std::uint64_t framesLate = 0;    // presented more than 1/70 s + 5 ms after their frame began
+    std::uint64_t wakeUps = 0;       // times the event loop woke
+};
+
+class GameWindow {
+public:
+    // Opens the window (hidden until play); nothing, with `error` one line
+    // saying why, when there is no display or SDL cannot open one.
+    static std::unique_ptr<GameWindow> open(const Options& options, const VgaFont& font, std::string& error);
+    ~GameWindow();
+
+    // Plays gameLoop with these keys, this clock and this sound until the
+    // game ends (its status) or the window is closed (0, as at QUIT: the
+    // sound silenced by endProgram on the game's thread).
+    int play(SoundOutput* sound, RealTime& time);
+
+    WindowFigures figures() const;
+
+    struct Impl;
+
+private:
+    explicit GameWindow(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace gourdfray
