@@ -61,8 +61,9 @@ WindowAction WindowKeyboard::keyDown(SDL_Keycode sym, std::uint16_t mod, bool re
 
     if ((alt && enter) || sym == SDLK_F11) return repeat ? WindowAction::None : WindowAction::ToggleFullScreen;
     if (ctrl && sym == SDLK_F5) return repeat ? WindowAction::None : WindowAction::Screenshot;
-    if (ctrl && (sym == SDLK_PAUSE || sym == SDLK_CANCEL)) {
-        keys.push_back(Key::special(KeyName::Break));
+    if (sym == SDLK_PAUSE || sym == SDLK_CANCEL) {
+        // Pause alone is no key, as on the terminal.
+        if (ctrl) keys.push_back(Key::special(KeyName::Break));
         return WindowAction::None;
     }
 
