@@ -1,4 +1,4 @@
-// A real X server for the window's tests: Xvfb on a display number it picks
+// A real X server for the window's tests and benchmarks: Xvfb on a display number it picks
 // itself, programs started on it with a deadline, screenshots through xwd,
 // and a window manager's close request.
 #pragma once
@@ -9,8 +9,6 @@
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstring>
@@ -238,6 +236,7 @@ private:
 
 // Xlib last: its macros (None, Bool, Status) would clash with names above.
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 inline bool gourdfray::testing::XServer::askToClose(const std::string& window) const {
     ::Display* d = XOpenDisplay(display_.c_str());
@@ -255,7 +254,3 @@ inline bool gourdfray::testing::XServer::askToClose(const std::string& window) c
 }
 
 #undef None
-#undef Bool
-#undef Status
-#undef True
-#undef False

@@ -143,9 +143,7 @@ bool haveDisplay() {
 struct GameWindow::Impl {
     Impl(const Options& o, const VgaFont& f) : options(o), font(f), picture(f), side(!o.fastBanner) {}
     ~Impl() {
-        if (whole) SDL_DestroyTexture(whole);
-        if (texture) SDL_DestroyTexture(texture);
-        if (renderer) SDL_DestroyRenderer(renderer);
+        if (canvas) SDL_FreeSurface(canvas);
         if (window) SDL_DestroyWindow(window);
         if (videoStarted) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
@@ -155,7 +153,7 @@ struct GameWindow::Impl {
     void eventLoop();
     void handle(const SDL_Event& e);
     void frame(std::uint64_t number);
-    void draw();
+    void drawLines(int first, int last, bool whole);
     void saveScreenshot();
     void setTitleNotice(const std::string& text);
 
@@ -164,15 +162,15 @@ struct GameWindow::Impl {
     ScreenPicture picture;
     GameSide side;
     WindowKeyboard keyboard;
-    WindowFigures figures;
+    // Read by figures() from any thread.
+    std::atomic<std::uint64_t> framesDrawn{0}, framesLate{0}, wakeUps{0};
     FrameClock clock;
 
     SDL_Window* window = nullptr;
-    SDL_Renderer* renderer = nullptr;
-    SDL_Texture* texture = nullptr;  // the 720 x 400 picture
-    SDL_Texture* whole = nullptr;    // the picture at a whole multiple, for the smooth step
-    int wholeWidth = 0, wholeHeight = 0;
-    bool targetsWork = true;
+    // For a window whose pixels are not 32-bit: the scaled picture, from
+    // which what changed is copied.
+    SDL_Surface* canvas = nullptr;
+    SharpScaler scaler;
     bool videoStarted = false;
 
     bool presentNeeded = true;
@@ -189,6 +187,9 @@ bool GameWindow::Impl::create(std::string& error) {
         error = "no display to open a window on (DISPLAY and WAYLAND_DISPLAY are not set)";
         return false;
     }
+    // The picture is scaled here and only changed rows go out: the window's
+    // own pixels (XShm on X11), not a GPU texture redrawn whole each frame.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         error = std::string("cannot open a window: ") + SDL_GetError();
         return false;
@@ -204,20 +205,6 @@ bool GameWindow::Impl::create(std::string& error) {
         error = std::string("cannot open a window: ") + SDL_GetError();
         return false;
     }
-    renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
-    if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
-    if (!renderer) {
-        error = std::string("cannot draw in the window: ") + SDL_GetError();
-        return false;
-    }
-    texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING, pictureWidth,
-                                pictureHeight);
-    if (!texture) {
-        error = std::string("cannot draw in the window: ") + SDL_GetError();
-        return false;
-    }
-    SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest);
-
     RgbaImage icon = beanIcon(font);
     if (SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(icon.rgba.data(), icon.width, icon.height, 32,
                                                             icon.width * 4, SDL_PIXELFORMAT_RGBA32)) {
@@ -265,20 +252,6 @@ void GameWindow::Impl::handle(const SDL_Event& e) {
         }
         return;
     }
-    if (e.type == SDL_RENDER_TARGETS_RESET || e.type == SDL_RENDER_DEVICE_RESET) {
-        if (whole) SDL_DestroyTexture(whole);
-        whole = nullptr;
-        wholeWidth = wholeHeight = 0;
-        if (e.type == SDL_RENDER_DEVICE_RESET) {
-            SDL_DestroyTexture(texture);
-            texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING,
-                                        pictureWidth, pictureHeight);
-            SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest);
-            picture.invalidate();
-        }
-        presentNeeded = true;
-        return;
-    }
     keys.clear();
     switch (keyboard.event(e, keys)) {
         case WindowAction::ToggleFullScreen: {
@@ -293,35 +266,56 @@ void GameWindow::Impl::handle(const SDL_Event& e) {
     if (!keys.empty() && !side.closing) side.queue.push(keys);
 }
 
-void GameWindow::Impl::draw() {
-    int w = 0, h = 0;
-    SDL_GetRendererOutputSize(renderer, &w, &h);
-    const PictureLayout layout = layoutPicture(w, h, options.squarePixels);
-    SDL_SetRenderTarget(renderer, nullptr);
-    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-    SDL_RenderClear(renderer);
-    const SDL_Rect target{layout.target.x, layout.target.y, layout.target.w, layout.target.h};
-    const bool smoothStep = layout.wholeWidth != layout.target.w || layout.wholeHeight != layout.target.h;
-    if (smoothStep && targetsWork && (wholeWidth != layout.wholeWidth || wholeHeight != layout.wholeHeight)) {
-        if (whole) SDL_DestroyTexture(whole);
-        whole = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, layout.wholeWidth,
-                                  layout.wholeHeight);
-        if (whole) {
-            SDL_SetTextureScaleMode(whole, SDL_ScaleModeLinear);
-            wholeWidth = layout.wholeWidth;
-            wholeHeight = layout.wholeHeight;
-        } else {
-            targetsWork = false;  // a renderer without target textures: nearest-neighbour all the way
+namespace {
+
+// The window's pixels when the scaler can write them as they are: 32 bits,
+// each colour a byte.
+std::optional<PixelFormat32> directFormat(const SDL_Surface* s) {
+    const SDL_PixelFormat* f = s->format;
+    if (f->BytesPerPixel != 4 || f->Rloss || f->Gloss || f->Bloss || f->Rshift % 8 || f->Gshift % 8 || f->Bshift % 8)
+        return std::nullopt;
+    return PixelFormat32{f->Rshift, f->Gshift, f->Bshift, f->Amask};
+}
+
+}  // namespace
+
+// Draws picture lines first to last (all of them, and black around, when
+// `whole`), into the window's pixels or, for an unusual pixel format, through
+// a canvas of our own; then hands the rows that changed to the screen.
+void GameWindow::Impl::drawLines(int first, int last, bool whole) {
+    SDL_Surface* shown = SDL_GetWindowSurface(window);
+    if (!shown) return;
+    const PictureLayout layout = layoutPicture(shown->w, shown->h, options.squarePixels);
+    if (!(layout == scaler.layout())) whole = true;
+    const std::optional<PixelFormat32> direct = directFormat(shown);
+    SDL_Surface* into = shown;
+    if (!direct) {
+        if (!canvas || canvas->w != shown->w || canvas->h != shown->h) {
+            if (canvas) SDL_FreeSurface(canvas);
+            canvas = SDL_CreateRGBSurfaceWithFormat(0, shown->w, shown->h, 32, SDL_PIXELFORMAT_XRGB8888);
+            if (!canvas) return;
+            whole = true;
         }
+        into = canvas;
     }
-    if (smoothStep && whole && SDL_SetRenderTarget(renderer, whole) == 0) {
-        SDL_RenderCopy(renderer, texture, nullptr, nullptr);
-        SDL_SetRenderTarget(renderer, nullptr);
-        SDL_RenderCopy(renderer, whole, nullptr, &target);
-    } else {
-        SDL_RenderCopy(renderer, texture, nullptr, &target);
+    if (whole) {
+        scaler.setLayout(layout);
+        first = 0;
+        last = pictureHeight - 1;
+        SDL_FillRect(into, nullptr, SDL_MapRGB(into->format, 0, 0, 0));
     }
-    SDL_RenderPresent(renderer);
+    if (SDL_MUSTLOCK(into)) SDL_LockSurface(into);
+    const auto [begin, end] = scaler.draw(picture.pixels(), first, last, static_cast<std::uint32_t*>(into->pixels),
+                                          into->pitch / 4, direct.value_or(PixelFormat32{}));
+    if (SDL_MUSTLOCK(into)) SDL_UnlockSurface(into);
+    const PixelRect& t = scaler.layout().target;
+    SDL_Rect rows = whole ? SDL_Rect{0, 0, shown->w, shown->h} : SDL_Rect{t.x, begin, t.w, end - begin};
+    if (rows.h <= 0) return;
+    if (into == canvas) {
+        SDL_Rect to = rows;
+        SDL_BlitSurface(canvas, &rows, shown, &to);
+    }
+    SDL_UpdateWindowSurfaceRects(window, &rows, 1);
 }
 
 void GameWindow::Impl::frame(std::uint64_t number) {
@@ -330,18 +324,13 @@ void GameWindow::Impl::frame(std::uint64_t number) {
     const std::uint64_t waits = side.waitsBegun;
     const std::uint64_t request = side.pacing.requested();
     const ConsoleState screen = snapshotConsole();
-    if (picture.update(screen, blinkOnInFrame(number), cursorOnInFrame(number))) {
-        const int first = picture.firstChangedRow(), last = picture.lastChangedRow();
-        const SDL_Rect rows{0, (first - 1) * cellHeight, pictureWidth, (last - first + 1) * cellHeight};
-        SDL_UpdateTexture(texture, &rows, picture.pixels() + std::size_t(rows.y) * pictureWidth,
-                          pictureWidth * int(sizeof(Rgb)));
-        presentNeeded = true;
-    }
-    if (presentNeeded) {
-        draw();
+    const bool changed = picture.update(screen, blinkOnInFrame(number), cursorOnInFrame(number));
+    if (presentNeeded || changed) {
+        if (presentNeeded) drawLines(0, pictureHeight - 1, true);
+        else drawLines((picture.firstChangedRow() - 1) * cellHeight, picture.lastChangedRow() * cellHeight - 1, false);
         presentNeeded = false;
-        ++figures.framesDrawn;
-        if (Clock::now() - clock.startOf(number) > lateAfter) ++figures.framesLate;
+        ++framesDrawn;
+        if (Clock::now() - clock.startOf(number) > lateAfter) ++framesLate;
     }
     side.pacing.shown(request);
     seenWaits = waits;
@@ -373,13 +362,13 @@ void GameWindow::Impl::eventLoop() {
         int got;
         if (!deadline) {
             got = SDL_WaitEvent(&e);
-            ++figures.wakeUps;
+            ++wakeUps;
         } else if (*deadline <= now) {
             got = SDL_PollEvent(&e);
         } else {
             const auto ms = std::chrono::ceil<std::chrono::milliseconds>(*deadline - now).count();
             got = SDL_WaitEventTimeout(&e, int(ms));
-            ++figures.wakeUps;
+            ++wakeUps;
         }
         while (got) {
             handle(e);
@@ -448,6 +437,8 @@ std::unique_ptr<GameWindow> GameWindow::open(const Options& options, const VgaFo
 
 int GameWindow::play(SoundOutput* sound, RealTime& time) { return impl_->play(sound, time); }
 
-WindowFigures GameWindow::figures() const { return impl_->figures; }
+WindowFigures GameWindow::figures() const {
+    return {impl_->framesDrawn.load(), impl_->framesLate.load(), impl_->wakeUps.load()};
+}
 
 }  // namespace gourdfray

@@ -36,6 +36,7 @@ public:
     // sound silenced by endProgram on the game's thread).
     int play(SoundOutput* sound, RealTime& time);
 
+    // So far; from any thread.
     WindowFigures figures() const;
 
     struct Impl;
