@@ -25,10 +25,17 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
+double seconds(const timespec& t) { return double(t.tv_sec) + double(t.tv_nsec) / 1e9; }
+
+// The CPU of the whole process but the thread that asks: the window's
+// thread, the game's and SDL's, without the benchmark's own looking and typing.
 double cpuSeconds() {
     rusage u{};
     ::getrusage(RUSAGE_SELF, &u);
-    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+    timespec own{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &own);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6 -
+           seconds(own);
 }
 
 // XTest's one call, from the library xdotool itself uses.
@@ -181,7 +188,7 @@ void BM_WindowShowcase(benchmark::State& state) {
         const Taken a = take(w);
         s.press(0xFF0D);
         std::this_thread::sleep_for(5s);
-        while (s.pixels(0, 0, 720, 150) != title && Clock::now() - lastKey < 180s) std::this_thread::sleep_for(20ms);
+        while (s.pixels(0, 0, 720, 150) != title && Clock::now() - lastKey < 180s) std::this_thread::sleep_for(100ms);
         const Taken b = take(w);
         const double wall = std::chrono::duration<double>(b.at - a.at).count();
         st.counters["seconds"] = wall;

@@ -68,6 +68,74 @@ TEST(WindowLayout, StartsAsLargeAsFitsInFourFifthsOfTheDesktop) {
         EXPECT_EQ(startingWindowSize(c.w, c.h, c.square), c.size) << c.w << "x" << c.h << " square " << c.square;
 }
 
+// A picture whose every pixel differs from its neighbours, scaled.
+struct Scaled {
+    std::vector<Rgb> picture = std::vector<Rgb>(std::size_t(720) * 400);
+    std::vector<std::uint32_t> out;
+    int w, h;
+    Scaled(int width, int height, bool square) : w(width), h(height) {
+        for (int y = 0; y < 400; ++y)
+            for (int x = 0; x < 720; ++x)
+                picture[std::size_t(y) * 720 + x] = {std::uint8_t(x * 7), std::uint8_t(y * 3), std::uint8_t((x + y) & 1 ? 255 : 0)};
+        out.assign(std::size_t(w) * h, 0xDEADBEEF);
+        SharpScaler scaler;
+        scaler.setLayout(layoutPicture(w, h, square));
+        scaler.draw(picture.data(), 0, 399, out.data(), w, PixelFormat32{});
+    }
+    static std::uint32_t packed(Rgb p) { return std::uint32_t(p.red) << 16 | std::uint32_t(p.green) << 8 | p.blue; }
+    // How many rows of the target show exactly this picture line, unmixed, in column 0 .. w.
+    int pureRows(int line, const PixelRect& t) const {
+        int n = 0;
+        for (int y = t.y; y < t.y + t.h; ++y) {
+            bool all = true;
+            for (int x = 0; x < 720 && all; ++x)
+                all = out[std::size_t(y) * w + t.x + x * t.w / 720] == packed(picture[std::size_t(line) * 720 + x]);
+            n += all;
+        }
+        return n;
+    }
+};
+
+TEST(SharpScaler, WholeMultiplesAreExactCopies) {
+    const Scaled s(1440, 800, true);
+    for (int y = 0; y < 800; ++y)
+        for (int x = 0; x < 1440; ++x)
+            ASSERT_EQ(s.out[std::size_t(y) * 1440 + x], Scaled::packed(s.picture[std::size_t(y / 2) * 720 + x / 2]))
+                << x << "," << y;
+}
+
+// At 4:3 every line of the picture takes about the same share of the
+// window's height (the smooth step ripples a little; nearest-neighbour alone
+// would give some lines one row and others two), and with room for two or
+// more whole rows a line keeps rows of its own, unmixed.
+TEST(SharpScaler, EveryLineTakesTheSameShareAt43) {
+    struct Case {
+        int w, h;
+        int pureRowsAtLeast;
+    };
+    for (const Case& c : std::vector<Case>{{720, 540, 0}, {1440, 1080, 1}, {1600, 900, 1}, {2880, 2160, 4}}) {
+        const PictureLayout layout = layoutPicture(c.w, c.h, false);
+        const double share = double(layout.target.h) / 400;
+        SharpScaler scaler;
+        scaler.setLayout(layout);
+        std::vector<std::uint32_t> out(std::size_t(c.w) * c.h);
+        for (int line = 1; line < 399; line += 3) {
+            std::vector<Rgb> picture(std::size_t(720) * 400, Rgb{0, 0, 0});
+            for (int x = 0; x < 720; ++x) picture[std::size_t(line) * 720 + x] = {255, 255, 255};
+            scaler.draw(picture.data(), 0, 399, out.data(), c.w, PixelFormat32{});
+            double coverage = 0;
+            int pure = 0;
+            for (int y = layout.target.y; y < layout.target.y + layout.target.h; ++y) {
+                const std::uint32_t v = out[std::size_t(y) * c.w + layout.target.x + layout.target.w / 2];
+                coverage += double(v & 0xFF) / 255;
+                pure += (v & 0xFF) == 255;
+            }
+            ASSERT_NEAR(coverage, share, 0.25) << c.w << "x" << c.h << " line " << line;
+            ASSERT_GE(pure, c.pureRowsAtLeast) << c.w << "x" << c.h << " line " << line;
+        }
+    }
+}
+
 class ScreenshotTest : public ::testing::Test {
 protected:
     std::filesystem::path dir;
