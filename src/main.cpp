@@ -1,10 +1,13 @@
 // gourdfray: reads the command line and starts the front end it asks for.
+#include <signal.h>
 #include <unistd.h>
 
+#include <functional>
 #include <iostream>
 
 #include "platform/audio/audio.h"
 #include "platform/exit_status.h"
+#include "platform/file_clash.h"
 #include "platform/headless/headless.h"
 #include "platform/options.h"
 #include "platform/picture/vga_font.h"
@@ -15,30 +18,43 @@ using namespace gourdfray;
 
 namespace {
 
-// The speaker and any recordings, on the real clock; null with a line on
-// standard error when a recording's file cannot be written.
-std::unique_ptr<SoundOutput> openSound(const Options& options, RealTime& time, bool& failed) {
-    std::string error;
-    std::unique_ptr<SoundOutput> recordings = openRecordings(options, time, error);
-    failed = !recordings && !error.empty();
-    if (failed) {
-        std::cerr << "gourdfray: " << error << "\n";
-        return nullptr;
+// The speaker and any recordings, on the real clock, around `play`. A
+// recording that fails is told once the screen is the user's again, and the
+// status says so.
+int withSound(const Options& options, const std::function<int(SoundOutput*, RealTime&)>& play) {
+    if (const std::string clash = findFileClash(options); !clash.empty()) {
+        std::cerr << clash << "\n";
+        return exitStatusBadInput;
     }
-    std::vector<std::unique_ptr<SoundOutput>> outputs;
-    outputs.push_back(openSpeaker(options, time));
-    outputs.push_back(std::move(recordings));
-    return fanOut(std::move(outputs));
+    RealTime time;
+    std::string error;
+    RecordingFaults faults;
+    int status;
+    std::string speakerReport;
+    {
+        std::unique_ptr<SoundOutput> recordings = openRecordings(options, time, error, &faults);
+        if (!recordings && !error.empty()) {
+            std::cerr << "gourdfray: " << error << "\n";
+            return exitStatusBadInput;
+        }
+        std::vector<std::unique_ptr<SoundOutput>> outputs;
+        std::string noSpeaker;
+        outputs.push_back(openSpeaker(options, time, &noSpeaker));
+        const SoundOutput* speaker = outputs.back().get();
+        outputs.push_back(std::move(recordings));
+        const std::unique_ptr<SoundOutput> sound = fanOut(std::move(outputs));
+        status = play(sound.get(), time);
+        speakerReport = speaker ? speakerFigures(speaker) : "Speaker: none, " + noSpeaker;
+    }
+    for (const std::string& line : faults.lines) std::cerr << line << "\n";
+    if (options.verbose) std::cerr << speakerReport << "\n";
+    return faults.failed && status == exitStatusEnded ? exitStatusBadInput : status;
 }
 
 int playInTerminal(const Options& options) {
     // Without a terminal there is nothing to play on: no device is opened.
     if (!haveTerminal()) return runTerminal(options);
-    RealTime time;
-    bool failed = false;
-    const std::unique_ptr<SoundOutput> sound = openSound(options, time, failed);
-    if (failed) return exitStatusBadInput;
-    return runTerminal(options, sound.get(), &time);
+    return withSound(options, [&](SoundOutput* sound, RealTime& time) { return runTerminal(options, sound, &time); });
 }
 
 // --window, or started from a desktop's menu: a display and no terminal to
@@ -59,12 +75,8 @@ std::optional<int> playInWindow(const Options& options) {
         std::cerr << "gourdfray: " << error << "; without --window the game plays in the terminal\n";
         return exitStatusBadInput;
     }
-    RealTime time;
-    bool failed = false;
-    std::unique_ptr<SoundOutput> sound = openSound(options, time, failed);
-    if (failed) return exitStatusBadInput;
-    const int status = window->play(sound.get(), time);
-    sound.reset();  // the recordings are complete now
+    const int status =
+        withSound(options, [&](SoundOutput* sound, RealTime& time) { return window->play(sound, time); });
     if (options.verbose) {
         const WindowFigures f = window->figures();
         std::cerr << "gourdfray: window: " << f.framesDrawn << " frames drawn, " << f.framesLate
@@ -76,6 +88,9 @@ std::optional<int> playInWindow(const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A reader that has gone (`| head`) is a failed write like any other,
+    // told and ended with status 2, not a silent death.
+    ::signal(SIGPIPE, SIG_IGN);
     std::string error;
     const std::optional<Options> options = parseOptions(argc, argv, error);
     if (!options) {
