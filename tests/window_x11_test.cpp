@@ -238,16 +238,20 @@ TEST(WindowWithoutDisplay, SaysWhyInOneLineWithStatus2) {
         std::map<std::string, std::string> env;
         std::string says;
     };
-    const std::map<std::string, std::string> noDisplay = {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"SDL_VIDEODRIVER", ""}};
+    const std::string suppressions = "print_suppressions=0:suppressions=" GOURDFRAY_SOURCE_DIR "/tests/support/window.lsan";
+    const std::map<std::string, std::string> noDisplay = {
+        {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"SDL_VIDEODRIVER", ""}, {"LSAN_OPTIONS", suppressions}};
     const std::vector<Case> cases = {
         {{"--window"}, noDisplay,
          "gourdfray: no display to open a window on (DISPLAY and WAYLAND_DISPLAY are not set); without --window the "
          "game plays in the terminal\n"},
         {{"--window", "--font", (dir / "bad.psf").string()}, noDisplay,
          "gourdfray: " + (dir / "bad.psf").string() + ": not a PSF font; the console-data package has the PC's font\n"},
-        {{"--window"}, {{"DISPLAY", ":999"}, {"WAYLAND_DISPLAY", ""}, {"SDL_VIDEODRIVER", "x11"}}, "gourdfray: cannot open a window: "},
+        {{"--window"}, {{"DISPLAY", ":999"}, {"WAYLAND_DISPLAY", ""}, {"SDL_VIDEODRIVER", "x11"}, {"LSAN_OPTIONS", suppressions}},
+         "gourdfray: cannot open a window: "},
         // A display, but the terminal asked for: without one, the terminal's message.
-        {{"--terminal"}, {{"DISPLAY", ":999"}}, "gourdfray needs a terminal; see --help for --headless\n"},
+        {{"--terminal"}, {{"DISPLAY", ":999"}, {"LSAN_OPTIONS", suppressions}},
+         "gourdfray needs a terminal; see --help for --headless\n"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args = c.args;

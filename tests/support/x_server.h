@@ -205,6 +205,7 @@ public:
         more["WAYLAND_DISPLAY"] = "";
         more["SDL_VIDEODRIVER"] = "x11";
         more["SDL_AUDIODRIVER"] = "dummy";
+        more["LSAN_OPTIONS"] = "print_suppressions=0:suppressions=" GOURDFRAY_SOURCE_DIR "/tests/support/window.lsan";
         return environmentWith(more);
     }
 
