@@ -86,7 +86,6 @@ void runWindow(benchmark::State& state, bool squarePixels, const Drive& drive) {
     if (!font) return state.SkipWithError(error.c_str());
     Options options;
     options.window = true;
-    options.mute = true;
     options.squarePixels = squarePixels;
     std::unique_ptr<GameWindow> window = GameWindow::open(options, *font, error);
     if (!window) return state.SkipWithError(error.c_str());

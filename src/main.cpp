@@ -6,6 +6,7 @@
 #include <iostream>
 
 #include "platform/audio/audio.h"
+#include "platform/audio/speaker.h"
 #include "platform/exit_status.h"
 #include "platform/file_clash.h"
 #include "platform/headless/headless.h"
@@ -18,10 +19,12 @@ using namespace gourdfray;
 
 namespace {
 
+using Play = std::function<int(SoundOutput*, RealTime&, std::function<void(const SoundSetting&)>)>;
+
 // The speaker and any recordings, on the real clock, around `play`. A
-// recording that fails is told once the screen is the user's again, and the
-// status says so.
-int withSound(const Options& options, const std::function<int(SoundOutput*, RealTime&)>& play) {
+// recording that fails, or a speaker that could not be opened, is told once
+// the screen is the user's again, and for a recording the status says so.
+int withSound(const Options& options, const char* program, const Play& play) {
     if (const std::string clash = findFileClash(options); !clash.empty()) {
         std::cerr << clash << "\n";
         return exitStatusBadInput;
@@ -29,6 +32,7 @@ int withSound(const Options& options, const std::function<int(SoundOutput*, Real
     RealTime time;
     std::string error;
     RecordingFaults faults;
+    std::string noSound;
     int status;
     std::string speakerReport;
     {
@@ -37,30 +41,45 @@ int withSound(const Options& options, const std::function<int(SoundOutput*, Real
             std::cerr << "gourdfray: " << error << "\n";
             return exitStatusBadInput;
         }
+        // Opened even with --mute, so that Alt+M can bring the sound in.
+        auto speaker = std::make_unique<Speaker>(time, options.volume, !options.verbose);
+        if (speaker->opened()) {
+            speaker->setMuted(options.mute);
+        } else {
+            noSound = speaker->why();
+            speaker.reset();
+        }
+        Speaker* const loudness = speaker.get();
         std::vector<std::unique_ptr<SoundOutput>> outputs;
-        std::string noSpeaker;
-        outputs.push_back(openSpeaker(options, time, &noSpeaker));
-        const SoundOutput* speaker = outputs.back().get();
+        outputs.push_back(std::move(speaker));
         outputs.push_back(std::move(recordings));
         const std::unique_ptr<SoundOutput> sound = fanOut(std::move(outputs));
-        status = play(sound.get(), time);
-        speakerReport = speaker ? speakerFigures(speaker) : "Speaker: none, " + noSpeaker;
+        status = play(sound.get(), time, [loudness](const SoundSetting& s) {
+            if (loudness) loudness->apply(s);
+        });
+        speakerReport = loudness ? loudness->figures() : "Speaker: none, " + noSound;
     }
+    if (!noSound.empty() && !options.mute)
+        std::cerr << "gourdfray: the game played without sound: " << noSound << ". " << program
+                  << " --audio-check says more.\n";
     for (const std::string& line : faults.lines) std::cerr << line << "\n";
     if (options.verbose) std::cerr << speakerReport << "\n";
     return faults.failed && status == exitStatusEnded ? exitStatusBadInput : status;
 }
 
-int playInTerminal(const Options& options) {
-    // Without a terminal there is nothing to play on: no device is opened.
-    if (!haveTerminal()) return runTerminal(options);
-    return withSound(options, [&](SoundOutput* sound, RealTime& time) { return runTerminal(options, sound, &time); });
+int playInTerminal(const Options& options, const char* program) {
+    // Without a terminal that can show the game nothing is opened: the
+    // terminal's front end says what is wrong.
+    if (terminalCannotShowGame()) return runTerminal(options);
+    return withSound(options, program, [&](SoundOutput* sound, RealTime& time, auto soundChanged) {
+        return runTerminal(options, sound, &time, std::move(soundChanged));
+    });
 }
 
 // --window, or started from a desktop's menu: a display and no terminal to
 // type in. Nothing when the window cannot open and the terminal is to be
 // tried instead.
-std::optional<int> playInWindow(const Options& options) {
+std::optional<int> playInWindow(const Options& options, const char* program) {
     const bool asked = options.window;
     if (!asked && (options.terminal || ::isatty(STDIN_FILENO) || !haveDisplay())) return std::nullopt;
     std::string error;
@@ -75,12 +94,13 @@ std::optional<int> playInWindow(const Options& options) {
         std::cerr << "gourdfray: " << error << "; without --window the game plays in the terminal\n";
         return exitStatusBadInput;
     }
-    const int status =
-        withSound(options, [&](SoundOutput* sound, RealTime& time) { return window->play(sound, time); });
+    const int status = withSound(options, program, [&](SoundOutput* sound, RealTime& time, auto soundChanged) {
+        return window->play(sound, time, std::move(soundChanged));
+    });
     if (options.verbose) {
         const WindowFigures f = window->figures();
-        std::cerr << "gourdfray: window: " << f.framesDrawn << " frames drawn, " << f.framesLate
-                  << " late, " << f.wakeUps << " wake-ups\n";
+        std::cerr << "gourdfray: window: " << f.framesDrawn << " frames drawn, " << f.framesLate << " late, "
+                  << f.wakeUps << " wake-ups\n";
     }
     return status;
 }
@@ -108,8 +128,8 @@ int main(int argc, char** argv) {
     try {
         if (options->audioCheck) return runAudioCheck(*options);
         if (options->headless) return runHeadless(*options);
-        if (const std::optional<int> status = playInWindow(*options)) return *status;
-        return playInTerminal(*options);
+        if (const std::optional<int> status = playInWindow(*options, argv[0])) return *status;
+        return playInTerminal(*options, argv[0]);
     } catch (const std::exception& e) {
         std::cerr << "gourdfray: " << e.what() << "\n";
         return exitStatusFault;

@@ -191,14 +191,25 @@ TEST_F(WindowOnX, ShowsTheRenderersPictureOfEachScreenTyped) {
 }
 
 // Started with no options, no terminal and a display, as from a desktop's
-// menu: the window, and QUIT ends it with status 0.
-TEST_F(WindowOnX, OpensWithoutATerminalAndEndsAtQuit) {
+// menu: the window. Alt+M mutes and says so in the title, and again brings
+// the sound back; Ctrl+C at the prompt is Break, and the key after it ends
+// the game with 0.
+TEST_F(WindowOnX, OpensWithoutATerminalTakesTheSoundKeysAndBreaks) {
     const std::string window = startGame({});
     ASSERT_FALSE(window.empty());
-    const std::vector<ConsoleState> screens = headlessScreens("");
-    ASSERT_FALSE(screens.empty());
-    type("quit");
-    key("Return");
+    const auto titleIs = [&](const std::string& title) {
+        return waitFor(window, [&](const Screenshot&) {
+                   return x->tool({"xdotool", "getwindowname", window}).value_or("") == title + "\n";
+               })
+            .has_value();
+    };
+    key("alt+m");
+    EXPECT_TRUE(titleIs("Gourdfray (muted)"));
+    key("alt+m");
+    EXPECT_TRUE(titleIs("Gourdfray"));
+    type("Bo");
+    key("ctrl+c");
+    key("space");
     EXPECT_EQ(gameEnds(), exitStatusEnded) << err();
 }
 

@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <exception>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -18,6 +19,7 @@
 #include "platform/picture/screen_picture.h"
 #include "platform/realtime/frame_clock.h"
 #include "platform/realtime/key_queue.h"
+#include "platform/realtime/sound_keys.h"
 #include "platform/window/scaling.h"
 #include "platform/window/screenshot.h"
 #include "platform/window/window_keys.h"
@@ -28,7 +30,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr const char* windowTitle = "Gourdfray";
 constexpr auto titleNoticeTime = std::chrono::seconds(2);
 // While the game winds down after the window was closed, it is nudged again
 // this often, in case a nudge came between its looks.
@@ -46,8 +47,14 @@ void wakeEventLoop() {
 // What the game's thread shares with the window's: the keys, whether the
 // game waits for one, the banner's pacing, and whether the window closed.
 struct GameSide {
-    explicit GameSide(bool paceScrolls) : pacing(paceScrolls) {}
+    explicit GameSide(const Options& o)
+        : soundKeys({o.volume, o.mute}, [this](const SoundSetting& setting) { soundChanged(setting); }),
+          queue(!o.noTypeAhead, {[this](const Key& k) { return soundKeys.take(k); }, {}}),
+          pacing(!o.fastBanner) {}
 
+    // Alt+M, Alt+- and Alt+=: on the window's thread, which pushes the keys.
+    std::function<void(const SoundSetting&)> soundChanged;
+    SoundKeys soundKeys;
     KeyQueue queue;
     ScrollPacing pacing;
     std::atomic<bool> waitingForKey{false};
@@ -75,6 +82,7 @@ struct GameSide {
 class WindowKeys final : public KeySource {
 public:
     explicit WindowKeys(GameSide& side) : side_(side) {}
+    void waiting(WaitKind kind) override { side_.queue.waiting(kind); }
     std::optional<Key> nextKey() override {
         side_.endIfClosed();
         ++side_.waitsBegun;
@@ -141,7 +149,7 @@ bool haveDisplay() {
 }
 
 struct GameWindow::Impl {
-    Impl(const Options& o, const VgaFont& f) : options(o), font(f), picture(f), side(!o.fastBanner) {}
+    Impl(const Options& o, const VgaFont& f) : options(o), font(f), picture(f), side(o) {}
     ~Impl() {
         if (canvas) SDL_FreeSurface(canvas);
         if (window) SDL_DestroyWindow(window);
@@ -149,7 +157,7 @@ struct GameWindow::Impl {
     }
 
     bool create(std::string& error);
-    int play(SoundOutput* sound, RealTime& time);
+    int play(SoundOutput* sound, RealTime& time, std::function<void(const SoundSetting&)> soundChanged);
     void eventLoop();
     void handle(const SDL_Event& e);
     void frame(std::uint64_t number);
@@ -177,6 +185,7 @@ struct GameWindow::Impl {
     bool blinking = false, cursorShown = false;
     std::optional<std::uint64_t> lastFrame;
     std::uint64_t seenWaits = ~std::uint64_t(0);
+    std::string title;  // Gourdfray, or Gourdfray (muted)
     std::optional<Clock::time_point> titleNoticeUntil;
     Clock::time_point lastNudge{};
     std::vector<Key> keys;
@@ -199,7 +208,8 @@ bool GameWindow::Impl::create(std::string& error) {
     SDL_Rect desktop{0, 0, 1024, 768};
     SDL_GetDisplayUsableBounds(0, &desktop);
     const WindowSize size = startingWindowSize(desktop.w, desktop.h, options.squarePixels);
-    window = SDL_CreateWindow(windowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.w, size.h,
+    title = soundTitle({options.volume, options.mute});
+    window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.w, size.h,
                               SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!window) {
         error = std::string("cannot open a window: ") + SDL_GetError();
@@ -215,7 +225,7 @@ bool GameWindow::Impl::create(std::string& error) {
 }
 
 void GameWindow::Impl::setTitleNotice(const std::string& text) {
-    SDL_SetWindowTitle(window, (std::string(windowTitle) + " - " + text).c_str());
+    SDL_SetWindowTitle(window, (title + " - " + text).c_str());
     titleNoticeUntil = Clock::now() + titleNoticeTime;
 }
 
@@ -378,7 +388,7 @@ void GameWindow::Impl::eventLoop() {
 
         const auto after = Clock::now();
         if (titleNoticeUntil && after >= *titleNoticeUntil) {
-            SDL_SetWindowTitle(window, windowTitle);
+            SDL_SetWindowTitle(window, title.c_str());
             titleNoticeUntil.reset();
         }
         if (side.closing) {
@@ -393,7 +403,13 @@ void GameWindow::Impl::eventLoop() {
     }
 }
 
-int GameWindow::Impl::play(SoundOutput* sound, RealTime& time) {
+int GameWindow::Impl::play(SoundOutput* sound, RealTime& time,
+                           std::function<void(const SoundSetting&)> soundChanged) {
+    side.soundChanged = [this, changed = std::move(soundChanged)](const SoundSetting& s) {
+        if (changed) changed(s);
+        title = soundTitle(s);
+        if (!titleNoticeUntil) SDL_SetWindowTitle(window, title.c_str());
+    };
     WindowKeys windowKeys(side);
     WindowTime windowTime(side, time);
     WindowDisplay display(side);
@@ -435,7 +451,9 @@ std::unique_ptr<GameWindow> GameWindow::open(const Options& options, const VgaFo
     return std::unique_ptr<GameWindow>(new GameWindow(std::move(impl)));
 }
 
-int GameWindow::play(SoundOutput* sound, RealTime& time) { return impl_->play(sound, time); }
+int GameWindow::play(SoundOutput* sound, RealTime& time, std::function<void(const SoundSetting&)> soundChanged) {
+    return impl_->play(sound, time, std::move(soundChanged));
+}
 
 WindowFigures GameWindow::figures() const {
     return {impl_->framesDrawn.load(), impl_->framesLate.load(), impl_->wakeUps.load()};

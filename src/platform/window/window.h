@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -11,6 +12,7 @@
 #include "platform/options.h"
 #include "platform/picture/vga_font.h"
 #include "platform/realtime/real_time.h"
+#include "platform/realtime/sound_keys.h"
 
 namespace gourdfray {
 
@@ -31,10 +33,12 @@ public:
     static std::unique_ptr<GameWindow> open(const Options& options, const VgaFont& font, std::string& error);
     ~GameWindow();
 
-    // Plays gameLoop with these keys, this clock and this sound until the
-    // game ends (its status) or the window is closed (0, as at QUIT: the
-    // sound silenced by endProgram on the game's thread).
-    int play(SoundOutput* sound, RealTime& time);
+    // Plays gameLoop with the window's keys, this clock and this sound until
+    // the game ends (its status) or the window is closed (0, as at QUIT: the
+    // sound silenced by endProgram on the game's thread). The sound keys
+    // (Alt+M, Alt+-, Alt+=) change the title and call `soundChanged` (the
+    // speaker's level).
+    int play(SoundOutput* sound, RealTime& time, std::function<void(const SoundSetting&)> soundChanged = {});
 
     // So far; from any thread.
     WindowFigures figures() const;
