@@ -162,13 +162,16 @@ TEST_F(WindowOnX, ShowsTheRenderersPictureOfEachScreenTyped) {
     key("ctrl+F5");
     const auto saved = [&]() -> std::optional<std::filesystem::path> {
         for (const auto& entry : std::filesystem::directory_iterator(dir))
-            if (entry.path().filename().string().rfind("gourdfray-", 0) == 0) return entry.path();
+            if (entry.path().filename().string().rfind("gourdfray-", 0) == 0 && entry.path().extension() == ".png")
+                return entry.path();
         return std::nullopt;
     };
     const auto until = std::chrono::steady_clock::now() + 10s;
     while (!saved() && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(50ms);
     ASSERT_TRUE(saved()) << "no screenshot in the pictures folder";
-    EXPECT_EQ(x->tool({"xdotool", "getwindowname", window}).value_or("").rfind("Gourdfray - saved gourdfray-", 0), 0u);
+    EXPECT_TRUE(waitFor(window, [&](const Screenshot&) {
+        return x->tool({"xdotool", "getwindowname", window}).value_or("").rfind("Gourdfray - saved gourdfray-", 0) == 0;
+    })) << "the title does not say so";
     std::string error;
     const std::optional<RgbImage> png = readPng(saved()->string(), error);
     ASSERT_TRUE(png) << error;
