@@ -12,6 +12,7 @@
 #include "platform/headless/headless.h"
 #include "platform/options.h"
 #include "platform/picture/vga_font.h"
+#include "platform/replay/real_run.h"
 #include "platform/terminal/terminal.h"
 #include "platform/window/window.h"
 
@@ -19,11 +20,13 @@ using namespace gourdfray;
 
 namespace {
 
-using Play = std::function<int(SoundOutput*, RealTime&, std::function<void(const SoundSetting&)>)>;
+using Play = std::function<int(SoundOutput*, RealTime&, std::function<void(const SoundSetting&)>, RealRun*)>;
 
-// The speaker and any recordings, on the real clock, around `play`. A
-// recording that fails, or a speaker that could not be opened, is told once
-// the screen is the user's again, and for a recording the status says so.
+// The speaker on the steady clock; the game, its recordings and any
+// --record or --replay on the game's clock, around `play` (the terminal or
+// the window). A recording that fails, or a speaker that could not be
+// opened, is told once the screen is the user's again, and for a recording
+// the status says so.
 int withSound(const Options& options, const char* program, const Play& play) {
     if (const std::string clash = findFileClash(options); !clash.empty()) {
         std::cerr << clash << "\n";
@@ -31,12 +34,17 @@ int withSound(const Options& options, const char* program, const Play& play) {
     }
     RealTime time;
     std::string error;
+    const std::unique_ptr<RealRun> run = RealRun::open(options, time, error);
+    if (!run) {
+        std::cerr << "gourdfray: " << error << "\n";
+        return exitStatusBadInput;
+    }
     RecordingFaults faults;
     std::string noSound;
     int status;
     std::string speakerReport;
     {
-        std::unique_ptr<SoundOutput> recordings = openRecordings(options, time, error, &faults);
+        std::unique_ptr<SoundOutput> recordings = openRecordings(options, run->time(), error, &faults);
         if (!recordings && !error.empty()) {
             std::cerr << "gourdfray: " << error << "\n";
             return exitStatusBadInput;
@@ -54,9 +62,12 @@ int withSound(const Options& options, const char* program, const Play& play) {
         outputs.push_back(std::move(speaker));
         outputs.push_back(std::move(recordings));
         const std::unique_ptr<SoundOutput> sound = fanOut(std::move(outputs));
-        status = play(sound.get(), time, [loudness](const SoundSetting& s) {
-            if (loudness) loudness->apply(s);
-        });
+        status = play(
+            sound.get(), time,
+            [loudness](const SoundSetting& s) {
+                if (loudness) loudness->apply(s);
+            },
+            run.get());
         speakerReport = loudness ? loudness->figures() : "Speaker: none, " + noSound;
     }
     if (!noSound.empty() && !options.mute)
@@ -64,6 +75,7 @@ int withSound(const Options& options, const char* program, const Play& play) {
                   << " --audio-check says more.\n";
     for (const std::string& line : faults.lines) std::cerr << line << "\n";
     if (options.verbose) std::cerr << speakerReport << "\n";
+    status = run->finish(std::cerr).value_or(status);
     return faults.failed && status == exitStatusEnded ? exitStatusBadInput : status;
 }
 
@@ -71,8 +83,8 @@ int playInTerminal(const Options& options, const char* program) {
     // Without a terminal that can show the game nothing is opened: the
     // terminal's front end says what is wrong.
     if (terminalCannotShowGame()) return runTerminal(options);
-    return withSound(options, program, [&](SoundOutput* sound, RealTime& time, auto soundChanged) {
-        return runTerminal(options, sound, &time, std::move(soundChanged));
+    return withSound(options, program, [&](SoundOutput* sound, RealTime& time, auto soundChanged, RealRun* run) {
+        return runTerminal(options, sound, &time, std::move(soundChanged), run);
     });
 }
 
@@ -94,9 +106,10 @@ std::optional<int> playInWindow(const Options& options, const char* program) {
         std::cerr << "gourdfray: " << error << "; without --window the game plays in the terminal\n";
         return exitStatusBadInput;
     }
-    const int status = withSound(options, program, [&](SoundOutput* sound, RealTime& time, auto soundChanged) {
-        return window->play(sound, time, std::move(soundChanged));
-    });
+    const int status =
+        withSound(options, program, [&](SoundOutput* sound, RealTime& time, auto soundChanged, RealRun* run) {
+            return window->play(sound, time, std::move(soundChanged), run);
+        });
     if (options.verbose) {
         const WindowFigures f = window->figures();
         std::cerr << "gourdfray: window: " << f.framesDrawn << " frames drawn, " << f.framesLate << " late, "

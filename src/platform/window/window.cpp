@@ -20,6 +20,7 @@
 #include "platform/realtime/frame_clock.h"
 #include "platform/realtime/key_queue.h"
 #include "platform/realtime/sound_keys.h"
+#include "platform/replay/real_run.h"
 #include "platform/window/scaling.h"
 #include "platform/window/screenshot.h"
 #include "platform/window/window_keys.h"
@@ -61,15 +62,9 @@ struct GameSide {
     std::atomic<std::uint64_t> waitsBegun{0};
     std::atomic<bool> closing{false};
     std::atomic<bool> ended{false};
-    std::mutex sleepMutex;
-    std::condition_variable sleepWake;
 
     void close() {
-        {
-            std::lock_guard lock(sleepMutex);
-            closing = true;
-        }
-        sleepWake.notify_all();
+        closing = true;
         pacing.stop();
         queue.push({Key::special(KeyName::Other)});
     }
@@ -79,16 +74,18 @@ struct GameSide {
     }
 };
 
+// The keys the game gets (the queue, or a replay's script around it), with
+// the window told when the game begins and ends a wait.
 class WindowKeys final : public KeySource {
 public:
-    explicit WindowKeys(GameSide& side) : side_(side) {}
-    void waiting(WaitKind kind) override { side_.queue.waiting(kind); }
+    WindowKeys(GameSide& side, KeySource& inner) : side_(side), inner_(inner) {}
+    void waiting(WaitKind kind) override { inner_.waiting(kind); }
     std::optional<Key> nextKey() override {
         side_.endIfClosed();
         ++side_.waitsBegun;
         side_.waitingForKey = true;
         wakeEventLoop();  // the screen as it stands now is the one to show
-        const Key k = *side_.queue.nextKey();
+        const std::optional<Key> k = inner_.nextKey();
         side_.waitingForKey = false;
         wakeEventLoop();  // the game goes on: frames again
         side_.endIfClosed();
@@ -97,28 +94,25 @@ public:
 
 private:
     GameSide& side_;
+    KeySource& inner_;
 };
 
-// The real clock, with sleeps that end when the window closes.
+// The game's clock. With a keyboard attached the Console sleeps in
+// hundredths (for Break), so a closed window is seen within one.
 class WindowTime final : public TimeSource {
 public:
-    WindowTime(GameSide& side, RealTime& time) : side_(side), time_(time) {}
-    Ticks now() override { return time_.now(); }
+    WindowTime(GameSide& side, TimeSource& inner) : side_(side), inner_(inner) {}
+    Ticks now() override { return inner_.now(); }
     void sleepUntil(Ticks t) override {
         side_.endIfClosed();
-        const auto until = time_.toTimePoint(t);
-        {
-            std::unique_lock lock(side_.sleepMutex);
-            side_.sleepWake.wait_until(lock, until, [&] { return side_.closing.load(); });
-        }
+        inner_.sleepUntil(t);
         side_.endIfClosed();
-        while (Clock::now() < until) std::this_thread::sleep_until(until);
     }
-    std::int32_t timeOfDayHundredths() override { return time_.timeOfDayHundredths(); }
+    std::int32_t timeOfDayHundredths() override { return inner_.timeOfDayHundredths(); }
 
 private:
     GameSide& side_;
-    RealTime& time_;
+    TimeSource& inner_;
 };
 
 class WindowDisplay final : public Display {
@@ -157,7 +151,7 @@ struct GameWindow::Impl {
     }
 
     bool create(std::string& error);
-    int play(SoundOutput* sound, RealTime& time, std::function<void(const SoundSetting&)> soundChanged);
+    int play(SoundOutput* sound, RealTime& time, std::function<void(const SoundSetting&)> soundChanged, RealRun* run);
     void eventLoop();
     void handle(const SDL_Event& e);
     void frame(std::uint64_t number);
@@ -404,16 +398,17 @@ void GameWindow::Impl::eventLoop() {
 }
 
 int GameWindow::Impl::play(SoundOutput* sound, RealTime& time,
-                           std::function<void(const SoundSetting&)> soundChanged) {
+                           std::function<void(const SoundSetting&)> soundChanged, RealRun* run) {
     side.soundChanged = [this, changed = std::move(soundChanged)](const SoundSetting& s) {
         if (changed) changed(s);
         title = soundTitle(s);
         if (!titleNoticeUntil) SDL_SetWindowTitle(window, title.c_str());
     };
-    WindowKeys windowKeys(side);
-    WindowTime windowTime(side, time);
     WindowDisplay display(side);
-    installHost({&windowKeys, &windowTime, &display, sound});
+    const Host inner = run ? run->host(side.queue, display, sound) : Host{&side.queue, &time, &display, sound};
+    WindowKeys windowKeys(side, *inner.keys);
+    WindowTime windowTime(side, *inner.time);
+    installHost({&windowKeys, &windowTime, inner.display, inner.sound});
     SDL_ShowWindow(window);
     SDL_RaiseWindow(window);
     SDL_StartTextInput();
@@ -451,8 +446,9 @@ std::unique_ptr<GameWindow> GameWindow::open(const Options& options, const VgaFo
     return std::unique_ptr<GameWindow>(new GameWindow(std::move(impl)));
 }
 
-int GameWindow::play(SoundOutput* sound, RealTime& time, std::function<void(const SoundSetting&)> soundChanged) {
-    return impl_->play(sound, time, std::move(soundChanged));
+int GameWindow::play(SoundOutput* sound, RealTime& time, std::function<void(const SoundSetting&)> soundChanged,
+                     RealRun* run) {
+    return impl_->play(sound, time, std::move(soundChanged), run);
 }
 
 WindowFigures GameWindow::figures() const {

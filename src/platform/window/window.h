@@ -16,6 +16,8 @@
 
 namespace gourdfray {
 
+class RealRun;
+
 // A display to open the window on: DISPLAY or WAYLAND_DISPLAY is set (or
 // SDL_VIDEODRIVER names a driver of the user's choice).
 bool haveDisplay();
@@ -37,8 +39,10 @@ public:
     // the game ends (its status) or the window is closed (0, as at QUIT: the
     // sound silenced by endProgram on the game's thread). The sound keys
     // (Alt+M, Alt+-, Alt+=) change the title and call `soundChanged` (the
-    // speaker's level).
-    int play(SoundOutput* sound, RealTime& time, std::function<void(const SoundSetting&)> soundChanged = {});
+    // speaker's level). With `run` (--record, --replay) the game plays
+    // through it, on its clock.
+    int play(SoundOutput* sound, RealTime& time, std::function<void(const SoundSetting&)> soundChanged = {},
+             RealRun* run = nullptr);
 
     // So far; from any thread.
     WindowFigures figures() const;
