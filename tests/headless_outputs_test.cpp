@@ -21,9 +21,12 @@
 
 #include "platform/exit_status.h"
 #include "support/program.h"
+#include "support/shell.h"
 
 namespace gourdfray {
 namespace {
+
+using gourdfray::testing::shell;
 
 namespace fs = std::filesystem;
 using testing::ProgramTest;
@@ -186,18 +189,6 @@ TEST_F(ProgramTest, onAFullDiskARecordingKeepsWhatLandedWhole) {
         else EXPECT_EQ(cut.back(), '\n') << "whole lines only";
         fs::remove(full);
     }
-}
-
-std::string shell(const std::string& command, int* status) {
-    std::string out;
-    FILE* p = ::popen(command.c_str(), "r");
-    if (!p) return out;
-    char buffer[4096];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
-    const int s = ::pclose(p);
-    *status = WIFEXITED(s) ? WEXITSTATUS(s) : -1;
-    return out;
 }
 
 // Into a pipe the WAV is one stream, a header of unknown length and then

@@ -17,37 +17,17 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include "support/shell.h"
 
 namespace {
+
+using gourdfray::testing::shell;
+using gourdfray::testing::shellQuoted;
+using gourdfray::testing::readFile;
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
-
-std::string quoted(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-std::string shell(const std::string& command, int* status = nullptr) {
-    std::string out;
-    FILE* p = ::popen(command.c_str(), "r");
-    if (!p) return out;
-    std::array<char, 4096> buffer;
-    std::size_t n;
-    while ((n = std::fread(buffer.data(), 1, buffer.size(), p)) > 0) out.append(buffer.data(), n);
-    const int s = ::pclose(p);
-    if (status) *status = WIFEXITED(s) ? WEXITSTATUS(s) : -1;
-    return out;
-}
-
-std::string readFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 std::vector<std::string> linesOf(const std::string& text) {
     std::vector<std::string> lines;
@@ -65,10 +45,10 @@ public:
         dir_ = fs::temp_directory_path() / socket_;
         fs::create_directories(dir_);
         std::ofstream(dir_ / "tmux.conf") << "set -g status off\nset -g default-terminal tmux-256color\n";
-        const std::string command = "cd " + quoted(dir_.string()) + " && env COLORTERM=truecolor LC_ALL=C.UTF-8 " +
-                                    quoted(GOURDFRAY_BINARY) + " " + arguments + "; echo $? > status; exec sleep 600";
+        const std::string command = "cd " + shellQuoted(dir_.string()) + " && env COLORTERM=truecolor LC_ALL=C.UTF-8 " +
+                                    shellQuoted(GOURDFRAY_BINARY) + " " + arguments + "; echo $? > status; exec sleep 600";
         int status = -1;
-        tmux("-f " + quoted((dir_ / "tmux.conf").string()) + " new-session -d -s game -x 80 -y 25 " + quoted(command),
+        tmux("-f " + shellQuoted((dir_ / "tmux.conf").string()) + " new-session -d -s game -x 80 -y 25 " + shellQuoted(command),
              &status);
         started_ = status == 0;
         socketPath_ = tmux("display -p -t game '#{socket_path}'");
@@ -89,7 +69,7 @@ public:
     std::string text() const { return tmux("capture-pane -p -N -t game"); }
     bool cursorShown() const { return tmux("display -p -t game '#{cursor_flag}'") == "1\n"; }
     void send(const std::string& key) const { tmux("send-keys -t game " + key); }
-    void type(const std::string& text) const { tmux("send-keys -t game -l " + quoted(text)); }
+    void type(const std::string& text) const { tmux("send-keys -t game -l " + shellQuoted(text)); }
     std::string file(const std::string& name) const { return readFile(dir_ / name); }
     bool ended() const { return fs::exists(dir_ / "status") && fs::file_size(dir_ / "status") > 0; }
 
@@ -322,7 +302,7 @@ struct Checked {
 void expectReplayMatches(const Pane& pane, const std::vector<Capture>& captures, Checked* checked = nullptr) {
     ASSERT_TRUE(pane.ended());
     EXPECT_EQ(pane.file("status"), "0\n");
-    const std::string run = "cd " + quoted(pane.dir().string()) + " && " + quoted(GOURDFRAY_BINARY) +
+    const std::string run = "cd " + shellQuoted(pane.dir().string()) + " && " + shellQuoted(GOURDFRAY_BINARY) +
                             " --headless --keys game.keys --dump replay.dump --sound-log replay.log 2>replay.err";
     int status = -1;
     shell(run, &status);
@@ -424,7 +404,7 @@ TEST(ReplayTmux, ReplayShowsTheGameAtItsOwnPace) {
     std::string keys = recorded.file("game.keys");
     keys.resize(keys.rfind("{Check "));
     std::ofstream(recorded.dir() / "cut.keys") << keys;
-    Pane replay("watch", "--mute --replay " + quoted((recorded.dir() / "cut.keys").string()));
+    Pane replay("watch", "--mute --replay " + shellQuoted((recorded.dir() / "cut.keys").string()));
     ASSERT_TRUE(replay.started());
     // The name typed letter by letter, at the pace it was typed.
     auto instant = [&](const std::string& key) {

@@ -12,24 +12,15 @@
 
 #include "support/program.h"
 #include "support/wav.h"
+#include "support/shell.h"
 
 namespace gourdfray {
 namespace {
 
+using gourdfray::testing::shell;
+
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
-
-std::string shell(const std::string& command, int* status = nullptr) {
-    std::string out;
-    FILE* p = ::popen(command.c_str(), "r");
-    if (!p) return out;
-    char buffer[4096];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
-    const int s = ::pclose(p);
-    if (status) *status = WIFEXITED(s) ? WEXITSTATUS(s) : -1;
-    return out;
-}
 
 // The lengths of the runs of sound, each ended by at least 1 ms of silence
 // (or by the end of the recording).

@@ -19,39 +19,18 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include "support/shell.h"
 
 namespace {
+
+using gourdfray::testing::shell;
+using gourdfray::testing::shellQuoted;
+using gourdfray::testing::readFile;
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 constexpr auto patience = 60s;  // for a screen to appear; generous on a busy machine
-
-std::string shellQuoted(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-// Runs a shell command; its standard output, and its status in `status`.
-std::string shell(const std::string& command, int* status = nullptr) {
-    std::string out;
-    FILE* p = ::popen(command.c_str(), "r");
-    if (!p) return out;
-    std::array<char, 4096> buffer;
-    std::size_t n;
-    while ((n = std::fread(buffer.data(), 1, buffer.size(), p)) > 0) out.append(buffer.data(), n);
-    const int s = ::pclose(p);
-    if (status) *status = WIFEXITED(s) ? WEXITSTATUS(s) : -1;
-    return out;
-}
-
-std::string readFile(const fs::path& p) {
-    std::ifstream in(p);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 // One cell of a captured pane, with the colours tmux reported for it.
 struct Shown {
