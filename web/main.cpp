@@ -1,0 +1,156 @@
+// The game in a browser tab. The game runs on the page's own thread; every
+// wait it makes (for a key, for the speaker, for a frame of the banner) is
+// an asynchronous call into the page (library.js) that Asyncify unwinds and
+// resumes, so the page goes on drawing and listening in between.
+#include <emscripten/emscripten.h>
+
+#include <cmath>
+#include <cstdint>
+#include <deque>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "console/sound.h"
+#include "game/game_state.h"
+#include "platform/picture/screen_picture.h"
+#include "platform/picture/vga_font.h"
+#include "platform/web/dom_keys.h"
+
+extern "C" {
+// library.js: the page's side.
+void gourdfray_page_wait_key();             // returns once a key may be there
+double gourdfray_page_now_ms();             // since the game's clock started
+void gourdfray_page_sleep_until(double ms); // returns once the clock is there
+int gourdfray_page_time_of_day();           // hundredths since midnight
+void gourdfray_page_waiting(int kind);
+void gourdfray_page_before_scroll();        // returns once the screen was shown
+void gourdfray_page_play(int kind, int frequencyHz, double lengthCounts, double startTicks,
+                         double nowTicks);
+void gourdfray_page_silence(double atTicks, double nowTicks);
+void gourdfray_page_ended(int status, const char* message);
+}
+
+namespace gourdfray {
+namespace {
+
+class PageKeys final : public KeySource {
+public:
+    std::optional<Key> nextKey() override {
+        while (keys.empty()) gourdfray_page_wait_key();
+        const Key k = keys.front();
+        keys.pop_front();
+        return k;
+    }
+    std::deque<Key> keys;
+};
+
+Ticks ticksAt(double ms) { return static_cast<Ticks>(std::floor(ms * (ticksPerSecond / 1000.0))); }
+
+class PageTime final : public TimeSource {
+public:
+    Ticks now() override { return ticksAt(gourdfray_page_now_ms()); }
+    void sleepUntil(Ticks t) override {
+        // The first tick at or after t, in milliseconds; the page sleeps
+        // until its clock reads at least that.
+        const double ms = double(t) * 1000.0 / double(ticksPerSecond);
+        while (now() < t) gourdfray_page_sleep_until(ms);
+    }
+    std::int32_t timeOfDayHundredths() override { return gourdfray_page_time_of_day(); }
+};
+
+class PageDisplay final : public Display {
+public:
+    void waiting(WaitKind kind) override { gourdfray_page_waiting(static_cast<int>(kind)); }
+    void beforeScroll() override {
+        if (!fastBanner) gourdfray_page_before_scroll();
+    }
+    bool fastBanner = false;
+};
+
+class PageSound final : public SoundOutput {
+public:
+    explicit PageSound(TimeSource& time) : time_(time) {}
+    void play(const SoundRecord& r) override {
+        gourdfray_page_play(static_cast<int>(r.kind), r.frequencyHz, r.lengthCounts,
+                            double(r.start), double(time_.now()));
+    }
+    void silence(Ticks at) override { gourdfray_page_silence(double(at), double(time_.now())); }
+
+private:
+    TimeSource& time_;
+};
+
+PageKeys pageKeys;
+PageTime pageTime;
+PageDisplay pageDisplay;
+PageSound pageSound(pageTime);
+
+std::optional<VgaFont> font;
+std::vector<Rgb> picture(std::size_t(pictureWidth) * pictureHeight);
+std::vector<std::uint8_t> canvasPixels(std::size_t(pictureWidth) * pictureHeight * 4);
+
+}  // namespace
+}  // namespace gourdfray
+
+using namespace gourdfray;
+
+extern "C" {
+
+// The font's bytes (a PSF file, gunzipped); 0 and a message on the page's
+// console when they are not a font the picture can use.
+EMSCRIPTEN_KEEPALIVE int gourdfray_set_font(const char* bytes, int length) {
+    std::string error;
+    font = parsePsfFont(std::string_view(bytes, std::size_t(length)), "the page's font", error);
+    if (!font) emscripten_log(EM_LOG_ERROR, "%s", error.c_str());
+    return font ? 1 : 0;
+}
+
+// A key press from the page: 1 when the game takes it (the page then keeps
+// the browser's own use of it away), 2 for full screen, 0 when it is not
+// the game's.
+EMSCRIPTEN_KEEPALIVE int gourdfray_key_down(const char* key, int ctrl, int alt, int shift, int meta) {
+    const DomKey k = mapDomKey(key, {ctrl != 0, alt != 0, shift != 0, meta != 0});
+    switch (k.use) {
+        case DomKeyUse::Game: pageKeys.keys.push_back(k.key); return 1;
+        case DomKeyUse::FullScreen: return 2;
+        case DomKeyUse::Browser: return 0;
+    }
+    return 0;
+}
+
+// The screen as it stands, as 720 x 400 RGBA for the canvas.
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* gourdfray_draw(int blinkOn, int cursorOn) {
+    if (!font) return nullptr;
+    renderScreen(snapshotConsole(), *font, blinkOn != 0, cursorOn != 0, picture.data());
+    std::uint8_t* out = canvasPixels.data();
+    for (const Rgb& p : picture) {
+        *out++ = p.red;
+        *out++ = p.green;
+        *out++ = p.blue;
+        *out++ = 0xFF;
+    }
+    return canvasPixels.data();
+}
+
+EMSCRIPTEN_KEEPALIVE void gourdfray_set_fast_banner(int on) { pageDisplay.fastBanner = on != 0; }
+
+}  // extern "C"
+
+int main() {
+    installHost({&pageKeys, &pageTime, &pageDisplay, &pageSound});
+    int status = 4;
+    std::string message;
+    try {
+        gameLoop();
+    } catch (const ProgramEnd& end) {
+        status = end.status;
+    } catch (const std::exception& e) {
+        message = e.what();
+    }
+    if (status != 0) stopSound();
+    pageDisplay.waiting(WaitKind::End);
+    gourdfray_page_ended(status, message.c_str());
+    return status;
+}

@@ -1,0 +1,219 @@
+// The page around the game: the canvas and its frames at 70 Hz, the keys,
+// the clock, the speaker's worklet, full screen. gourdfray.js (the game,
+// built with library.js) calls into `page` for everything it waits on.
+'use strict';
+
+(function () {
+  const ticksPerSecond = 1193180;
+  const framesPerSecond = 70;
+  const latencyMs = 30;  // the speaker renders this far behind the game
+  const params = new URLSearchParams(location.search);
+
+  const canvas = document.getElementById('screen');
+  const context2d = canvas.getContext('2d', { alpha: false });
+  const status = document.getElementById('status');
+  const pageStartMs = performance.now();
+
+  // What the page shows of itself, for whoever looks (the tests do).
+  const shown = {
+    ready: false,     // the game runs and waits for the first click or key
+    started: false,   // the clock and the sound run
+    waitKind: -1,     // 0 key, 1 line, 2 end: what the game last waited for
+    ended: false,
+    endStatus: null,
+    frames: 0,        // pictures drawn
+    phases: null,     // [blinkOn, cursorOn] of the last picture drawn
+  };
+
+  // Tasks on the page's own queue, without the clamping nested timers get.
+  const soonQueue = [];
+  const channel = new MessageChannel();
+  channel.port1.onmessage = () => { const f = soonQueue.shift(); if (f) f(); };
+  const soon = (f) => { soonQueue.push(f); channel.port2.postMessage(0); };
+
+  // The game's clock starts with the first click or key, with the sound:
+  // until then it stands at 0 and the title melody waits.
+  let clockStartMs = null;
+  const startWaiters = [];
+  const nowMs = () => (clockStartMs === null ? 0 : performance.now() - clockStartMs);
+
+  function sleepUntil(ms, wakeUp) {
+    if (clockStartMs === null) { startWaiters.push(() => sleepUntil(ms, wakeUp)); return; }
+    const check = () => {
+      const left = ms - nowMs();
+      if (left <= 0) wakeUp();
+      // A timer for the bulk of it, the last two milliseconds on the queue:
+      // timers are often a millisecond late, and a tone may be 5 ms long.
+      else if (left > 3) setTimeout(() => soon(check), left - 2);
+      else soon(check);
+    };
+    check();
+  }
+
+  // The frames of the 70 Hz text mode, counted on the clock.
+  const frameNow = () => Math.floor((performance.now() - pageStartMs) * framesPerSecond / 1000);
+  const blinkOn = (frame) => Math.floor(frame / 16) % 2 === 0;
+  const cursorOn = (frame) => Math.floor(frame / 8) % 2 === 0;
+
+  let dirty = true;
+  let lastPhases = '';
+  let scrollWaiter = null;
+  let lastScrollShownMs = -Infinity;
+  let keyWaiter = null;
+
+  function draw() {
+    const frame = frameNow();
+    const phases = [blinkOn(frame), cursorOn(frame)];
+    if (!dirty && String(phases) === lastPhases) return;
+    const pointer = Module._gourdfray_draw(phases[0] ? 1 : 0, phases[1] ? 1 : 0);
+    if (!pointer) return;
+    const pixels = new Uint8ClampedArray(Module.HEAPU8.buffer, pointer, 720 * 400 * 4);
+    context2d.putImageData(new ImageData(pixels, 720, 400), 0, 0);
+    dirty = false;
+    lastPhases = String(phases);
+    shown.frames++;
+    shown.phases = phases;
+  }
+
+  function onFrame(timeMs) {
+    draw();
+    // Each scroll of the banner is a frame of its own, never more than 70 a
+    // second however fast the display refreshes.
+    if (scrollWaiter && timeMs - lastScrollShownMs >= 1000 / framesPerSecond - 1) {
+      lastScrollShownMs = timeMs;
+      const wakeUp = scrollWaiter;
+      scrollWaiter = null;
+      soon(wakeUp);
+    }
+    if (!shown.ended || dirty) requestAnimationFrame(onFrame);
+  }
+
+  // --- Sound -----------------------------------------------------------
+  let audio = null;  // { context, node } once the worklet is there
+  let unsent = [];   // records from before the clock started
+  const audioReady = (async () => {
+    try {
+      const context = new AudioContext({ sampleRate: 48000, latencyHint: 'interactive' });
+      await context.audioWorklet.addModule('speaker-worklet.js');
+      const wasm = await (await fetch('speaker.wasm')).arrayBuffer();
+      const node = new AudioWorkletNode(context, 'gourdfray-speaker', {
+        numberOfInputs: 0, outputChannelCount: [1],
+        processorOptions: { wasm, volume: 40, latencyMs },
+      });
+      node.connect(context.destination);
+      audio = { context, node };
+      window.gourdfray.audio = audio;
+    } catch (e) {
+      console.warn('gourdfray: no sound:', e);
+    }
+  })();
+
+  function send(message) {
+    if (clockStartMs === null) unsent.push(message);
+    else if (audio) audio.node.port.postMessage([message]);
+  }
+
+  // The first click or key: sound may start now. The clock starts once the
+  // audio runs, so that the title melody is heard from its first note.
+  let starting = false;
+  async function start() {
+    if (starting) return;
+    starting = true;
+    status.textContent = '';
+    await audioReady;
+    if (audio) { try { await audio.context.resume(); } catch (e) { /* silent */ } }
+    clockStartMs = performance.now();
+    if (audio) audio.node.port.postMessage(unsent);
+    unsent = [];
+    shown.started = true;
+    for (const f of startWaiters.splice(0)) f();
+  }
+
+  // --- Keys ------------------------------------------------------------
+  function toggleFullScreen() {
+    if (document.fullscreenElement) document.exitFullscreen();
+    else document.documentElement.requestFullscreen().catch(() => {});
+    canvas.focus();
+  }
+
+  canvas.addEventListener('keydown', (event) => {
+    if (event.key === 'F11') { event.preventDefault(); toggleFullScreen(); return; }
+    if (!shown.ready || shown.ended) return;
+    if (!shown.started) {
+      // The key that lets the sound start is not typed.
+      if (!['Shift', 'Control', 'Alt', 'Meta'].includes(event.key)) {
+        event.preventDefault();
+        start();
+      }
+      return;
+    }
+    const use = Module.ccall('gourdfray_key_down', 'number',
+      ['string', 'number', 'number', 'number', 'number'],
+      [event.key, event.ctrlKey, event.altKey, event.shiftKey, event.metaKey]);
+    if (use === 0) return;
+    event.preventDefault();
+    if (use === 2) { toggleFullScreen(); return; }
+    if (keyWaiter) { const wakeUp = keyWaiter; keyWaiter = null; soon(wakeUp); }
+  });
+  canvas.addEventListener('mousedown', () => {
+    canvas.focus();
+    if (shown.ready && !shown.started) start();
+  });
+  document.getElementById('full').addEventListener('click', toggleFullScreen);
+
+  // --- The game's side (library.js) ------------------------------------
+  const page = {
+    waitKey(wakeUp) { dirty = true; keyWaiter = wakeUp; },
+    nowMs,
+    sleepUntil(ms, wakeUp) { dirty = true; sleepUntil(ms, wakeUp); },
+    timeOfDay() {
+      const d = new Date();
+      return ((d.getHours() * 60 + d.getMinutes()) * 60 + d.getSeconds()) * 100 +
+        Math.floor(d.getMilliseconds() / 10);
+    },
+    waiting(kind) { dirty = true; shown.waitKind = kind; },
+    beforeScroll(wakeUp) { dirty = true; scrollWaiter = wakeUp; },
+    play(kind, frequencyHz, lengthCounts, start, now) {
+      send({ type: 'play', kind, frequencyHz, lengthCounts, start, now });
+    },
+    silence(at, now) { send({ type: 'silence', at, now }); },
+    ended(endStatus, message) {
+      dirty = true;
+      shown.ended = true;
+      shown.endStatus = endStatus;
+      status.textContent = endStatus === 0
+        ? 'The game has ended. Reload the page to play again.'
+        : 'The game stopped on a fault of its own' + (message ? ': ' + message : '') + '.';
+      if (audio) audio.context.close();
+    },
+  };
+
+  window.gourdfray = { shown, audio: null };
+
+  window.Module = {
+    page,
+    canvas,
+    noInitialRun: true,
+    print: (text) => console.log(text),
+    printErr: (text) => console.warn(text),
+    async onRuntimeInitialized() {
+      try {
+        const font = new Uint8Array(await (await fetch('vga-font.psf')).arrayBuffer());
+        const pointer = Module._malloc(font.length);
+        Module.HEAPU8.set(font, pointer);
+        const ok = Module._gourdfray_set_font(pointer, font.length);
+        Module._free(pointer);
+        if (!ok) throw new Error('vga-font.psf is not a font the screen can use');
+      } catch (e) {
+        status.textContent = 'The VGA font could not be loaded: ' + e.message;
+        return;
+      }
+      Module._gourdfray_set_fast_banner(params.has('fast-banner') ? 1 : 0);
+      shown.ready = true;
+      status.textContent = 'Click or press a key to start: the sound needs it.';
+      canvas.focus();
+      requestAnimationFrame(onFrame);
+      Module.callMain([]);
+    },
+  };
+})();
