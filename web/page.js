@@ -19,10 +19,12 @@
     ready: false,     // the game runs and waits for the first click or key
     started: false,   // the clock and the sound run
     waitKind: -1,     // 0 key, 1 line, 2 end: what the game last waited for
+    idle: false,      // the game waits for a key and none is typed ahead
     ended: false,
     endStatus: null,
     frames: 0,        // pictures drawn
     phases: null,     // [blinkOn, cursorOn] of the last picture drawn
+    current: false,   // nothing changed since the last picture was drawn
   };
 
   // Tasks on the page's own queue, without the clamping nested timers get.
@@ -56,10 +58,13 @@
   const cursorOn = (frame) => Math.floor(frame / 8) % 2 === 0;
 
   let dirty = true;
+  const changed = () => { dirty = true; shown.current = false; };
   let lastPhases = '';
   let scrollWaiter = null;
   let lastScrollShownMs = -Infinity;
   let keyWaiter = null;
+  const keyTextBytes = 64;
+  let keyText = 0;  // a buffer in the game's memory for each key's text
 
   function draw() {
     const frame = frameNow();
@@ -73,6 +78,7 @@
     lastPhases = String(phases);
     shown.frames++;
     shown.phases = phases;
+    shown.current = true;
   }
 
   function onFrame(timeMs) {
@@ -139,46 +145,49 @@
   canvas.addEventListener('keydown', (event) => {
     if (event.key === 'F11') { event.preventDefault(); toggleFullScreen(); return; }
     if (!shown.ready || shown.ended) return;
-    if (!shown.started) {
-      // The key that lets the sound start is not typed.
+    if (!starting) {
+      // The key that lets the sound start is not typed; the keys after it
+      // are, even before the sound is running.
       if (!['Shift', 'Control', 'Alt', 'Meta'].includes(event.key)) {
         event.preventDefault();
         start();
       }
       return;
     }
-    const use = Module.ccall('gourdfray_key_down', 'number',
-      ['string', 'number', 'number', 'number', 'number'],
-      [event.key, event.ctrlKey, event.altKey, event.shiftKey, event.metaKey]);
+    // Not through ccall: with the game asleep it would wait for the game.
+    Module.stringToUTF8(event.key, keyText, keyTextBytes);
+    const use = Module._gourdfray_key_down(keyText, event.ctrlKey, event.altKey,
+                                           event.shiftKey, event.metaKey);
     if (use === 0) return;
     event.preventDefault();
     if (use === 2) { toggleFullScreen(); return; }
+    shown.idle = false;
     if (keyWaiter) { const wakeUp = keyWaiter; keyWaiter = null; soon(wakeUp); }
   });
   canvas.addEventListener('mousedown', () => {
     canvas.focus();
-    if (shown.ready && !shown.started) start();
+    if (shown.ready) start();
   });
   document.getElementById('full').addEventListener('click', toggleFullScreen);
 
   // --- The game's side (library.js) ------------------------------------
   const page = {
-    waitKey(wakeUp) { dirty = true; keyWaiter = wakeUp; },
+    waitKey(wakeUp) { changed(); shown.idle = true; keyWaiter = wakeUp; },
     nowMs,
-    sleepUntil(ms, wakeUp) { dirty = true; sleepUntil(ms, wakeUp); },
+    sleepUntil(ms, wakeUp) { changed(); sleepUntil(ms, wakeUp); },
     timeOfDay() {
       const d = new Date();
       return ((d.getHours() * 60 + d.getMinutes()) * 60 + d.getSeconds()) * 100 +
         Math.floor(d.getMilliseconds() / 10);
     },
-    waiting(kind) { dirty = true; shown.waitKind = kind; },
-    beforeScroll(wakeUp) { dirty = true; scrollWaiter = wakeUp; },
+    waiting(kind) { changed(); shown.waitKind = kind; },
+    beforeScroll(wakeUp) { changed(); scrollWaiter = wakeUp; },
     play(kind, frequencyHz, lengthCounts, start, now) {
       send({ type: 'play', kind, frequencyHz, lengthCounts, start, now });
     },
     silence(at, now) { send({ type: 'silence', at, now }); },
     ended(endStatus, message) {
-      dirty = true;
+      changed();
       shown.ended = true;
       shown.endStatus = endStatus;
       status.textContent = endStatus === 0
@@ -208,6 +217,7 @@
         status.textContent = 'The VGA font could not be loaded: ' + e.message;
         return;
       }
+      keyText = Module._malloc(keyTextBytes);
       Module._gourdfray_set_fast_banner(params.has('fast-banner') ? 1 : 0);
       shown.ready = true;
       status.textContent = 'Click or press a key to start: the sound needs it.';
