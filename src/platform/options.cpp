@@ -151,7 +151,7 @@ std::string helpText() {
            "  --window                play in a window of its own, the PC's text mode\n"
            "  --terminal              play in the terminal, even when a window could open\n"
            "  --square-pixels         in the window, 720 x 400 without the 4:3 stretch\n"
-           "  --font FILE             in the window, a PSF font of 8 or 9 by 16 pixels\n"
+           "  --font FILE             for the window and --png, a PSF font of 8 or 9 by 16\n"
            "  --png DIR               a headless run also writes each screen as a PNG in DIR\n"
            "  --record FILE           write the game as a key script that replays it exactly\n"
            "  --replay FILE           watch a recorded game at its own pace\n"

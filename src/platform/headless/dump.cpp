@@ -58,7 +58,9 @@ std::string dumpScreen(const ConsoleState& screen, int number, WaitKind kind,
 void DumpDisplay::waiting(WaitKind kind) {
     if (kind != WaitKind::End && keys_ && keys_->exhausted()) return;
     // Flushed screen by screen: after a crash the dump still shows the way there.
-    out_ << dumpScreen(snapshotConsole(), ++written_, kind, time_.timeOfDayHundredths()) << std::flush;
+    const ConsoleState screen = snapshotConsole();
+    out_ << dumpScreen(screen, ++written_, kind, time_.timeOfDayHundredths()) << std::flush;
+    if (alsoShow_) alsoShow_(screen, written_);
 }
 
 }  // namespace gourdfray

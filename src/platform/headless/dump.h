@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <ostream>
 #include <string>
 
@@ -29,12 +30,15 @@ public:
 
     void waiting(WaitKind kind) override;
     int screensWritten() const { return written_; }
+    // Called with every screen dumped and its number (--png).
+    void alsoShow(std::function<void(const ConsoleState&, int)> show) { alsoShow_ = std::move(show); }
 
 private:
     std::ostream& out_;
     TimeSource& time_;
     const ScriptKeys* keys_;
     int written_ = 0;
+    std::function<void(const ConsoleState&, int)> alsoShow_;
 };
 
 }  // namespace gourdfray

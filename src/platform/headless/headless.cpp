@@ -16,6 +16,7 @@
 #include "platform/audio/audio.h"
 #include "platform/exit_status.h"
 #include "platform/headless/dump.h"
+#include "platform/picture/png_screens.h"
 
 namespace gourdfray {
 
@@ -68,9 +69,11 @@ int playHeadless(const KeyScript& script, std::int32_t startHundredths, std::ost
 }
 
 int playHeadless(const KeyScript& script, VirtualTime& time, std::ostream& dump,
-                 SoundOutput* sound, void (*game)()) {
+                 SoundOutput* sound, void (*game)(),
+                 const std::function<void(const ConsoleState&, int)>& alsoShow) {
     ScriptKeys keys(script, time);
     DumpDisplay display(dump, time, &keys);
+    display.alsoShow(alsoShow);
 
     resetConsole();
     resetSound();
@@ -113,6 +116,15 @@ int runHeadless(const Options& options) {
         return exitStatusBadInput;
     }
 
+    std::unique_ptr<PngScreens> pngs;
+    if (!options.pngDir.empty()) {
+        pngs = PngScreens::open(options.pngDir, options.fontFile, error);
+        if (!pngs) {
+            std::cerr << "gourdfray: " << error << "\n";
+            return exitStatusBadInput;
+        }
+    }
+
     const bool toStandardOutput = options.dumpFile.empty() || options.dumpFile == "-";
     std::ofstream file;
     if (!toStandardOutput) {
@@ -136,8 +148,14 @@ int runHeadless(const Options& options) {
         std::cerr << "gourdfray: " << error << "\n";
         return exitStatusBadInput;
     }
-    const int status = playHeadless(*script, time, dump, sound.get(), gameLoop);
+    std::function<void(const ConsoleState&, int)> alsoShow;
+    if (pngs) alsoShow = [&](const ConsoleState& screen, int number) { pngs->write(screen, number); };
+    const int status = playHeadless(*script, time, dump, sound.get(), gameLoop, alsoShow);
     sound.reset();  // the WAV's last samples and sizes are written now
+    if (pngs && !pngs->error().empty()) {
+        std::cerr << "gourdfray: " << pngs->error() << "\n";
+        return exitStatusBadInput;
+    }
     if (!dump) {
         std::cerr << "gourdfray: writing the dump to "
                   << (toStandardOutput ? std::string("standard output") : options.dumpFile)

@@ -4,8 +4,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <ostream>
 
+#include "console/console.h"
 #include "console/host.h"
 #include "platform/headless/key_script.h"
 #include "platform/headless/virtual_time.h"
@@ -24,8 +26,10 @@ int runHeadless(const Options& options);
 // program ends; returns the exit status.
 int playHeadless(const KeyScript& script, std::int32_t startHundredths, std::ostream& dump,
                  SoundOutput* sound, void (*game)());
-// The same on a clock the caller made (its sound outputs run on it).
+// The same on a clock the caller made (its sound outputs run on it);
+// `alsoShow` gets every dumped screen with its number.
 int playHeadless(const KeyScript& script, VirtualTime& time, std::ostream& dump,
-                 SoundOutput* sound, void (*game)());
+                 SoundOutput* sound, void (*game)(),
+                 const std::function<void(const ConsoleState&, int)>& alsoShow = {});
 
 }  // namespace gourdfray

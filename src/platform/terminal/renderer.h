@@ -7,6 +7,7 @@
 #include <string>
 
 #include "console/console.h"
+#include "platform/picture/palette.h"
 
 namespace gourdfray {
 
@@ -26,18 +27,7 @@ struct TerminalKind {
 // themselves; `variable` returns nullptr for one that is not set.
 TerminalKind detectTerminal(const char* (*variable)(const char*));
 
-struct Rgb {
-    std::uint8_t red, green, blue;
-    friend bool operator==(const Rgb&, const Rgb&) = default;
-};
-
 // clang-format off
-inline constexpr std::array<Rgb, 16> vgaPalette = {{
-    {0x00, 0x00, 0x00}, {0x00, 0x00, 0xAA}, {0x00, 0xAA, 0x00}, {0x00, 0xAA, 0xAA},
-    {0xAA, 0x00, 0x00}, {0xAA, 0x00, 0xAA}, {0xAA, 0x55, 0x00}, {0xAA, 0xAA, 0xAA},
-    {0x55, 0x55, 0x55}, {0x55, 0x55, 0xFF}, {0x55, 0xFF, 0x55}, {0x55, 0xFF, 0xFF},
-    {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF},
-}};
 // The PC numbers its colours blue-green-red, ANSI red-green-blue.
 inline constexpr std::array<std::uint8_t, 8> pcToAnsi = {0, 4, 2, 6, 1, 5, 3, 7};
 // clang-format on

@@ -1,0 +1,54 @@
+#include "platform/picture/png.h"
+
+#include <png.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace gourdfray {
+
+bool writePng(const std::string& path, int width, int height, const Rgb* pixels, std::string& error) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) {
+        error = path + ": " + std::strerror(errno);
+        return false;
+    }
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(width);
+    image.height = static_cast<png_uint_32>(height);
+    image.format = PNG_FORMAT_RGB;
+    const bool written = png_image_write_to_stdio(&image, file, 0, pixels, width * 3, nullptr) != 0;
+    const int writeErrno = errno;
+    const bool closed = std::fclose(file) == 0;
+    if (!written || !closed) {
+        error = path + ": " + (!written ? std::string(image.message) : std::strerror(writeErrno));
+        png_image_free(&image);
+        std::remove(path.c_str());
+        return false;
+    }
+    return true;
+}
+
+std::optional<RgbImage> readPng(const std::string& path, std::string& error) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) {
+        error = path + ": " + image.message;
+        return std::nullopt;
+    }
+    image.format = PNG_FORMAT_RGB;
+    RgbImage out;
+    out.width = static_cast<int>(image.width);
+    out.height = static_cast<int>(image.height);
+    out.pixels.resize(std::size_t(out.width) * out.height);
+    if (!png_image_finish_read(&image, nullptr, out.pixels.data(), out.width * 3, nullptr)) {
+        error = path + ": " + image.message;
+        png_image_free(&image);
+        return std::nullopt;
+    }
+    return out;
+}
+
+}  // namespace gourdfray

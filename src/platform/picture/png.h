@@ -1,0 +1,24 @@
+// Pictures as PNG files, through libpng.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/picture/palette.h"
+
+namespace gourdfray {
+
+// Writes `width` x `height` pixels, rows top down, as an 8-bit RGB PNG at
+// `path` (replacing what is there); false with `error` a line naming the
+// file and what went wrong.
+bool writePng(const std::string& path, int width, int height, const Rgb* pixels, std::string& error);
+
+struct RgbImage {
+    int width = 0, height = 0;
+    std::vector<Rgb> pixels;
+};
+// Reads any PNG as 8-bit RGB (for checking what was written or captured).
+std::optional<RgbImage> readPng(const std::string& path, std::string& error);
+
+}  // namespace gourdfray

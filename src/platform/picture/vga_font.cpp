@@ -1,0 +1,208 @@
+#include "platform/picture/vga_font.h"
+
+#include <zlib.h>
+
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
+#include <vector>
+
+#include "console/cp437.h"
+
+namespace gourdfray {
+
+namespace {
+
+// A console font is a few kilobytes; this keeps a gzip bomb or /dev/zero out.
+constexpr std::size_t largestFontBytes = 4 << 20;
+
+constexpr std::string_view packageHint = "; the console-data package has the PC's font";
+
+std::uint32_t le32(std::string_view b, std::size_t at) {
+    return std::uint32_t(std::uint8_t(b[at])) | std::uint32_t(std::uint8_t(b[at + 1])) << 8 |
+           std::uint32_t(std::uint8_t(b[at + 2])) << 16 | std::uint32_t(std::uint8_t(b[at + 3])) << 24;
+}
+
+// Which font glyph shows each Unicode character (its first one).
+struct UnicodeMap {
+    std::vector<std::pair<char32_t, std::uint32_t>> entries;
+    void add(char32_t u, std::uint32_t glyph) { entries.emplace_back(u, glyph); }
+    std::optional<std::uint32_t> find(char32_t u) const {
+        for (const auto& [c, g] : entries)
+            if (c == u) return g;
+        return std::nullopt;
+    }
+};
+
+// PSF1: 16-bit characters per glyph, 0xFFFE starts the sequences, 0xFFFF ends the glyph.
+bool readPsf1Table(std::string_view t, std::uint32_t glyphs, UnicodeMap& map) {
+    std::size_t at = 0;
+    for (std::uint32_t g = 0; g < glyphs; ++g) {
+        bool inSequences = false;
+        for (;;) {
+            if (at + 2 > t.size()) return false;
+            const unsigned u = std::uint8_t(t[at]) | unsigned(std::uint8_t(t[at + 1])) << 8;
+            at += 2;
+            if (u == 0xFFFF) break;
+            if (u == 0xFFFE) inSequences = true;
+            else if (!inSequences) map.add(u, g);
+        }
+    }
+    return true;
+}
+
+// PSF2: UTF-8 characters per glyph, 0xFE starts the sequences, 0xFF ends the glyph.
+bool readPsf2Table(std::string_view t, std::uint32_t glyphs, UnicodeMap& map) {
+    std::size_t at = 0;
+    for (std::uint32_t g = 0; g < glyphs; ++g) {
+        bool inSequences = false;
+        for (;;) {
+            if (at >= t.size()) return false;
+            const auto b = std::uint8_t(t[at]);
+            if (b == 0xFF) {
+                ++at;
+                break;
+            }
+            if (b == 0xFE) {
+                inSequences = true;
+                ++at;
+                continue;
+            }
+            const int length = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
+            if (length == 0 || at + length > t.size()) return false;
+            char32_t u = length == 1 ? b : b & (0x7F >> length);
+            for (int i = 1; i < length; ++i) {
+                const auto c = std::uint8_t(t[at + i]);
+                if ((c >> 6) != 2) return false;
+                u = u << 6 | (c & 0x3F);
+            }
+            at += length;
+            if (!inSequences) map.add(u, g);
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+std::optional<VgaFont> parsePsfFont(std::string_view bytes, const std::string& name, std::string& error) {
+    auto fail = [&](const std::string& what) -> std::optional<VgaFont> {
+        error = name + ": " + what;
+        return std::nullopt;
+    };
+    std::uint32_t glyphs = 0, width = 0, height = 0, glyphBytes = 0;
+    std::size_t dataAt = 0;
+    bool hasTable = false;
+    bool psf2 = false;
+    if (bytes.size() >= 4 && bytes.substr(0, 2) == "\x36\x04") {
+        const auto mode = std::uint8_t(bytes[2]);
+        glyphs = (mode & 0x01) ? 512 : 256;
+        hasTable = (mode & 0x06) != 0;
+        width = 8;
+        height = std::uint8_t(bytes[3]);
+        glyphBytes = height;
+        dataAt = 4;
+    } else if (bytes.size() >= 32 && bytes.substr(0, 4) == "\x72\xB5\x4A\x86") {
+        psf2 = true;
+        const std::uint32_t headerBytes = le32(bytes, 8);
+        hasTable = (le32(bytes, 12) & 1) != 0;
+        glyphs = le32(bytes, 16);
+        glyphBytes = le32(bytes, 20);
+        height = le32(bytes, 24);
+        width = le32(bytes, 28);
+        if (headerBytes < 32 || headerBytes > bytes.size()) return fail("its PSF2 header is damaged");
+        dataAt = headerBytes;
+        if (width > 0 && width <= 32 && height <= 64 && glyphBytes != height * ((width + 7) / 8))
+            return fail("its PSF2 header gives glyphs of an impossible size");
+    } else {
+        return fail("not a PSF font");
+    }
+    if ((width != 8 && width != 9) || height != glyphLines)
+        return fail("its glyphs are " + std::to_string(width) + " by " + std::to_string(height) +
+                    " pixels, not 8 or 9 by 16");
+    if (glyphs < 256) return fail("it has " + std::to_string(glyphs) + " glyphs, not 256 or more");
+    if (glyphs > 65536) return fail("its PSF2 header claims " + std::to_string(glyphs) + " glyphs");
+    const std::size_t dataBytes = std::size_t(glyphs) * glyphBytes;
+    if (bytes.size() - dataAt < dataBytes) return fail("it is cut short");
+
+    UnicodeMap map;
+    if (hasTable) {
+        const std::string_view table = bytes.substr(dataAt + dataBytes);
+        if (!(psf2 ? readPsf2Table(table, glyphs, map) : readPsf1Table(table, glyphs, map)))
+            return fail("its Unicode table is damaged or cut short");
+    }
+
+    VgaFont font;
+    font.columns = static_cast<int>(width);
+    const std::uint32_t rowBytes = (width + 7) / 8;
+    for (int b = 0; b < 256; ++b) {
+        const std::uint32_t g = hasTable ? map.find(cp437Unicode[b]).value_or(b) : b;
+        const std::string_view data = bytes.substr(dataAt + std::size_t(g) * glyphBytes, glyphBytes);
+        for (int line = 0; line < glyphLines; ++line) {
+            // Bits come leftmost first; a 9-column line's ninth is the top bit of its second byte.
+            std::uint32_t bits = 0;
+            for (std::uint32_t i = 0; i < rowBytes; ++i) bits = bits << 8 | std::uint8_t(data[line * rowBytes + i]);
+            font.glyphs[b][line] = static_cast<std::uint16_t>(bits >> (rowBytes * 8 - width));
+        }
+    }
+    return font;
+}
+
+std::optional<VgaFont> loadVgaFont(const std::string& path, std::string& error) {
+    // gzread passes a file that is not gzipped through as it is.
+    errno = 0;
+    gzFile file = gzopen(path.c_str(), "rb");
+    if (!file) {
+        error = path + ": " + (errno ? std::strerror(errno) : "cannot be opened");
+        return std::nullopt;
+    }
+    std::string bytes;
+    char buffer[65536];
+    for (;;) {
+        const int n = gzread(file, buffer, sizeof buffer);
+        if (n < 0) {
+            int code = 0;
+            const char* message = gzerror(file, &code);
+            error = path + ": " + (code == Z_ERRNO ? std::strerror(errno) : message);
+            gzclose(file);
+            return std::nullopt;
+        }
+        if (n == 0) break;
+        bytes.append(buffer, static_cast<std::size_t>(n));
+        if (bytes.size() > largestFontBytes) {
+            gzclose(file);
+            error = path + ": larger than any console font (over 4 MiB)";
+            return std::nullopt;
+        }
+    }
+    gzclose(file);
+    return parsePsfFont(bytes, path, error);
+}
+
+const std::array<const char*, 4> systemFontPaths = {
+    "/usr/share/consolefonts/default8x16.psf.gz",
+    "/usr/share/kbd/consolefonts/default8x16.psfu.gz",
+    "/usr/lib/kbd/consolefonts/default8x16.psfu.gz",
+    "/usr/share/consolefonts/default8x16.psfu.gz",
+};
+
+std::string findSystemFont() {
+    for (const char* path : systemFontPaths)
+        if (::access(path, R_OK) == 0) return path;
+    return {};
+}
+
+std::optional<VgaFont> loadChosenFont(const std::string& fontFile, std::string& error) {
+    std::string path = fontFile;
+    if (path.empty()) path = findSystemFont();
+    if (path.empty()) {
+        error = std::string("the PC's font is not installed (looked for ") + systemFontPaths[0] +
+                "); install the console-data package, or name a PSF font with --font FILE";
+        return std::nullopt;
+    }
+    std::optional<VgaFont> font = loadVgaFont(path, error);
+    if (!font) error += packageHint;
+    return font;
+}
+
+}  // namespace gourdfray

@@ -1,0 +1,42 @@
+// The PC's 8 x 16 text-mode font, read at run time from a PSF file (PSF1 or
+// PSF2, gzipped or not) that the system installed.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace gourdfray {
+
+inline constexpr int glyphLines = 16;
+
+struct VgaFont {
+    // 8: the ninth column of a cell is made as the VGA makes it; 9: the
+    // font's own ninth column.
+    int columns = 8;
+    // The glyph of each code page 437 byte, one scan line per entry; the
+    // leftmost column is the highest of the `columns` low bits.
+    std::array<std::array<std::uint16_t, glyphLines>, 256> glyphs{};
+};
+
+// Reads a PSF font of 8 or 9 columns by 16 lines with 256 glyphs or more;
+// with a Unicode table each code page 437 byte takes the glyph the table
+// gives its character (the glyph in its own place when the table has none).
+// Nothing on a failure, with `error` a line naming the file and what is
+// wrong with it.
+std::optional<VgaFont> loadVgaFont(const std::string& path, std::string& error);
+// The same on the bytes of a font, gunzipped; `name` is for the message.
+std::optional<VgaFont> parsePsfFont(std::string_view bytes, const std::string& name, std::string& error);
+
+// Where Debian (console-data) and other systems (kbd) put the PC's font.
+extern const std::array<const char*, 4> systemFontPaths;
+// The first of those that exists; empty when none does.
+std::string findSystemFont();
+
+// `fontFile`, or the system's font when it is empty; a failure's line names
+// the package that has the font.
+std::optional<VgaFont> loadChosenFont(const std::string& fontFile, std::string& error);
+
+}  // namespace gourdfray

@@ -1,0 +1,147 @@
+// The VGA font read from PSF files: both formats, gzipped or not, through
+// the Unicode table, and the files it refuses.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "console/cp437.h"
+#include "platform/picture/vga_font.h"
+#include "support/psf_fixture.h"
+
+namespace gourdfray {
+namespace {
+
+using testing::PsfFixture;
+using testing::fixtureLine;
+
+class FontTest : public ::testing::Test {
+protected:
+    std::filesystem::path dir;
+    void SetUp() override {
+        std::string pattern = ::testing::TempDir() + "gourdfray-font-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        dir = pattern;
+    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+    std::string path(const std::string& name) { return (dir / name).string(); }
+};
+
+TEST_F(FontTest, readsBothFormatsGzippedOrNot) {
+    struct Case {
+        const char* name;
+        PsfFixture font;
+        bool gzipped;
+    };
+    const std::vector<Case> cases = {
+        {"psf1.psf", {}, false},
+        {"psf1.psf.gz", {}, true},
+        {"psf1-512.psf.gz", {.glyphs = 512}, true},
+        {"psf2.psfu", {.psf2 = true}, false},
+        {"psf2.psfu.gz", {.glyphs = 300, .psf2 = true}, true},
+        {"psf2-9.psfu", {.columns = 9, .psf2 = true}, false},
+    };
+    for (const Case& c : cases) {
+        const std::string file = path(c.name);
+        if (c.gzipped) testing::writeGzip(file, testing::psfBytes(c.font));
+        else testing::writeFile(file, testing::psfBytes(c.font));
+        std::string error;
+        const std::optional<VgaFont> font = loadVgaFont(file, error);
+        ASSERT_TRUE(font) << c.name << ": " << error;
+        EXPECT_EQ(font->columns, c.font.columns) << c.name;
+        for (int g = 0; g < 256; ++g)
+            for (int l = 0; l < glyphLines; ++l)
+                ASSERT_EQ(font->glyphs[g][l], fixtureLine(g, l, c.font.columns)) << c.name << " glyph " << g << " line " << l;
+    }
+}
+
+// Each code page 437 byte takes the glyph of its character, wherever the font
+// keeps it; a byte whose character the table lacks keeps its own place.
+TEST_F(FontTest, mapsEachByteThroughTheUnicodeTable) {
+    for (const bool psf2 : {false, true}) {
+        PsfFixture f{.glyphs = 512, .psf2 = psf2, .withSequence = true};
+        if (psf2) f.glyphs = 400;
+        // U+2588 full block is byte 219, U+263A byte 1, U+00E9 byte 130.
+        f.table = {{300, U'\u2588'}, {301, U'A'}, {302, U'\u263A'}, {303, U'\u00E9'}, {65, U'Z'}};
+        const std::string file = path(psf2 ? "mapped.psfu.gz" : "mapped.psf.gz");
+        testing::writeGzip(file, testing::psfBytes(f));
+        std::string error;
+        const std::optional<VgaFont> font = loadVgaFont(file, error);
+        ASSERT_TRUE(font) << error;
+        const std::vector<std::pair<int, int>> byteToGlyph = {
+            {219, 300}, {'A', 301}, {1, 302}, {130, 303}, {'Z', 65}, {'B', 'B'}, {0, 0}, {255, 255}};
+        for (const auto& [byte, glyph] : byteToGlyph)
+            for (int l = 0; l < glyphLines; ++l)
+                ASSERT_EQ(font->glyphs[byte][l], fixtureLine(glyph, l)) << "psf2 " << psf2 << " byte " << byte;
+    }
+}
+
+TEST_F(FontTest, refusesWhatIsNotAFontOfTheRightSize) {
+    std::string psf1CutShort = testing::psfBytes({});
+    psf1CutShort.resize(psf1CutShort.size() - 1);
+    std::string tableCutShort = testing::psfBytes({.table = {{1, U'A'}}});
+    tableCutShort.resize(tableCutShort.size() - 3);
+    std::string psf2BadSize = testing::psfBytes({.psf2 = true});
+    psf2BadSize[20] = 17;  // bytes per glyph
+    struct Case {
+        std::string bytes;
+        const char* says;
+    };
+    const std::vector<Case> cases = {
+        {"", "not a PSF font"},
+        {"#!/bin/sh\necho hello\n", "not a PSF font"},
+        {testing::psfBytes({.lines = 8}), "its glyphs are 8 by 8 pixels, not 8 or 9 by 16"},
+        {testing::psfBytes({.lines = 14}), "its glyphs are 8 by 14 pixels"},
+        {testing::psfBytes({.columns = 10, .psf2 = true}), "its glyphs are 10 by 16 pixels"},
+        {testing::psfBytes({.glyphs = 128, .psf2 = true}), "it has 128 glyphs, not 256 or more"},
+        {psf1CutShort, "it is cut short"},
+        {tableCutShort, "its Unicode table is damaged or cut short"},
+        {psf2BadSize, "impossible size"},
+    };
+    for (const Case& c : cases) {
+        const std::string file = path("bad.psf");
+        testing::writeFile(file, c.bytes);
+        std::string error;
+        EXPECT_FALSE(loadVgaFont(file, error)) << c.says;
+        EXPECT_EQ(error.rfind(file + ": ", 0), 0u) << error;
+        EXPECT_NE(error.find(c.says), std::string::npos) << error;
+    }
+}
+
+// What the player reads: the file, what is wrong, and the package to install.
+TEST_F(FontTest, aFailureNamesTheFileAndThePackage) {
+    const std::string missing = path("missing.psf.gz");
+    const std::string folder = dir.string();
+    for (const std::string& file : {missing, folder}) {
+        std::string error;
+        EXPECT_FALSE(loadChosenFont(file, error));
+        EXPECT_EQ(error.rfind(file + ": ", 0), 0u) << error;
+        EXPECT_NE(error.find("console-data"), std::string::npos) << error;
+    }
+}
+
+// The PC's font as the system installed it (console-data): the blocks fill
+// their cells, the blank is blank and a letter is drawn.
+TEST(SystemFontTest, isFoundAndMapsTheBlocks) {
+    const std::string file = findSystemFont();
+    ASSERT_FALSE(file.empty()) << "install console-data: the window's font is " << systemFontPaths[0];
+    std::string error;
+    const std::optional<VgaFont> font = loadChosenFont("", error);
+    ASSERT_TRUE(font) << error;
+    EXPECT_EQ(font->columns, 8);
+    int letterBits = 0;
+    for (int l = 0; l < glyphLines; ++l) {
+        EXPECT_EQ(font->glyphs[219][l], 0xFF) << "full block, line " << l;
+        EXPECT_EQ(font->glyphs[' '][l], 0) << "blank, line " << l;
+        // The VGA's half blocks share the cell between them.
+        EXPECT_EQ(font->glyphs[220][l] ^ font->glyphs[223][l], 0xFF) << "half blocks, line " << l;
+        letterBits += __builtin_popcount(font->glyphs['A'][l]);
+    }
+    EXPECT_EQ(font->glyphs[220][0], 0) << "lower half block";
+    EXPECT_EQ(font->glyphs[220][15], 0xFF) << "lower half block";
+    EXPECT_GT(letterBits, 10);
+}
+
+}  // namespace
+}  // namespace gourdfray

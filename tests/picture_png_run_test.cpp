@@ -1,0 +1,132 @@
+// --png DIR in a headless run: every dumped screen as a picture, the title
+// and the battle screens checked cell by cell against the dump.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/exit_status.h"
+#include "platform/picture/png.h"
+#include "platform/picture/screen_picture.h"
+#include "support/cp437_text.h"
+#include "support/program.h"
+#include "support/psf_fixture.h"
+
+namespace gourdfray {
+namespace {
+
+struct DumpedScreen {
+    int cursorRow = 0, cursorColumn = 0;
+    bool cursorShown = false;
+    std::vector<std::string> glyphs;      // 25 rows of 80 code page 437 bytes
+    std::vector<std::string> attributes;  // 25 rows of 160 hex digits
+    std::uint8_t attribute(int row, int column) const {
+        return std::uint8_t(std::stoi(attributes[row - 1].substr((column - 1) * 2, 2), nullptr, 16));
+    }
+};
+
+std::vector<DumpedScreen> readDump(const std::string& dump) {
+    std::vector<DumpedScreen> screens;
+    std::istringstream in(dump);
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("screen ", 0) == 0) screens.emplace_back();
+        else if (line.rfind("cursor ", 0) == 0)
+            std::sscanf(line.c_str(), "cursor %d,%d", &screens.back().cursorRow, &screens.back().cursorColumn),
+                screens.back().cursorShown = line.ends_with(" shown");
+        else if (line.size() > 2 && line.front() == '|')
+            screens.back().glyphs.push_back(testing::cp437(line.substr(1, line.size() - 2)));
+        else if (line.size() == 160)
+            screens.back().attributes.push_back(line);
+    }
+    return screens;
+}
+
+// The first cell of the picture that is not what the dump says, as text.
+std::string firstWrongCell(const RgbImage& png, const DumpedScreen& dumped) {
+    for (int row = 1; row <= screenRows; ++row)
+        for (int column = 1; column <= screenColumns; ++column) {
+            const auto glyph = std::uint8_t(dumped.glyphs[row - 1][column - 1]);
+            const std::uint8_t attribute = dumped.attribute(row, column);
+            const bool cursorHere = dumped.cursorShown && dumped.cursorRow == row &&
+                                    std::min(dumped.cursorColumn, screenColumns) == column;
+            for (int line = 0; line < cellHeight; ++line)
+                for (int x = 0; x < cellWidth; ++x) {
+                    const bool ninth = x == 8;
+                    const int fontColumn = ninth ? (glyph >= 0xC0 && glyph <= 0xDF ? 7 : -1) : x;
+                    bool on = fontColumn >= 0 && ((testing::fixtureLine(glyph, line) >> (7 - fontColumn)) & 1);
+                    // The dump does not tell the editor's mode: the underline is in both shapes.
+                    if (cursorHere && line >= 13 && line <= 14) on = true;
+                    if (cursorHere && line >= 8) continue;
+                    const Rgb want = vgaPalette[on ? attributeForeground(attribute) : attributeBackground(attribute)];
+                    const Rgb got = png.pixels[std::size_t((row - 1) * cellHeight + line) * pictureWidth +
+                                               (column - 1) * cellWidth + x];
+                    if (!(got == want)) return "row " + std::to_string(row) + " column " + std::to_string(column);
+                }
+        }
+    return {};
+}
+
+class PngRunTest : public testing::ProgramTest {
+protected:
+    std::string font() {
+        const std::string path = (dir / "fixture.psf.gz").string();
+        testing::writeGzip(path, testing::psfBytes({}));
+        return path;
+    }
+};
+
+TEST_F(PngRunTest, writesEveryDumpedScreenAsItsPicture) {
+    const std::string keys = file("game.keys", "Bob\nblue\n   ");
+    const std::string dump = (dir / "game.dump").string();
+    const std::string pngs = (dir / "shots").string();  // made by the run
+    const testing::Ran ran =
+        run({"--headless", "--keys", keys, "--dump", dump, "--png", pngs, "--font", font()});
+    ASSERT_EQ(ran.status, exitStatusScriptUsedUp) << ran.err;
+    const std::vector<DumpedScreen> screens = readDump(contents(dump));
+    ASSERT_EQ(screens.size(), 6u);
+    // The title at the name prompt (cursor shown), then the battle screen.
+    EXPECT_NE(screens[0].glyphs[2].find("G O U R D F R A Y"), std::string::npos);
+    EXPECT_TRUE(screens[0].cursorShown);
+    EXPECT_NE(screens[4].glyphs[1].find("Harry the Evil Spleen"), std::string::npos);
+    for (std::size_t i = 0; i < screens.size(); ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "screen-%04zu.png", i + 1);
+        std::string error;
+        const std::optional<RgbImage> png = readPng((dir / "shots" / name).string(), error);
+        ASSERT_TRUE(png) << error;
+        ASSERT_EQ(png->width, pictureWidth);
+        ASSERT_EQ(png->height, pictureHeight);
+        EXPECT_EQ(firstWrongCell(*png, screens[i]), "") << name;
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir / "shots" / "screen-0007.png"));
+}
+
+TEST_F(PngRunTest, refusesAFontOrFolderItCannotUseBeforeAnythingRuns) {
+    const std::string keys = file("game.keys", "quit\n");
+    const std::string notAFont = file("not-a-font.psf", "hello");
+    const std::string aFile = file("a-file", "");
+    struct Case {
+        std::vector<std::string> args;
+        std::string says;
+    };
+    const std::vector<Case> cases = {
+        {{"--png", (dir / "shots").string(), "--font", notAFont},
+         "gourdfray: " + notAFont + ": not a PSF font; the console-data package has the PC's font\n"},
+        {{"--png", aFile, "--font", font()}, "gourdfray: --png needs a folder, and " + aFile + " is not one\n"},
+        {{"--png", (dir / "no" / "shots").string(), "--font", font()},
+         "gourdfray: cannot make the folder " + (dir / "no" / "shots").string() +
+             " for --png: No such file or directory\n"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"--headless", "--keys", keys, "--dump", (dir / "dump").string()};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const testing::Ran ran = run(args);
+        EXPECT_EQ(ran.status, exitStatusBadInput);
+        EXPECT_EQ(ran.err, c.says);
+        EXPECT_FALSE(std::filesystem::exists(dir / "dump")) << c.says;
+    }
+}
+
+}  // namespace
+}  // namespace gourdfray
