@@ -87,9 +87,9 @@ PageTime pageTime;
 PageDisplay pageDisplay;
 PageSound pageSound(pageTime);
 
-std::optional<VgaFont> font;
-std::vector<Rgb> picture(std::size_t(pictureWidth) * pictureHeight);
-std::vector<std::uint8_t> canvasPixels(std::size_t(pictureWidth) * pictureHeight * 4);
+std::optional<ScreenPicture> picture;
+// The picture as the canvas takes it: RGBA, 720 x 400.
+std::vector<std::uint8_t> canvasPixels(std::size_t(pictureWidth) * pictureHeight * 4, 0xFF);
 
 }  // namespace
 }  // namespace gourdfray
@@ -102,9 +102,14 @@ extern "C" {
 // console when they are not a font the picture can use.
 EMSCRIPTEN_KEEPALIVE int gourdfray_set_font(const char* bytes, int length) {
     std::string error;
-    font = parsePsfFont(std::string_view(bytes, std::size_t(length)), "the page's font", error);
-    if (!font) emscripten_log(EM_LOG_ERROR, "%s", error.c_str());
-    return font ? 1 : 0;
+    const std::optional<VgaFont> font =
+        parsePsfFont(std::string_view(bytes, std::size_t(length)), "the page's font", error);
+    if (!font) {
+        emscripten_log(EM_LOG_ERROR, "%s", error.c_str());
+        return 0;
+    }
+    picture.emplace(*font);
+    return 1;
 }
 
 // A key press from the page: 1 when the game takes it (the page then keeps
@@ -120,18 +125,24 @@ EMSCRIPTEN_KEEPALIVE int gourdfray_key_down(const char* key, int ctrl, int alt, 
     return 0;
 }
 
-// The screen as it stands, as 720 x 400 RGBA for the canvas.
-EMSCRIPTEN_KEEPALIVE const std::uint8_t* gourdfray_draw(int blinkOn, int cursorOn) {
-    if (!font) return nullptr;
-    renderScreen(snapshotConsole(), *font, blinkOn != 0, cursorOn != 0, picture.data());
-    std::uint8_t* out = canvasPixels.data();
-    for (const Rgb& p : picture) {
-        *out++ = p.red;
-        *out++ = p.green;
-        *out++ = p.blue;
-        *out++ = 0xFF;
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* gourdfray_canvas_pixels() { return canvasPixels.data(); }
+
+// Brings the canvas's pixels to the screen as it stands in these phases;
+// the rows of cells that changed as first * 32 + last (1 to 25), 0 when
+// none did.
+EMSCRIPTEN_KEEPALIVE int gourdfray_draw(int blinkOn, int cursorOn) {
+    if (!picture || !picture->update(snapshotConsole(), blinkOn != 0, cursorOn != 0)) return 0;
+    const int first = picture->firstChangedRow(), last = picture->lastChangedRow();
+    const std::size_t from = std::size_t(first - 1) * cellHeight * pictureWidth;
+    const std::size_t to = std::size_t(last) * cellHeight * pictureWidth;
+    const Rgb* in = picture->pixels() + from;
+    std::uint8_t* out = canvasPixels.data() + from * 4;
+    for (std::size_t i = from; i < to; ++i, ++in, out += 4) {
+        out[0] = in->red;
+        out[1] = in->green;
+        out[2] = in->blue;
     }
-    return canvasPixels.data();
+    return first * 32 + last;
 }
 
 EMSCRIPTEN_KEEPALIVE void gourdfray_set_fast_banner(int on) { pageDisplay.fastBanner = on != 0; }

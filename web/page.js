@@ -25,6 +25,7 @@
     frames: 0,        // pictures drawn
     phases: null,     // [blinkOn, cursorOn] of the last picture drawn
     current: false,   // nothing changed since the last picture was drawn
+    firstPictureMs: null,  // when the first picture was drawn, from navigation
   };
 
   // Tasks on the page's own queue, without the clamping nested timers get.
@@ -66,19 +67,26 @@
   const keyTextBytes = 64;
   let keyText = 0;  // a buffer in the game's memory for each key's text
 
+  let imageData = null;
   function draw() {
     const frame = frameNow();
     const phases = [blinkOn(frame), cursorOn(frame)];
     if (!dirty && String(phases) === lastPhases) return;
-    const pointer = Module._gourdfray_draw(phases[0] ? 1 : 0, phases[1] ? 1 : 0);
-    if (!pointer) return;
-    const pixels = new Uint8ClampedArray(Module.HEAPU8.buffer, pointer, 720 * 400 * 4);
-    context2d.putImageData(new ImageData(pixels, 720, 400), 0, 0);
+    const rows = Module._gourdfray_draw(phases[0] ? 1 : 0, phases[1] ? 1 : 0);
     dirty = false;
     lastPhases = String(phases);
-    shown.frames++;
     shown.phases = phases;
     shown.current = true;
+    if (!rows) return;
+    // The view is made again only if the game's memory has grown.
+    if (!imageData || imageData.data.buffer !== Module.HEAPU8.buffer) {
+      const pixels = new Uint8ClampedArray(Module.HEAPU8.buffer, Module._gourdfray_canvas_pixels(), 720 * 400 * 4);
+      imageData = new ImageData(pixels, 720, 400);
+    }
+    const first = Math.floor(rows / 32), last = rows % 32;
+    context2d.putImageData(imageData, 0, 0, 0, (first - 1) * 16, 720, (last - first + 1) * 16);
+    shown.frames++;
+    if (shown.firstPictureMs === null) shown.firstPictureMs = performance.now();
   }
 
   function onFrame(timeMs) {
