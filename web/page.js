@@ -59,7 +59,7 @@
   const cursorOn = (frame) => Math.floor(frame / 8) % 2 === 0;
 
   let dirty = true;
-  const changed = () => { dirty = true; shown.current = false; };
+  const changed = () => { dirty = true; shown.current = false; wantFrame(); };
   let lastPhases = '';
   let scrollWaiter = null;
   let lastScrollShownMs = -Infinity;
@@ -89,7 +89,19 @@
     if (shown.firstPictureMs === null) shown.firstPictureMs = performance.now();
   }
 
+  // Frames are asked for while anything changes; otherwise only at the next
+  // change of phase, so that a tab at a prompt does little.
+  let framePending = false;
+  let frameTimer = null;
+  function wantFrame() {
+    if (framePending || shown.ended && !dirty) return;
+    framePending = true;
+    clearTimeout(frameTimer);
+    requestAnimationFrame(onFrame);
+  }
+
   function onFrame(timeMs) {
+    framePending = false;
     draw();
     // Each scroll of the banner is a frame of its own, never more than 70 a
     // second however fast the display refreshes.
@@ -99,7 +111,11 @@
       scrollWaiter = null;
       soon(wakeUp);
     }
-    if (!shown.ended || dirty) requestAnimationFrame(onFrame);
+    if (scrollWaiter || dirty) { wantFrame(); return; }
+    if (shown.ended) return;
+    const nextChange = (Math.floor(frameNow() / 8) + 1) * 8;
+    const ms = pageStartMs + nextChange * 1000 / framesPerSecond - performance.now();
+    frameTimer = setTimeout(wantFrame, Math.max(0, ms - 8));
   }
 
   // --- Sound -----------------------------------------------------------
@@ -230,7 +246,7 @@
       shown.ready = true;
       status.textContent = 'Click or press a key to start: the sound needs it.';
       canvas.focus();
-      requestAnimationFrame(onFrame);
+      wantFrame();
       Module.callMain([]);
     },
   };

@@ -41,6 +41,9 @@ class SpeakerProcessor extends AudioWorkletProcessor {
         this.wasm.speaker_add(m.kind, m.frequencyHz, m.lengthCounts, m.start);
       } else if (m.type === 'silence') {
         this.wasm.speaker_silence(m.at);
+      } else if (m.type === 'report') {
+        // Records that came after their first sample was due: heard late.
+        this.port.postMessage({ lateRecords: this.wasm.speaker_late_records() });
       }
     }
   }
