@@ -188,7 +188,10 @@
     shown.idle = false;
     if (keyWaiter) { const wakeUp = keyWaiter; keyWaiter = null; soon(wakeUp); }
   });
-  canvas.addEventListener('mousedown', () => {
+  // A click anywhere on the page gives the picture the keys again.
+  document.addEventListener('mousedown', (event) => {
+    if (event.target.id === 'full') return;
+    event.preventDefault();
     canvas.focus();
     if (shown.ready) start();
   });
