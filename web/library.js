@@ -14,6 +14,7 @@ mergeInto(LibraryManager.library, {
   gourdfray_page_before_scroll: function() {
     return Asyncify.handleSleep(function(wakeUp) { Module.page.beforeScroll(wakeUp); });
   },
+  gourdfray_page_bell: function() { Module.page.bell(); },
   gourdfray_page_play: function(kind, frequencyHz, lengthCounts, startTicks, nowTicks) {
     Module.page.play(kind, frequencyHz, lengthCounts, startTicks, nowTicks);
   },

@@ -26,6 +26,7 @@ void gourdfray_page_sleep_until(double ms); // returns once the clock is there
 int gourdfray_page_time_of_day();           // hundredths since midnight
 void gourdfray_page_waiting(int kind);
 void gourdfray_page_before_scroll();        // returns once the screen was shown
+void gourdfray_page_bell();
 void gourdfray_page_play(int kind, int frequencyHz, double lengthCounts, double startTicks,
                          double nowTicks);
 void gourdfray_page_silence(double atTicks, double nowTicks);
@@ -66,6 +67,7 @@ public:
     void beforeScroll() override {
         if (!fastBanner) gourdfray_page_before_scroll();
     }
+    void bell() override { gourdfray_page_bell(); }
     bool fastBanner = false;
 };
 

@@ -213,6 +213,17 @@
       send({ type: 'play', kind, frequencyHz, lengthCounts, start, now });
     },
     silence(at, now) { send({ type: 'silence', at, now }); },
+    // The console's bell (a key refused at a prompt): a short beep of its
+    // own, beside the game's schedule.
+    bell() {
+      if (!audio || !shown.started || audio.context.state !== 'running') return;
+      const { context } = audio;
+      const beep = new OscillatorNode(context, { type: 'square', frequency: 800 });
+      const gain = new GainNode(context, { gain: 0.15 });
+      beep.connect(gain).connect(context.destination);
+      beep.start();
+      beep.stop(context.currentTime + 0.1);
+    },
     ended(endStatus, message) {
       changed();
       shown.ended = true;
