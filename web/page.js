@@ -26,6 +26,7 @@
     phases: null,     // [blinkOn, cursorOn] of the last picture drawn
     current: false,   // nothing changed since the last picture was drawn
     firstPictureMs: null,  // when the first picture was drawn, from navigation
+    scrolls: 0,       // scrolls of the banner, each shown as a frame
   };
 
   // Tasks on the page's own queue, without the clamping nested timers get.
@@ -107,6 +108,7 @@
     // second however fast the display refreshes.
     if (scrollWaiter && timeMs - lastScrollShownMs >= 1000 / framesPerSecond - 1) {
       lastScrollShownMs = timeMs;
+      shown.scrolls++;
       const wakeUp = scrollWaiter;
       scrollWaiter = null;
       soon(wakeUp);

@@ -95,7 +95,19 @@ async function shot(page, name) {
   await page.click(100, 100);
   await page.waitFor('gourdfray.shown.idle');
   await page.type('VIXOR\nRED\n');
-  await sleep(1500);
+  // The first banner: its 143 scrolls, each a frame of its own.
+  await page.waitFor('gourdfray.shown.scrolls > 0');
+  const t0 = Date.now();
+  await page.waitFor('gourdfray.shown.scrolls >= 143');
+  const banner = Date.now() - t0;
+  const refresh = await page.evaluate(`new Promise((resolve) => {
+    const times = [];
+    const f = (t) => { times.push(t); if (times.length < 31) requestAnimationFrame(f);
+                       else resolve(30000 / (times[30] - times[0])); };
+    requestAnimationFrame(f);
+  })`);
+  console.log(`the first banner's 143 scrolls took ${banner} ms (the page's frames at ${refresh.toFixed(0)} Hz)`);
+  await sleep(200);
   await shot(page, 'showcase-banner');
   await cpuFigures('during the showcase', 5);
   await shot(page, 'showcase');
@@ -104,7 +116,7 @@ async function shot(page, name) {
     port.onmessage = (e) => resolve(e.data.lateRecords);
     port.postMessage([{ type: 'report' }]);
   })`);
-  console.log(`records the speaker got too late to play whole, after 16 s of the showcase: ${late}`);
+  console.log(`records the speaker got too late to play whole, after 15 s of the showcase: ${late}`);
   await page.send('Page.close');
 }
 
