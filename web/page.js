@@ -4,7 +4,6 @@
 'use strict';
 
 (function () {
-  const ticksPerSecond = 1193180;
   const framesPerSecond = 70;
   const latencyMs = 30;  // the speaker renders this far behind the game
   const params = new URLSearchParams(location.search);
