@@ -145,10 +145,8 @@ await check('a name and a colour typed: the canvas is the desktop picture, pixel
   assert.equal(await page.evaluate('gourdfray.shown.endStatus'), 0);
 });
 
-await check('the title melody from the worklet: boundaries within 1 ms, pitches within 0.1% of --wav', async (page) => {
-  const keys = '{Wait 1}QUIT\n';
-  headless(keys, '--wav', join(work, 'title.wav'));
-  const want = soundRuns(readWav(join(work, 'title.wav')));
+// Passes on everything the speaker's worklet renders from now on.
+async function captureSound(page) {
   await page.evaluate(`(async () => {
     const { context, node } = gourdfray.audio;
     await context.audioWorklet.addModule('/test/capture-processor.js');
@@ -157,12 +155,9 @@ await check('the title melody from the worklet: boundaries within 1 ms, pitches 
     capture.port.onmessage = (e) => captured.push(e.data.samples);
     node.connect(capture);
   })()`);
-  await page.click(100, 100);
-  await page.waitFor('gourdfray.shown.idle');
-  await new Promise((r) => setTimeout(r, 1000));
-  await page.type('QUIT\n');
-  await page.waitFor('gourdfray.shown.ended', 5000, 'the end');
-  assert.match(await page.evaluate('document.getElementById("status").textContent'), /ended/);
+}
+
+async function capturedSound(page) {
   const samples = await page.evaluate(`(() => {
     const all = new Float32Array(captured.reduce((n, b) => n + b.length, 0));
     let at = 0;
@@ -170,7 +165,23 @@ await check('the title melody from the worklet: boundaries within 1 ms, pitches 
     return Array.from(all, (x) => Math.round(x * 32768));
   })()`);
   const rate = await page.evaluate('gourdfray.audio.context.sampleRate');
-  const got = soundRuns({ rate, samples: Float32Array.from(samples, (x) => x / 32768) });
+  return { rate, samples: Float32Array.from(samples, (x) => x / 32768) };
+}
+
+// The runs of sound of each burst (runs closer than 50 ms to each other),
+// timed from the burst's first.
+function bursts(runs) {
+  const out = [];
+  for (const r of runs) {
+    const last = out.at(-1);
+    if (last && r.start - last.at(-1).end < 0.05) last.push(r);
+    else out.push([r]);
+  }
+  return out.map((b) => b.map((r) => ({ ...r, start: r.start - b[0].start, end: r.end - b[0].start })));
+}
+
+// Every run as in the headless WAV: boundaries within 1 ms, pitch within 0.1%.
+function sameSound(got, want) {
   assert.equal(got.length, want.length, `runs of sound: ${JSON.stringify(got)}`);
   let worstMs = 0, worstPitch = 0;
   for (let i = 0; i < want.length; ++i) {
@@ -182,8 +193,44 @@ await check('the title melody from the worklet: boundaries within 1 ms, pitches 
     assert.ok(Math.abs(got[i].end - want[i].end) <= 0.001, `end of ${at}`);
     assert.ok(Math.abs(got[i].hz - want[i].hz) <= want[i].hz * 0.001, `pitch of ${at}`);
   }
-  console.log(`  ${want.length} runs of sound at ${rate} Hz; worst boundary ${worstMs.toFixed(3)} ms, ` +
-              `worst pitch ${worstPitch.toFixed(4)}%`);
+  return `${want.length} runs; worst boundary ${worstMs.toFixed(3)} ms, worst pitch ${worstPitch.toFixed(4)}%`;
+}
+
+const pause = (ms) => new Promise((r) => setTimeout(r, ms));
+
+await check('the title melody from the worklet: boundaries within 1 ms, pitches within 0.1% of --wav; QUIT', async (page) => {
+  headless('{Wait 1}QUIT\n', '--wav', join(work, 'title.wav'));
+  await captureSound(page);
+  await page.click(100, 100);
+  await page.waitFor('gourdfray.shown.idle');
+  await pause(1000);
+  await page.type('QUIT\n');
+  await page.waitFor('gourdfray.shown.ended', 5000, 'the end');
+  assert.match(await page.evaluate('document.getElementById("status").textContent'), /ended/);
+  const got = await capturedSound(page);
+  console.log(`  title melody at ${got.rate} Hz: ` +
+              sameSound(soundRuns(got), soundRuns(readWav(join(work, 'title.wav')))));
+});
+
+// Each burst of sound after a silence starts the speaker afresh on the
+// page's clock; it must still come whole.
+await check("the oracle's motif after silences, twice: each burst as in --wav", async (page) => {
+  headless('{Wait 1}Z\n7\n{Wait 1}x{Wait 1}', '--wav', join(work, 'oracle.wav'));
+  const want = bursts(soundRuns(readWav(join(work, 'oracle.wav'))));
+  assert.equal(want.length, 3, 'bursts in the headless run: the title melody and two motifs');
+  await captureSound(page);
+  await page.click(100, 100);
+  await page.waitFor('gourdfray.shown.idle');
+  await pause(1000);
+  await page.type('Z\n7\n');
+  await page.waitFor('gourdfray.shown.idle');
+  await pause(1000);
+  await page.type('x');
+  await page.waitFor('gourdfray.shown.idle');
+  await pause(1000);
+  const got = bursts(soundRuns(await capturedSound(page)));
+  assert.equal(got.length, want.length, 'bursts of sound');
+  for (let i = 1; i < want.length; ++i) console.log(`  motif ${i}: ${sameSound(got[i], want[i])}`);
 });
 
 await browser.close();
