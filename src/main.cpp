@@ -1,8 +1,11 @@
 // gourdfray: reads the command line and starts the front end it asks for.
+#include <signal.h>
+
 #include <iostream>
 
 #include "platform/audio/audio.h"
 #include "platform/exit_status.h"
+#include "platform/file_clash.h"
 #include "platform/headless/headless.h"
 #include "platform/options.h"
 #include "platform/terminal/terminal.h"
@@ -11,27 +14,41 @@ using namespace gourdfray;
 
 namespace {
 
-// The speaker and any recordings, on the real clock.
+// The speaker and any recordings, on the real clock. A recording that fails
+// is told once the terminal is the user's again, and the status says so.
 int playInTerminal(const Options& options) {
     // Without a terminal there is nothing to play on: no device is opened.
     if (!haveTerminal()) return runTerminal(options);
-    RealTime time;
-    std::string error;
-    std::unique_ptr<SoundOutput> recordings = openRecordings(options, time, error);
-    if (!recordings && !error.empty()) {
-        std::cerr << "gourdfray: " << error << "\n";
+    if (const std::string clash = findFileClash(options); !clash.empty()) {
+        std::cerr << clash << "\n";
         return exitStatusBadInput;
     }
-    std::vector<std::unique_ptr<SoundOutput>> outputs;
-    outputs.push_back(openSpeaker(options, time));
-    outputs.push_back(std::move(recordings));
-    const std::unique_ptr<SoundOutput> sound = fanOut(std::move(outputs));
-    return runTerminal(options, sound.get(), &time);
+    RealTime time;
+    std::string error;
+    RecordingFaults faults;
+    int status;
+    {
+        std::unique_ptr<SoundOutput> recordings = openRecordings(options, time, error, &faults);
+        if (!recordings && !error.empty()) {
+            std::cerr << "gourdfray: " << error << "\n";
+            return exitStatusBadInput;
+        }
+        std::vector<std::unique_ptr<SoundOutput>> outputs;
+        outputs.push_back(openSpeaker(options, time));
+        outputs.push_back(std::move(recordings));
+        const std::unique_ptr<SoundOutput> sound = fanOut(std::move(outputs));
+        status = runTerminal(options, sound.get(), &time);
+    }
+    for (const std::string& line : faults.lines) std::cerr << line << "\n";
+    return faults.failed && status == exitStatusEnded ? exitStatusBadInput : status;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A reader that has gone (`| head`) is a failed write like any other,
+    // told and ended with status 2, not a silent death.
+    ::signal(SIGPIPE, SIG_IGN);
     std::string error;
     const std::optional<Options> options = parseOptions(argc, argv, error);
     if (!options) {

@@ -112,7 +112,7 @@ TEST_F(ProgramTest, refusesFilesItCannotUseBeforeAnythingRuns) {
         {{"--headless", "--keys", dir.string()}, "cannot read the key script"},
         {{"--headless", "--keys", keys, "--dump", (dir / "no" / "dump").string()},
          "cannot write the dump file"},
-        {{"--headless", "--keys", keys, "--dump", keys}, "is the key script"},
+        {{"--headless", "--keys", keys, "--dump", keys}, "are the same file"},
         {{"--headless", "--keys", keys, "--volume", "200"}, "--volume needs a whole number"},
         {{"--keys", keys}, "--keys works only with --headless"},
     };

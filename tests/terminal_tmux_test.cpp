@@ -371,6 +371,37 @@ TEST_P(TerminalSignal, DuringAKeyWaitRestoresTheTerminalAndEndsByIt) {
 INSTANTIATE_TEST_SUITE_P(TerminalTmux, TerminalSignal, ::testing::Values(SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV, SIGABRT),
                          [](const ::testing::TestParamInfo<int>& info) { return std::string(sigabbrev_np(info.param)); });
 
+// Every other signal whose default ends a process, sent while the banner
+// scrolls and frames go out as fast as the terminal takes them: the terminal
+// is put right all the same and the program ends by that signal.
+class TerminalSignalDuringBanner : public ::testing::TestWithParam<int> {};
+
+TEST_P(TerminalSignalDuringBanner, RestoresTheTerminalAndEndsByIt) {
+    requireTmux();
+    const int signal = GetParam();
+    Pane pane("banner" + std::to_string(signal), 25);
+    ASSERT_TRUE(pane.started());
+    // The showcase: every power's banner and animation, no key waited for.
+    ASSERT_TRUE(pane.waitForText("What is your bean's name?")) << pane.text();
+    pane.type("VIXOR");
+    pane.send("Enter");
+    ASSERT_TRUE(pane.waitForText("What colour is your bean?")) << pane.text();
+    pane.type("RED");
+    pane.send("Enter");
+    ASSERT_TRUE(pane.waitForText("ATTRACTIVENESS!")) << pane.text();
+    const pid_t game = pane.gamePid();
+    ASSERT_GT(game, 0);
+    ASSERT_EQ(::kill(game, signal), 0);
+    ASSERT_TRUE(pane.waitForFile("status"));
+    EXPECT_EQ(pane.file("status"), std::to_string(128 + signal) + "\n");
+    expectTerminalRestored(pane);
+}
+
+INSTANTIATE_TEST_SUITE_P(TerminalTmux, TerminalSignalDuringBanner,
+                         ::testing::Values(SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGPWR,
+                                           SIGSYS, SIGTRAP, SIGTERM, SIGSEGV),
+                         [](const ::testing::TestParamInfo<int>& info) { return std::string(sigabbrev_np(info.param)); });
+
 // Stopped from a shell with job control: the terminal is the shell's while
 // the game is stopped, and the game's again, drawn whole, after fg.
 TEST(TerminalTmux, StoppingGivesTheTerminalBackUntilFg) {

@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -23,6 +24,7 @@ struct Ran {
     int status = -1;
     std::string out;
     std::string err;
+    long peakKb = 0;  // the most memory the program held (its peak resident set)
 };
 
 class ProgramTest : public ::testing::Test {
@@ -66,7 +68,9 @@ protected:
         posix_spawn_file_actions_destroy(&actions);
         if (spawned != 0) return ran;
         int status = 0;
-        if (::waitpid(pid, &status, 0) == pid && WIFEXITED(status)) ran.status = WEXITSTATUS(status);
+        struct rusage usage{};
+        if (::wait4(pid, &status, 0, &usage) == pid && WIFEXITED(status)) ran.status = WEXITSTATUS(status);
+        ran.peakKb = usage.ru_maxrss;
         ran.out = contents(outPath);
         ran.err = contents(errPath);
         return ran;

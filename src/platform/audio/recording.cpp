@@ -1,10 +1,18 @@
 // The two file outputs: the WAV recording and the sound log, and the fan-out
-// that feeds several outputs at once.
+// that feeds several outputs at once. Both write through small buffers of
+// their own straight to the file, so that a failed write is seen at once and
+// what the file holds is known to the byte.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <iostream>
+#include <limits>
 #include <vector>
 
 #include "platform/audio/audio.h"
@@ -12,30 +20,71 @@
 
 namespace gourdfray {
 
+void RecordingFaults::tell(const std::string& line, bool failure) {
+    if (failure) failed = true;
+    if (report) report(line);
+    else lines.push_back(line);
+}
+
 namespace {
 
-struct FileCloser {
-    void operator()(std::FILE* f) const {
-        if (f) std::fclose(f);
-    }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
+// Without a RecordingFaults of the caller's, a failure is said on standard error.
+void tell(RecordingFaults* faults, const std::string& line, bool failure) {
+    if (faults) faults->tell(line, failure);
+    else std::cerr << line << "\n";
+}
 
-File openForWriting(const std::string& path, std::string& error) {
-    File f(std::fopen(path.c_str(), "wb"));
-    if (!f) error = "cannot write " + path + ": " + std::strerror(errno);
-    return f;
+std::string writeFailed(const std::string& path, int error) {
+    return "gourdfray: writing " + path + " failed: " + std::strerror(error) +
+           "; the recording stops here";
+}
+
+int openForWriting(const std::string& path, std::string& error) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) error = "cannot write " + path + ": " + std::strerror(errno);
+    return fd;
+}
+
+bool isRegularFile(int fd) {
+    struct stat st{};
+    return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// Writes `size` bytes at `offset` (where the file stands when negative).
+// Returns how many landed; fewer than `size` means a failure, told in errno.
+std::size_t writeOut(int fd, const std::uint8_t* data, std::size_t size, std::int64_t offset) {
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n = offset < 0 ? ::write(fd, data + done, size - done)
+                                     : ::pwrite(fd, data + done, size - done, offset + std::int64_t(done));
+        if (n > 0) {
+            done += static_cast<std::size_t>(n);
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else {
+            if (n == 0) errno = EIO;
+            break;
+        }
+    }
+    return done;
 }
 
 void putLittleEndian(std::uint8_t* at, std::uint32_t value, int bytes) {
     for (int i = 0; i < bytes; ++i) at[i] = static_cast<std::uint8_t>(value >> (8 * i));
 }
 
-// The 44-byte header of a PCM WAV holding `dataBytes` of samples.
-std::array<std::uint8_t, 44> wavHeader(std::uint32_t dataBytes) {
-    std::array<std::uint8_t, 44> h{};
+constexpr std::size_t headerBytes = 44;
+// The RIFF size (36 + the samples' bytes) must fit in 32 bits: a little
+// under 4 GiB of samples, 12 hours 25 minutes at 48 kHz.
+constexpr std::uint64_t largestDataBytes = (0xFFFFFFFFull - 36) & ~std::uint64_t{1};
+// A stream's sizes say "unknown length", as tools that read from pipes expect.
+constexpr std::uint32_t unknownSize = 0xFFFFFFFFu;
+
+// The 44-byte header of a 16-bit 48 kHz mono PCM WAV.
+std::array<std::uint8_t, headerBytes> wavHeader(std::uint32_t riffBytes, std::uint32_t dataBytes) {
+    std::array<std::uint8_t, headerBytes> h{};
     std::memcpy(&h[0], "RIFF", 4);
-    putLittleEndian(&h[4], 36 + dataBytes, 4);
+    putLittleEndian(&h[4], riffBytes, 4);
     std::memcpy(&h[8], "WAVEfmt ", 8);
     putLittleEndian(&h[16], 16, 4);                 // size of the format chunk
     putLittleEndian(&h[20], 1, 2);                  // PCM
@@ -49,24 +98,41 @@ std::array<std::uint8_t, 44> wavHeader(std::uint32_t dataBytes) {
     return h;
 }
 
+// At most this many samples wait in memory, however long a pause: a second.
+constexpr std::size_t chunkSamples = outputRateHz;
+
 class WavOutput final : public SoundOutput {
 public:
-    WavOutput(File f, TimeSource& t, int volume) : file(std::move(f)), time(t), renderer(volume) {
-        writeHeader();
+    WavOutput(std::string p, int f, TimeSource& t, int volume, RecordingFaults* rf)
+        : path(std::move(p)), fd(f), seekable(isRegularFile(f)), time(t), renderer(volume), faults(rf) {
+        pending.reserve(chunkSamples);
+        bytes.resize(chunkSamples * 2);
     }
     ~WavOutput() override {
-        renderUpTo(renderer.scheduleEnd() + SquareRenderer::lookaheadSamples + 1);
-        flush();
+        if (!stopped) {
+            renderUpTo(renderer.scheduleEnd() + SquareRenderer::lookaheadSamples + 1);
+            flush();
+        }
+        ::close(fd);
+    }
+
+    // The first header; false, with `error` set, when not even that can be written.
+    bool start(std::string& error) {
+        if (writeHeader()) return true;
+        error = "writing " + path + " failed: " + std::strerror(errno);
+        stopped = true;
+        return false;
     }
 
     void play(const SoundRecord& r) override {
+        if (stopped) return;
         // Records are handed over at the game clock's present; nothing
         // queued later can start before it.
         renderUpTo(sampleAt(time.now()));
         renderer.add(r);
-        if (pending.size() >= outputRateHz) flush();
     }
     void silence(Ticks at) override {
+        if (stopped) return;
         renderUpTo(sampleAt(at));
         renderer.silence(at);
         renderUpTo(sampleAt(at) + SquareRenderer::lookaheadSamples + 1);
@@ -75,46 +141,123 @@ public:
 
 private:
     // Samples before `frontier` are final: nothing queued from now on can
-    // start earlier. The renderer reads lookaheadSamples ahead.
+    // start earlier. The renderer reads lookaheadSamples ahead. Silence is
+    // skipped over and counted, not rendered, so a long pause costs nothing.
     void renderUpTo(std::int64_t frontier) {
-        const std::int64_t n = frontier - SquareRenderer::lookaheadSamples - 1 - renderer.nextSample();
-        if (n <= 0) return;
-        const std::size_t old = pending.size();
-        pending.resize(old + static_cast<std::size_t>(n));
-        renderer.render(pending.data() + old, static_cast<std::size_t>(n));
-    }
-    void writeHeader() {
-        // A WAV cannot say more than 4 GiB; past that (twelve hours) the
-        // header stays at its largest.
-        const auto h = wavHeader(static_cast<std::uint32_t>(std::min<std::uint64_t>(dataBytes, 0xFFFFFFFFu - 36)));
-        std::fwrite(h.data(), 1, h.size(), file.get());
-    }
-    // Appends the samples and rewrites the sizes, so the file is whole after
-    // every flush, also when the program ends at once.
-    void flush() {
-        if (!pending.empty()) {
-            std::vector<std::uint8_t> bytes(pending.size() * 2);
-            for (std::size_t i = 0; i < pending.size(); ++i)
-                putLittleEndian(&bytes[2 * i], static_cast<std::uint16_t>(pending[i]), 2);
-            std::fwrite(bytes.data(), 1, bytes.size(), file.get());
-            dataBytes += bytes.size();
-            pending.clear();
+        const std::int64_t target = frontier - SquareRenderer::lookaheadSamples - 1;
+        while (!stopped && renderer.nextSample() < target) {
+            const std::int64_t next = renderer.nextSample();
+            const std::int64_t quiet = std::min(target, renderer.quietUntil());
+            if (quiet > next) {
+                renderer.moveTo(quiet);
+                addSilence(static_cast<std::uint64_t>(quiet - next));
+                continue;
+            }
+            const auto n = static_cast<std::size_t>(
+                std::min<std::int64_t>(target - next, std::int64_t(chunkSamples - pending.size())));
+            const std::size_t old = pending.size();
+            pending.resize(old + n);
+            renderer.render(pending.data() + old, n);
+            if (pending.size() == chunkSamples) flush();
         }
-        std::fseek(file.get(), 0, SEEK_SET);
-        writeHeader();
-        std::fseek(file.get(), 0, SEEK_END);
-        std::fflush(file.get());
     }
 
-    File file;
+    // In a file that can seek, silence is a hole that the next samples or
+    // the file's new end make; in a stream it is written as zeros.
+    void addSilence(std::uint64_t samples) {
+        if (seekable) {
+            if (!writePending()) return;
+            const std::uint64_t room = (largestDataBytes - dataBytes) / 2;
+            dataBytes += 2 * std::min(samples, room);
+            holeAtEnd = true;
+            if (samples > room) reachLimit();
+            return;
+        }
+        while (samples > 0 && !stopped) {
+            const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(samples, chunkSamples - pending.size()));
+            pending.insert(pending.end(), n, std::int16_t{0});
+            samples -= n;
+            if (pending.size() == chunkSamples) flush();
+        }
+    }
+
+    bool writeHeader() {
+        const auto h = seekable ? wavHeader(static_cast<std::uint32_t>(36 + dataBytes),
+                                            static_cast<std::uint32_t>(dataBytes))
+                                : wavHeader(unknownSize, unknownSize);
+        return writeOut(fd, h.data(), h.size(), seekable ? 0 : -1) == h.size();
+    }
+
+    // The samples in memory appended to the file.
+    bool writePending() {
+        if (pending.empty()) return true;
+        std::size_t size = pending.size() * 2;
+        bool full = false;
+        if (seekable && size > largestDataBytes - dataBytes) {
+            size = static_cast<std::size_t>(largestDataBytes - dataBytes);
+            full = true;
+        }
+        for (std::size_t i = 0; i < size / 2; ++i)
+            putLittleEndian(&bytes[2 * i], static_cast<std::uint16_t>(pending[i]), 2);
+        pending.clear();
+        const std::size_t landed =
+            writeOut(fd, bytes.data(), size, seekable ? std::int64_t(headerBytes + dataBytes) : -1);
+        dataBytes += landed & ~std::size_t{1};
+        if (landed < size) {
+            fail(errno);
+            return false;
+        }
+        if (landed > 0) holeAtEnd = false;
+        if (full) reachLimit();
+        return !stopped;
+    }
+
+    // Appends the samples and rewrites the sizes, so that the file is a
+    // whole WAV after every flush, also when the program ends at once.
+    void flush() {
+        if (stopped || !writePending() || !seekable) return;
+        if (holeAtEnd && ::ftruncate(fd, off_t(headerBytes + dataBytes)) != 0) return fail(errno);
+        holeAtEnd = false;
+        if (!writeHeader()) fail(errno);
+    }
+
+    // The file is cut to what surely landed, and the header says so.
+    void closeAtSize() {
+        if (!seekable) return;
+        [[maybe_unused]] const int cut = ::ftruncate(fd, off_t(headerBytes + dataBytes));
+        writeHeader();
+    }
+
+    void fail(int error) {
+        stopped = true;
+        closeAtSize();
+        tell(faults, writeFailed(path, error), true);
+    }
+
+    void reachLimit() {
+        stopped = true;
+        closeAtSize();
+        tell(faults,
+             "gourdfray: " + path + " has reached 4 GiB, the most a WAV can hold; the recording stops here",
+             false);
+    }
+
+    std::string path;
+    int fd;
+    bool seekable;
     TimeSource& time;
     SquareRenderer renderer;
+    RecordingFaults* faults;
     std::vector<std::int16_t> pending;
-    std::uint64_t dataBytes = 0;
+    std::vector<std::uint8_t> bytes;
+    std::uint64_t dataBytes = 0;   // the samples in the file (holes included), in bytes
+    bool holeAtEnd = false;        // the file is yet to be lengthened to its silence
+    bool stopped = false;
 };
 
-// Counts of 2,048 ticks: whole in headless runs, with three decimals when
-// the real clock put a record between two counts.
+// Counts of 2,048 ticks: whole on a count, with three decimals when the time
+// line put a record between two counts (a real clock, or a {Wait} that is no
+// whole number of counts).
 std::string countsText(Ticks t) {
     char text[32];
     if (t % ticksPerCount == 0)
@@ -126,16 +269,55 @@ std::string countsText(Ticks t) {
 
 class SoundLogOutput final : public SoundOutput {
 public:
-    explicit SoundLogOutput(File f) : file(std::move(f)) {}
-    void play(const SoundRecord& r) override {
-        static constexpr const char* kindNames[] = {"tone", "rest", "gap"};
-        std::fprintf(file.get(), "%s %u %s %d\n", countsText(r.start).c_str(), r.lengthCounts,
-                     kindNames[static_cast<int>(r.kind)], r.frequencyHz);
+    SoundLogOutput(std::string p, int f, RecordingFaults* rf)
+        : path(std::move(p)), fd(f), regular(isRegularFile(f)), faults(rf) {}
+    ~SoundLogOutput() override {
+        flush();
+        ::close(fd);
     }
-    void silence(Ticks) override { std::fflush(file.get()); }
+
+    void play(const SoundRecord& r) override {
+        if (stopped) return;
+        static constexpr const char* kindNames[] = {"tone", "rest", "gap"};
+        char line[96];
+        const int n = std::snprintf(line, sizeof line, "%s %u %s %d\n", countsText(r.start).c_str(),
+                                    r.lengthCounts, kindNames[static_cast<int>(r.kind)], r.frequencyHz);
+        buffer.append(line, static_cast<std::size_t>(n));
+        if (buffer.size() >= bufferBytes) flush();
+    }
+    void silence(Ticks) override { flush(); }
 
 private:
-    File file;
+    static constexpr std::size_t bufferBytes = 64 * 1024;
+
+    void flush() {
+        if (stopped || buffer.empty()) return;
+        const auto* data = reinterpret_cast<const std::uint8_t*>(buffer.data());
+        const std::size_t landed = writeOut(fd, data, buffer.size(), -1);
+        if (landed < buffer.size()) {
+            const int error = errno;
+            // Only whole lines stay: the file ends after the last one that landed.
+            const std::size_t lastLineEnd = buffer.rfind('\n', landed == 0 ? 0 : landed - 1);
+            const std::size_t whole = landed == 0 || lastLineEnd == std::string::npos ? 0 : lastLineEnd + 1;
+            if (regular) {
+                [[maybe_unused]] const int cut = ::ftruncate(fd, off_t(fileBytes + whole));
+            }
+            stopped = true;
+            buffer.clear();
+            tell(faults, writeFailed(path, error), true);
+            return;
+        }
+        fileBytes += landed;
+        buffer.clear();
+    }
+
+    std::string path;
+    int fd;
+    bool regular;
+    RecordingFaults* faults;
+    std::string buffer;
+    std::uint64_t fileBytes = 0;
+    bool stopped = false;
 };
 
 class FanOut final : public SoundOutput {
@@ -155,16 +337,19 @@ private:
 }  // namespace
 
 std::unique_ptr<SoundOutput> openWav(const std::string& path, TimeSource& time, int volume,
-                                     std::string& error) {
-    File f = openForWriting(path, error);
-    if (!f) return nullptr;
-    return std::make_unique<WavOutput>(std::move(f), time, volume);
+                                     std::string& error, RecordingFaults* faults) {
+    const int fd = openForWriting(path, error);
+    if (fd < 0) return nullptr;
+    auto wav = std::make_unique<WavOutput>(path, fd, time, volume, faults);
+    if (!wav->start(error)) return nullptr;
+    return wav;
 }
 
-std::unique_ptr<SoundOutput> openSoundLog(const std::string& path, std::string& error) {
-    File f = openForWriting(path, error);
-    if (!f) return nullptr;
-    return std::make_unique<SoundLogOutput>(std::move(f));
+std::unique_ptr<SoundOutput> openSoundLog(const std::string& path, std::string& error,
+                                          RecordingFaults* faults) {
+    const int fd = openForWriting(path, error);
+    if (fd < 0) return nullptr;
+    return std::make_unique<SoundLogOutput>(path, fd, faults);
 }
 
 std::unique_ptr<SoundOutput> fanOut(std::vector<std::unique_ptr<SoundOutput>> outputs) {
@@ -175,14 +360,14 @@ std::unique_ptr<SoundOutput> fanOut(std::vector<std::unique_ptr<SoundOutput>> ou
 }
 
 std::unique_ptr<SoundOutput> openRecordings(const Options& options, TimeSource& time,
-                                            std::string& error) {
+                                            std::string& error, RecordingFaults* faults) {
     std::vector<std::unique_ptr<SoundOutput>> outputs;
     if (!options.wavFile.empty()) {
-        outputs.push_back(openWav(options.wavFile, time, options.volume, error));
+        outputs.push_back(openWav(options.wavFile, time, options.volume, error, faults));
         if (!outputs.back()) return nullptr;
     }
     if (!options.soundLogFile.empty()) {
-        outputs.push_back(openSoundLog(options.soundLogFile, error));
+        outputs.push_back(openSoundLog(options.soundLogFile, error, faults));
         if (!outputs.back()) return nullptr;
     }
     return fanOut(std::move(outputs));

@@ -1,10 +1,14 @@
 #include "platform/headless/dump.h"
 
+#include <unistd.h>
+
 #include <array>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include "console/cp437.h"
+#include "platform/exit_status.h"
 #include "platform/headless/key_script.h"
 
 namespace gourdfray {
@@ -55,11 +59,34 @@ std::string dumpScreen(const ConsoleState& screen, int number, WaitKind kind,
     return out;
 }
 
+bool DumpSink::drain() {
+    const char* at = pbase();
+    while (error_ == 0 && at < pptr()) {
+        const ssize_t n = ::write(fd_, at, static_cast<std::size_t>(pptr() - at));
+        if (n > 0) at += n;
+        else if (n < 0 && errno == EINTR) continue;
+        else error_ = n < 0 ? errno : EIO;
+    }
+    setp(buffer_, buffer_ + sizeof buffer_);
+    return error_ == 0;
+}
+
+DumpSink::int_type DumpSink::overflow(int_type c) {
+    if (!drain()) return traits_type::eof();
+    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+    *pptr() = traits_type::to_char_type(c);
+    pbump(1);
+    return c;
+}
+
+int DumpSink::sync() { return drain() ? 0 : -1; }
+
 void DumpDisplay::waiting(WaitKind kind) {
     if (kind != WaitKind::End && keys_ && keys_->exhausted()) return;
     // Flushed screen by screen: after a crash the dump still shows the way there.
     const ConsoleState screen = snapshotConsole();
     out_ << dumpScreen(screen, ++written_, kind, time_.timeOfDayHundredths()) << std::flush;
+    if (!out_ && kind != WaitKind::End) throw ProgramEnd{exitStatusBadInput};
     if (alsoShow_) alsoShow_(screen, written_);
 }
 

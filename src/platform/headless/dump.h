@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <ostream>
+#include <streambuf>
 #include <string>
 
 #include "console/console.h"
@@ -21,10 +22,34 @@ std::string timeOfDayText(std::int32_t hundredths);
 std::string dumpScreen(const ConsoleState& screen, int number, WaitKind kind,
                        std::int32_t timeOfDayHundredths);
 
+// Where a dump goes: straight to a file descriptor, so that a write that
+// fails (a full disk, a pipe whose reader has gone) is seen with its reason.
+// After a failure nothing more is written and the stream on it goes bad.
+class DumpSink final : public std::streambuf {
+public:
+    explicit DumpSink(int fd) : fd_(fd) { setp(buffer_, buffer_ + sizeof buffer_); }
+    ~DumpSink() override { sync(); }
+    // The errno of the write that failed; 0 while none has.
+    int error() const { return error_; }
+
+protected:
+    int_type overflow(int_type c) override;
+    int sync() override;
+
+private:
+    bool drain();
+
+    int fd_;
+    int error_ = 0;
+    char buffer_[64 * 1024];
+};
+
 class DumpDisplay final : public Display {
 public:
     // With `keys`, a wait that no key of the script is left for is not
-    // dumped: the end dump that follows shows that screen.
+    // dumped: the end dump that follows shows that screen. A screen that
+    // cannot be written ends the run (ProgramEnd with status 2): nothing
+    // after it could be seen.
     DumpDisplay(std::ostream& out, TimeSource& time, const ScriptKeys* keys = nullptr)
         : out_(out), time_(time), keys_(keys) {}
 

@@ -1,12 +1,10 @@
 #include "platform/headless/headless.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <iostream>
 #include <string>
 
@@ -15,6 +13,7 @@
 #include "game/game_state.h"
 #include "platform/audio/audio.h"
 #include "platform/exit_status.h"
+#include "platform/file_clash.h"
 #include "platform/headless/dump.h"
 #include "platform/picture/png_screens.h"
 
@@ -51,13 +50,6 @@ std::optional<std::string> readScript(const std::string& path, std::string& erro
     if (fd != STDIN_FILENO) ::close(fd);
     if (!error.empty()) return std::nullopt;
     return text;
-}
-
-// Both paths name one existing file (the dump would overwrite the script).
-bool sameFile(const std::string& a, const std::string& b) {
-    struct stat sa{}, sb{};
-    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-           sa.st_ino == sb.st_ino;
 }
 
 }  // namespace
@@ -115,6 +107,10 @@ int runHeadless(const Options& options) {
                   << scriptError.column << ": " << scriptError.what << "\n";
         return exitStatusBadInput;
     }
+    if (const std::string clash = findFileClash(options); !clash.empty()) {
+        std::cerr << clash << "\n";
+        return exitStatusBadInput;
+    }
 
     std::unique_ptr<PngScreens> pngs;
     if (!options.pngDir.empty()) {
@@ -126,43 +122,50 @@ int runHeadless(const Options& options) {
     }
 
     const bool toStandardOutput = options.dumpFile.empty() || options.dumpFile == "-";
-    std::ofstream file;
+    const std::string dumpName = toStandardOutput ? std::string("standard output") : options.dumpFile;
+    int fd = STDOUT_FILENO;
     if (!toStandardOutput) {
-        if (options.keysFile != "-" && sameFile(options.keysFile, options.dumpFile)) {
-            std::cerr << "gourdfray: the dump file " << options.dumpFile
-                      << " is the key script; the dump would overwrite it\n";
-            return exitStatusBadInput;
-        }
-        file.open(options.dumpFile, std::ios::binary | std::ios::trunc);
-        if (!file) {
+        fd = ::open(options.dumpFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        if (fd < 0) {
             std::cerr << "gourdfray: cannot write the dump file " << options.dumpFile << ": "
                       << std::strerror(errno) << "\n";
             return exitStatusBadInput;
         }
     }
-    std::ostream& dump = toStandardOutput ? std::cout : file;
+    int status;
+    int dumpError;
+    RecordingFaults faults;
+    {
+        DumpSink sink(fd);
+        std::ostream dump(&sink);
 
-    VirtualTime time(options.startHundredths);
-    std::unique_ptr<SoundOutput> sound = openRecordings(options, time, error);
-    if (!sound && !error.empty()) {
-        std::cerr << "gourdfray: " << error << "\n";
+        VirtualTime time(options.startHundredths);
+        // A recording that fails is told at once; the game goes on without it.
+        faults.report = [](const std::string& line) { std::cerr << line << std::endl; };
+        std::unique_ptr<SoundOutput> sound = openRecordings(options, time, error, &faults);
+        if (!sound && !error.empty()) {
+            std::cerr << "gourdfray: " << error << "\n";
+            if (!toStandardOutput) ::close(fd);
+            return exitStatusBadInput;
+        }
+        std::function<void(const ConsoleState&, int)> alsoShow;
+        if (pngs) alsoShow = [&](const ConsoleState& screen, int number) { pngs->write(screen, number); };
+        status = playHeadless(*script, time, dump, sound.get(), gameLoop, alsoShow);
+        sound.reset();  // the WAV's last samples and sizes are written now
+        dump.flush();
+        dumpError = sink.error();
+    }
+    if (!toStandardOutput && ::close(fd) != 0 && dumpError == 0) dumpError = errno;
+    if (dumpError != 0) {
+        std::cerr << "gourdfray: writing the dump to " << dumpName << " failed: " << std::strerror(dumpError)
+                  << "\n";
         return exitStatusBadInput;
     }
-    std::function<void(const ConsoleState&, int)> alsoShow;
-    if (pngs) alsoShow = [&](const ConsoleState& screen, int number) { pngs->write(screen, number); };
-    const int status = playHeadless(*script, time, dump, sound.get(), gameLoop, alsoShow);
-    sound.reset();  // the WAV's last samples and sizes are written now
     if (pngs && !pngs->error().empty()) {
         std::cerr << "gourdfray: " << pngs->error() << "\n";
         return exitStatusBadInput;
     }
-    if (!dump) {
-        std::cerr << "gourdfray: writing the dump to "
-                  << (toStandardOutput ? std::string("standard output") : options.dumpFile)
-                  << " failed\n";
-        return exitStatusBadInput;
-    }
-    return status;
+    return faults.failed ? exitStatusBadInput : status;
 }
 
 }  // namespace gourdfray

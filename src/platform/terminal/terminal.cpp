@@ -20,6 +20,7 @@
 #include "console/console.h"
 #include "game/game_state.h"
 #include "platform/realtime/key_queue.h"
+#include "platform/terminal/ending_signals.h"
 #include "platform/terminal/key_decoder.h"
 #include "platform/terminal/presenter.h"
 #include "platform/terminal/renderer.h"
@@ -32,15 +33,13 @@ constexpr int inputFd = 0;
 constexpr int outputFd = 1;
 
 // What a signal handler may touch: the pipe that hands signals to the key
-// reader, the terminal's old mode and the bytes that undo ours.
+// reader and the terminal's old mode. The signals that end the program are
+// not handed on: their handler (ending_signals.h) puts the terminal right.
 int signalPipe[2] = {-1, -1};
 termios savedMode{};
-char restoreBytes[160];
-std::size_t restoreLength = 0;
 constexpr std::uint8_t stopReading = 0;  // not a signal number: the reader is to end
 
-constexpr int passedSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGTSTP, SIGCONT, SIGWINCH};
-constexpr int crashSignals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
+constexpr int passedSignals[] = {SIGTSTP, SIGCONT, SIGWINCH};
 
 void passSignal(int signal) {
     const int saved = errno;
@@ -49,28 +48,18 @@ void passSignal(int signal) {
     errno = saved;
 }
 
-void restoreAfterCrash(int signal) {
-    [[maybe_unused]] ssize_t n = ::write(outputFd, restoreBytes, restoreLength);
-    ::tcsetattr(inputFd, TCSANOW, &savedMode);
-    ::raise(signal);  // the handler was reset: now the default happens
-}
-
-void handleSignals() {
+void handleSignals(int terminalFd) {
     struct sigaction passing {};
     passing.sa_handler = passSignal;
     sigemptyset(&passing.sa_mask);
     passing.sa_flags = SA_RESTART;
     for (int s : passedSignals) ::sigaction(s, &passing, nullptr);
-    struct sigaction crash {};
-    crash.sa_handler = restoreAfterCrash;
-    sigemptyset(&crash.sa_mask);
-    crash.sa_flags = SA_RESETHAND | SA_NODEFER;
-    for (int s : crashSignals) ::sigaction(s, &crash, nullptr);
+    catchEndingSignals(terminalFd, savedMode);
 }
 
 void defaultSignals() {
     for (int s : passedSignals) ::signal(s, SIG_DFL);
-    for (int s : crashSignals) ::signal(s, SIG_DFL);
+    releaseEndingSignals();
 }
 
 void terminalSize(int& rows, int& columns) {
@@ -113,13 +102,14 @@ class Session {
 public:
     explicit Session(const Options& options)
         : kind_(detectTerminal([](const char* name) -> const char* { return std::getenv(name); })),
-          presenter_(outputFd, makeRenderer(), !options.fastBanner, [] { hangUp(); }) {}
+          output_(openTerminalOutput()),
+          presenter_(output_, makeRenderer(), !options.fastBanner, [] { hangUp(); }) {}
 
     void start() {
         ::tcgetattr(inputFd, &savedMode);
         if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) signalPipe[0] = signalPipe[1] = -1;
         updateRestoreBytes(presenter_.shownRows());
-        handleSignals();
+        handleSignals(output_);
         rawMode();
         // The terminal's earlier contents go up into its scrollback: from
         // the cursor's row, one line feed a row pushes all of it off the top.
@@ -141,6 +131,7 @@ public:
         ::close(signalPipe[0]);
         ::close(signalPipe[1]);
         signalPipe[0] = signalPipe[1] = -1;
+        if (output_ != outputFd) ::close(output_);
     }
 
     KeyQueue& keys() { return keys_; }
@@ -158,9 +149,7 @@ private:
     }
 
     void updateRestoreBytes(int shownRows) {
-        const std::string s = restoreText(kind_.linuxConsole, shownRows > 0 ? shownRows : rows_);
-        restoreLength = std::min(s.size(), sizeof restoreBytes);
-        std::memcpy(restoreBytes, s.data(), restoreLength);
+        setRestoreBytes(restoreText(kind_.linuxConsole, shownRows > 0 ? shownRows : rows_));
     }
 
     void restore() {
@@ -227,7 +216,7 @@ private:
                 ::signal(SIGTSTP, SIG_DFL);
                 ::raise(SIGTSTP);
                 // Going on again after SIGCONT.
-                handleSignals();
+                handleSignals(output_);
                 takeBack();
                 break;
             }
@@ -235,15 +224,6 @@ private:
                 std::lock_guard output(presenter_.outputMutex());
                 takeBack();
                 break;
-            }
-            default: {
-                // SIGTERM, SIGHUP, SIGINT, SIGQUIT: put the terminal right and
-                // end by the signal as it would have without us.
-                presenter_.outputMutex().lock();
-                restore();
-                ::signal(signal, SIG_DFL);
-                ::raise(signal);
-                std::_Exit(128 + signal);
             }
         }
     }
@@ -257,6 +237,7 @@ private:
 
     TerminalKind kind_;
     int rows_ = 0, columns_ = 0;
+    int output_;  // the presenter's, which does not block
     Presenter presenter_;
     KeyQueue keys_;
     KeyDecoder decoder_;

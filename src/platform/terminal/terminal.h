@@ -17,10 +17,11 @@ bool haveTerminal();
 // exit status: the game's (0), or 2 with a line on standard error when
 // standard input or output is not a terminal. `sound` may be null (no
 // sound, same pacing); with `time` null a clock of its own is used.
-// SIGTERM, SIGHUP, SIGINT and SIGQUIT restore the terminal and end the
-// program by the signal; crash signals restore it and are raised again;
-// SIGTSTP restores it and stops, SIGCONT takes it back and redraws. An
-// exception out of the game restores it and goes on up.
+// Every signal whose default ends the process, crashes included, restores
+// the terminal (within a second, even when it has stopped reading) and ends
+// the program by that signal; SIGTSTP restores it and stops, SIGCONT takes
+// it back and redraws. An exception out of the game restores it and goes on
+// up.
 int runTerminal(const Options& options, SoundOutput* sound = nullptr, RealTime* time = nullptr);
 
 }  // namespace gourdfray

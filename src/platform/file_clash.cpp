@@ -1,0 +1,90 @@
+#include "platform/file_clash.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <optional>
+#include <vector>
+
+namespace gourdfray {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Where a file is or would be: its device and inode, or, for one that does
+// not exist yet, its folder's and its name.
+struct Identity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    std::string name;
+    friend bool operator==(const Identity&, const Identity&) = default;
+};
+
+std::optional<Identity> identityOf(const struct stat& st, std::string name = {}) {
+    if (S_ISCHR(st.st_mode)) return std::nullopt;
+    return Identity{st.st_dev, st.st_ino, std::move(name)};
+}
+
+std::optional<Identity> identityOfDescriptor(int fd) {
+    struct stat st{};
+    if (::fstat(fd, &st) != 0) return std::nullopt;
+    return identityOf(st);
+}
+
+std::optional<Identity> identityOfPath(fs::path path) {
+    struct stat st{};
+    // A dangling link creates its target: follow it by hand.
+    for (int links = 0; ::stat(path.c_str(), &st) != 0; ++links) {
+        std::error_code error;
+        if (links == 8 || !fs::is_symlink(fs::symlink_status(path, error))) break;
+        const fs::path target = fs::read_symlink(path, error);
+        if (error) break;
+        path = target.is_absolute() ? target : path.parent_path() / target;
+    }
+    if (::stat(path.c_str(), &st) == 0) return identityOf(st);
+    // Not there yet: the file it would be is a name in a folder. A folder
+    // that is not there either is told when the file is opened.
+    const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+    if (::stat(folder.c_str(), &st) != 0) return std::nullopt;
+    return identityOf(st, path.filename().string());
+}
+
+struct NamedFile {
+    std::string what;  // as the user gave it: "--wav out.wav"
+    bool output;
+    std::optional<Identity> identity;
+};
+
+}  // namespace
+
+std::string findFileClash(const Options& options) {
+    std::vector<NamedFile> files;
+    auto add = [&](const char* option, const std::string& path, bool output) {
+        if (!path.empty()) files.push_back({std::string(option) + " " + path, output, identityOfPath(path)});
+    };
+    if (options.keysFile == "-")
+        files.push_back({"--keys - (standard input)", false, identityOfDescriptor(STDIN_FILENO)});
+    else
+        add("--keys", options.keysFile, false);
+    add("--replay", options.replayFile, false);
+    if (options.headless && (options.dumpFile.empty() || options.dumpFile == "-"))
+        files.push_back({"the dump (standard output)", true, identityOfDescriptor(STDOUT_FILENO)});
+    else
+        add("--dump", options.dumpFile, true);
+    add("--wav", options.wavFile, true);
+    add("--sound-log", options.soundLogFile, true);
+    add("--record", options.recordFile, true);
+
+    for (std::size_t i = 0; i < files.size(); ++i)
+        for (std::size_t j = i + 1; j < files.size(); ++j) {
+            const NamedFile &a = files[i], &b = files[j];
+            if ((a.output || b.output) && a.identity && a.identity == b.identity)
+                return "gourdfray: " + a.what + " and " + b.what +
+                       " are the same file; each needs a file of its own";
+        }
+    return {};
+}
+
+}  // namespace gourdfray

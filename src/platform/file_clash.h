@@ -1,0 +1,21 @@
+// One file cannot be two of a run's files: the key script, the dump, the
+// WAV, the sound log, the recording and the replay are told apart by device
+// and inode before anything is written.
+#pragma once
+
+#include <string>
+
+#include "platform/options.h"
+
+namespace gourdfray {
+
+// The line that refuses the run ("gourdfray: --dump out and --wav out are
+// the same file; ..."), or empty when every file the options name is one of
+// its own. Standard input counts for --keys -, and in a headless run
+// standard output for the dump that goes there. Character devices
+// (/dev/null, a terminal) take any number of writers and never clash; two
+// inputs may be one file. A file yet to be created is known by its folder
+// and name.
+std::string findFileClash(const Options& options);
+
+}  // namespace gourdfray
