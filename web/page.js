@@ -26,6 +26,7 @@
     current: false,   // nothing changed since the last picture was drawn
     firstPictureMs: null,  // when the first picture was drawn, from navigation
     scrolls: 0,       // scrolls of the banner, each shown as a frame
+    keys: 0,          // keys given to the game
   };
 
   // Tasks on the page's own queue, without the clamping nested timers get.
@@ -161,11 +162,21 @@
   }
 
   // --- Keys ------------------------------------------------------------
+  // In full screen the keyboard is the game's where the browser allows it
+  // (Esc, Ctrl+W and the like; holding Esc still leaves full screen).
   function toggleFullScreen() {
-    if (document.fullscreenElement) document.exitFullscreen();
-    else document.documentElement.requestFullscreen().catch(() => {});
+    if (document.fullscreenElement) {
+      document.exitFullscreen();
+    } else {
+      document.documentElement.requestFullscreen()
+        .then(() => navigator.keyboard?.lock?.())
+        .catch(() => {});
+    }
     canvas.focus();
   }
+  document.addEventListener('fullscreenchange', () => {
+    if (!document.fullscreenElement) navigator.keyboard?.unlock?.();
+  });
 
   canvas.addEventListener('keydown', (event) => {
     if (event.key === 'F11') { event.preventDefault(); toggleFullScreen(); return; }
@@ -186,6 +197,7 @@
     if (use === 0) return;
     event.preventDefault();
     if (use === 2) { toggleFullScreen(); return; }
+    shown.keys++;
     shown.idle = false;
     if (keyWaiter) { const wakeUp = keyWaiter; keyWaiter = null; soon(wakeUp); }
   });

@@ -132,11 +132,18 @@ const lastPng = () => {
   return `/ref/png/screen-${String(n).padStart(4, '0')}.png`;
 };
 
-await check('a name and a colour typed: the canvas is the desktop picture, pixel for pixel', async (page) => {
+await check('a name and a colour typed: the canvas is the desktop picture, pixel for pixel; F11; Break', async (page) => {
   headless('Bob\nBLUE', '--png', join(work, 'png'));
   await page.click(100, 100);
   await page.type('Bob\nBLUE');
   assert.equal(await differingPixels(page, lastPng()), 0, 'pixels that differ from the desktop picture');
+  // F11 is the page's: full screen and back, and the game never sees it.
+  const keys = await page.evaluate('gourdfray.shown.keys');
+  await page.press('F11', { code: 'F11', keyCode: 122 });
+  await page.waitFor('document.fullscreenElement !== null', 5000, 'full screen');
+  await page.press('F11', { code: 'F11', keyCode: 122 });
+  await page.waitFor('document.fullscreenElement === null', 5000, 'the window again');
+  assert.equal(await page.evaluate('gourdfray.shown.keys'), keys, 'keys the game got from F11');
   // Ctrl+C at the prompt breaks; the next key ends the game.
   await page.press('c', { text: '\x03', keyCode: 67, modifiers: 2 });
   await page.waitFor('gourdfray.shown.idle');
