@@ -12,6 +12,8 @@
 
 #include "console/console.h"
 #include "console/sound.h"
+#include "game/game.h"
+#include "game/game_state.h"
 #include "platform/audio/speaker.h"
 #include "platform/audio/square_renderer.h"
 #include "platform/realtime/real_time.h"
@@ -115,8 +117,10 @@ void pacingThroughTheDummySpeaker(benchmark::State& state) {
     const SpeakerCounts c = speaker.counts();
     state.counters["speaker_latency_ms"] = 1000.0 * speakerLatencySamples / outputRateHz;
     state.counters["speaker_buffer_ms"] = 1000.0 * speaker.deviceBufferSamples() / outputRateHz;
-    state.counters["speaker_short_samples"] = double(c.shortSamples);
-    state.counters["speaker_skipped_ms"] = 1000.0 * double(c.skippedSamples) / outputRateHz;
+    state.counters["speaker_drawn_out_ms"] = 1000.0 * double(c.shortSamples) / outputRateHz;
+    state.counters["speaker_cut_ms"] = 1000.0 * double(c.skippedSamples) / outputRateHz;
+    state.counters["speaker_tones_cut"] = double(c.tonesCut);
+    state.counters["speaker_worst_latency_error_ms"] = 1000.0 * double(std::abs(c.worstLagErrorSamples)) / outputRateHz;
     // How fast the device takes samples against the real clock.
     state.counters["device_rate_ratio"] =
         double(c.callbacks * std::uint64_t(speaker.deviceBufferSamples())) / outputRateHz /
@@ -127,6 +131,91 @@ void pacingThroughTheDummySpeaker(benchmark::State& state) {
     state.counters["speaker_sounding_s"] = double(c.soundingSamples) / outputRateHz;
 }
 BENCHMARK(pacingThroughTheDummySpeaker)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The speaker while the game waits at a prompt: nothing queued, the device
+// still asking for a buffer every 5 ms. The whole process's CPU over ten
+// seconds, the main thread asleep.
+void speakerSilentAtAPrompt(benchmark::State& state) {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    RealTime clock;
+    Speaker speaker(clock, 40);
+    if (!speaker.opened()) {
+        state.SkipWithError(speaker.why().c_str());
+        return;
+    }
+    double share = 0;
+    for (auto _ : state) {
+        const double cpu0 = cpuSeconds();
+        const Ticks t0 = clock.now();
+        clock.sleepUntil(t0 + 10 * ticksPerSecond);
+        share = (cpuSeconds() - cpu0) / (double(clock.now() - t0) / ticksPerSecond);
+    }
+    state.counters["cpu_percent_of_one_core"] = 100.0 * share;
+    state.counters["callbacks"] = double(speaker.counts().callbacks);
+}
+BENCHMARK(speakerSilentAtAPrompt)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The speaker's own share of that: one silent buffer as the callback fills
+// it, nothing queued. 200 of them a second.
+void silentBuffer(benchmark::State& state) {
+    AnchoredRenderer device(40);
+    std::vector<std::int16_t> out(speakerBufferSamples);
+    Ticks now = 0;
+    for (auto _ : state) {
+        now += ticksPerSecond * speakerBufferSamples / outputRateHz;
+        device.fill(out.data(), out.size(), now);
+        benchmark::DoNotOptimize(out.data());
+    }
+}
+BENCHMARK(silentBuffer);
+
+// The power showcase (every animation and its tones) played over and over on
+// the real clock through SDL's dummy driver, whose clock runs about 2% slow,
+// for five minutes: how much the speaker had to cut or draw out, and how far
+// its latency strayed. Long: leave it out with --benchmark_filter=-Loop.
+void showcaseLoopOnTheDummySpeaker(benchmark::State& state) {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    RealTime clock;
+    Speaker speaker(clock, 40);
+    if (!speaker.opened()) {
+        state.SkipWithError(speaker.why().c_str());
+        return;
+    }
+    int loops = 0;
+    double cpuShare = 0;
+    for (auto _ : state) {
+        installHost({nullptr, &clock, nullptr, &speaker});
+        resetSound();
+        resetConsole();
+        const double cpu0 = cpuSeconds();
+        const Ticks t0 = clock.now();
+        while (clock.now() - t0 < 300 * ticksPerSecond) {
+            gameState = GameState{};
+            showPowerShowcase();
+            ++loops;
+        }
+        tone(0, 3);  // lets the last tones play out
+        tone(0, 0.1f);
+        cpuShare = (cpuSeconds() - cpu0) / (double(clock.now() - t0) / ticksPerSecond);
+        stopSound();
+        installHost({});
+    }
+    const SpeakerCounts c = speaker.counts();
+    const auto ms = [](double samples) { return 1000.0 * samples / outputRateHz; };
+    state.counters["showcases"] = loops;
+    state.counters["records_taken"] = double(c.recordsTaken);
+    state.counters["records_late"] = double(c.lateRecords);
+    state.counters["records_dropped"] = double(c.recordsDropped);
+    state.counters["tones_cut"] = double(c.tonesCut);
+    state.counters["cut_ms"] = ms(double(c.skippedSamples));
+    state.counters["tones_drawn_out"] = double(c.tonesLengthened);
+    state.counters["drawn_out_ms"] = ms(double(c.shortSamples));
+    state.counters["worst_latency_error_ms"] = ms(double(std::abs(c.worstLagErrorSamples)));
+    state.counters["rate_correction_percent"] = 100.0 * c.rateCorrection;
+    state.counters["sounding_s"] = double(c.soundingSamples) / outputRateHz;
+    state.counters["cpu_percent_of_one_core"] = 100.0 * cpuShare;
+}
+BENCHMARK(showcaseLoopOnTheDummySpeaker)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 void fft(std::vector<std::complex<double>>& a) {
     const std::size_t n = a.size();

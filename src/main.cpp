@@ -27,6 +27,7 @@ int playInTerminal(const Options& options) {
     std::string error;
     RecordingFaults faults;
     int status;
+    std::string speakerReport;
     {
         std::unique_ptr<SoundOutput> recordings = openRecordings(options, time, error, &faults);
         if (!recordings && !error.empty()) {
@@ -34,12 +35,16 @@ int playInTerminal(const Options& options) {
             return exitStatusBadInput;
         }
         std::vector<std::unique_ptr<SoundOutput>> outputs;
-        outputs.push_back(openSpeaker(options, time));
+        std::string noSpeaker;
+        outputs.push_back(openSpeaker(options, time, &noSpeaker));
+        const SoundOutput* speaker = outputs.back().get();
         outputs.push_back(std::move(recordings));
         const std::unique_ptr<SoundOutput> sound = fanOut(std::move(outputs));
         status = runTerminal(options, sound.get(), &time);
+        speakerReport = speaker ? speakerFigures(speaker) : "Speaker: none, " + noSpeaker;
     }
     for (const std::string& line : faults.lines) std::cerr << line << "\n";
+    if (options.verbose) std::cerr << speakerReport << "\n";
     return faults.failed && status == exitStatusEnded ? exitStatusBadInput : status;
 }
 

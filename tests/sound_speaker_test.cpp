@@ -1,6 +1,8 @@
 // The speaker: the renderer anchored to the clock, on a simulated device
 // whose clock drifts, and the threaded SDL output on SDL's dummy driver.
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <thread>
 
@@ -17,8 +19,173 @@ struct Queued {
     SoundRecord record;
 };
 
-// Bursts of tones played as the game plays them (each queued one count
-// before the one ahead of it ends), with silences between them.
+// Tones played as the game plays them, each queued one count before the one
+// ahead of it ends, with no silence between them: by turns a low and a high
+// pitch, so that every boundary shows in the samples, 5 to 113 ms long.
+std::vector<Queued> unbrokenTones(Ticks from, Ticks length) {
+    std::vector<Queued> out;
+    Ticks t = from;
+    for (int i = 0; t < from + length; ++i) {
+        const SoundRecord r{SoundKind::Tone, i % 2 ? 3000 : 1500, std::uint32_t(3 + (i * 7) % 64), t};
+        out.push_back({out.empty() ? t : t - ticksPerCount, r});
+        t = r.end();
+    }
+    return out;
+}
+
+// What a simulated device played: its samples, and for each the moment it
+// was heard, in samples of the steady clock.
+struct DeviceRun {
+    std::vector<std::int16_t> out;
+    std::vector<double> heardAt;
+    SpeakerCounts counts;
+};
+
+// A device whose clock runs `deviceFast` fast (-0.005: 0.5% slow) asks for
+// a buffer every 5 ms of its own time, from the start until `until`;
+// optionally it stops for `stallTicks` at `stallAt`.
+DeviceRun playOnDevice(const std::vector<Queued>& schedule, double deviceFast, Ticks until,
+                       Ticks stallAt = 0, Ticks stallTicks = 0) {
+    AnchoredRenderer device(40);
+    DeviceRun run;
+    std::vector<std::int16_t> buffer(speakerBufferSamples);
+    std::size_t next = 0;
+    const double rate = outputRateHz * (1.0 + deviceFast);
+    for (long k = 0;; ++k) {
+        double seconds = k * double(speakerBufferSamples) / rate;
+        if (stallTicks > 0 && seconds * ticksPerSecond >= double(stallAt)) seconds += double(stallTicks) / ticksPerSecond;
+        const auto now = static_cast<Ticks>(seconds * ticksPerSecond);
+        if (now > until) break;
+        while (next < schedule.size() && schedule[next].queuedAt <= now) device.renderer.add(schedule[next++].record);
+        device.fill(buffer.data(), buffer.size(), now);
+        for (std::size_t i = 0; i < buffer.size(); ++i) {
+            run.out.push_back(buffer[i]);
+            run.heardAt.push_back(seconds * outputRateHz + double(i) * outputRateHz / rate);
+        }
+    }
+    run.counts = device.counts;
+    return run;
+}
+
+// Where the samples change between the low and the high pitch (at the
+// middle of the half cycle that shows it, so within a third of a
+// millisecond), in samples from the start.
+std::vector<double> pitchChanges(const std::vector<std::int16_t>& out) {
+    std::vector<double> crossings;
+    std::size_t p = 0;  // the last sample that was not zero
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        if (out[i] == 0) continue;
+        const double a = out[p], b = out[i];
+        if ((a < 0) != (b < 0) && a != 0) crossings.push_back(double(p) + double(i - p) * a / (a - b));
+        p = i;
+    }
+    std::vector<double> changes;
+    bool wasLow = true;
+    for (std::size_t j = 1; j < crossings.size(); ++j) {
+        const double halfCycle = crossings[j] - crossings[j - 1];
+        if (halfCycle > 40) {  // silence between: a new run starts low
+            wasLow = true;
+            continue;
+        }
+        const bool low = halfCycle > 12;  // 1,500 Hz: 16 samples, 3,000 Hz: 8
+        if (low != wasLow) changes.push_back(0.5 * (crossings[j - 1] + crossings[j]));
+        wasLow = low;
+    }
+    return changes;
+}
+
+// The largest step from one sample to the next.
+int largestStep(const std::vector<std::int16_t>& out) {
+    int step = 0;
+    for (std::size_t i = 1; i < out.size(); ++i) step = std::max(step, std::abs(out[i] - out[i - 1]));
+    return step;
+}
+
+class DriftingDeviceTest : public ::testing::TestWithParam<double> {};
+
+// A minute of tones with no rest to re-anchor in: the drift is followed by
+// playing the time line a little faster or slower, never by cutting or
+// padding.
+TEST_P(DriftingDeviceTest, FollowsTheDeviceThroughAMinuteOfUnbrokenTones) {
+    const double deviceFast = GetParam();
+    const auto schedule = unbrokenTones(ticksPerSecond / 10, 60 * ticksPerSecond);
+    const DeviceRun run = playOnDevice(schedule, deviceFast, schedule.back().record.end() + ticksPerSecond / 10);
+
+    EXPECT_EQ(run.counts.lateRecords, 0u);
+    EXPECT_EQ(run.counts.tonesCut + run.counts.tonesLengthened, 0u);
+    // No silence put in: not even two samples in a row at zero once the
+    // tones have begun.
+    const auto first = std::find_if(run.out.begin(), run.out.end(), [](std::int16_t v) { return v != 0; });
+    const auto last = std::find_if(run.out.rbegin(), run.out.rend(), [](std::int16_t v) { return v != 0; }).base();
+    ASSERT_LT(first, last);
+    EXPECT_EQ(std::adjacent_find(first, last, [](std::int16_t a, std::int16_t b) { return a == 0 && b == 0; }), last);
+
+    // Every boundary heard, each the set latency after its place (within
+    // 5 ms), and each within 1 ms of the one before once the correction
+    // (0.5% of the tone between them at most) is allowed for.
+    const std::vector<double> changes = pitchChanges(run.out);
+    ASSERT_EQ(changes.size(), schedule.size() - 1);
+    double worst = 0, previousLatency = speakerLatencySamples;
+    for (std::size_t m = 0; m < changes.size(); ++m) {
+        const double due = double(sampleAt(schedule[m + 1].record.start));
+        const double latency = run.heardAt[std::size_t(changes[m])] - due;
+        worst = std::max(worst, std::abs(latency - speakerLatencySamples));
+        ASSERT_LE(std::abs(latency - speakerLatencySamples), 5 * outputRateHz / 1000) << "boundary " << m;
+        const double length = due - double(sampleAt(schedule[m].record.start));
+        ASSERT_LE(std::abs(latency - previousLatency), speakerMostCorrection * length + outputRateHz / 1000)
+            << "boundary " << m;
+        previousLatency = latency;
+    }
+    // The drift the speaker learnt is the device's.
+    EXPECT_NEAR(run.counts.rateCorrection, std::clamp(-deviceFast, -speakerMostCorrection, speakerMostCorrection),
+                0.0005);
+    RecordProperty("worst_latency_error_ms", std::to_string(1000.0 * worst / outputRateHz));
+}
+
+INSTANTIATE_TEST_SUITE_P(AnchoredRendererTest, DriftingDeviceTest,
+                         ::testing::Values(-0.005, -0.002, 0.0, 0.002, 0.005));
+
+struct FarOff {
+    double deviceFast;
+    Ticks stallAt, stallTicks;
+};
+
+class FarOffDeviceTest : public ::testing::TestWithParam<FarOff> {};
+
+// A device far off its rate (SDL's disk driver runs 2.5% slow or 20% fast)
+// or one that stops for a while: the sound is drawn out or played faster,
+// and no tone goes missing and nothing clicks.
+TEST_P(FarOffDeviceTest, NeitherClicksNorLosesATone) {
+    const FarOff c = GetParam();
+    const auto schedule = unbrokenTones(ticksPerSecond / 10, 60 * ticksPerSecond);
+    const Ticks end = schedule.back().record.end();
+    const DeviceRun run = playOnDevice(schedule, c.deviceFast, end + 5 * ticksPerSecond, c.stallAt, c.stallTicks);
+
+    SquareRenderer offline(40);
+    for (const Queued& q : schedule) offline.add(q.record);
+    std::vector<std::int16_t> expected(std::size_t(sampleAt(end) + outputRateHz));
+    offline.render(expected.data(), expected.size());
+    // No step larger than the tones' own edges.
+    EXPECT_LE(largestStep(run.out), largestStep(expected) + 1);
+    EXPECT_EQ(pitchChanges(run.out).size(), schedule.size() - 1);
+    EXPECT_EQ(run.counts.lateRecords, 0u);
+    EXPECT_GT(run.counts.tonesCut + run.counts.tonesLengthened, 0u);
+    // Caught up: never more than a buffer past the point where tones are
+    // played faster, once the stall is over.
+    EXPECT_LE(run.counts.latestLagSamples, speakerLatencySamples + speakerCatchUpSamples + speakerBufferSamples);
+}
+
+INSTANTIATE_TEST_SUITE_P(AnchoredRendererTest, FarOffDeviceTest,
+                         ::testing::Values(FarOff{-0.025, 0, 0}, FarOff{0.2, 0, 0},
+                                           FarOff{0.0, 10 * ticksPerSecond, 3 * ticksPerSecond / 10}),
+                         [](const ::testing::TestParamInfo<FarOff>& p) {
+                             return p.param.stallTicks > 0 ? std::string("StallOf300ms")
+                                    : p.param.deviceFast < 0 ? std::string("Slow2_5Percent")
+                                                             : std::string("Fast20Percent");
+                         });
+
+// Bursts of tones played as the game plays them, with silences between
+// them and rests within.
 std::vector<Queued> gameLikeSchedule(int bursts, Ticks burstTicks, Ticks silenceTicks) {
     std::vector<Queued> out;
     Ticks t = ticksPerSecond / 10;
@@ -39,95 +206,83 @@ std::vector<Queued> gameLikeSchedule(int bursts, Ticks burstTicks, Ticks silence
     return out;
 }
 
-TEST(AnchoredRendererTest, FollowsTheClockOnADriftingDeviceWithoutMissingASample) {
-    for (double deviceFast : {-0.003, 0.0, 0.003}) {
-        SCOPED_TRACE(deviceFast);
-        const auto schedule = gameLikeSchedule(5, 3 * ticksPerSecond, ticksPerSecond);
-        const std::int64_t lastSample = sampleAt(schedule.back().record.end()) + 2 * outputRateHz / 10;
+class SilenceAnchorTest : public ::testing::TestWithParam<double> {};
 
-        // The same schedule rendered in one go, for comparison.
-        SquareRenderer offline(40);
-        for (const Queued& q : schedule) offline.add(q.record);
-        std::vector<std::int16_t> expected(static_cast<std::size_t>(lastSample));
-        offline.render(expected.data(), expected.size());
-
-        AnchoredRenderer device(40);
-        std::size_t next = 0;
-        std::vector<std::int16_t> buffer(speakerBufferSamples);
-        // For the first record of each burst: how long after its start it is
-        // heard, in samples, once it comes out of the device.
-        std::vector<double> burstLatency;
-        std::size_t burstsPending = 0;
-        std::vector<std::int64_t> burstStarts;
-        for (const Queued& q : schedule)
-            if (q.queuedAt == q.record.start) burstStarts.push_back(sampleAt(q.record.start));
-        std::int64_t compared = 0;
-        std::int64_t continuesAt = 0;
-        for (long k = 0;; ++k) {
-            // The device asks for a buffer every 5 ms of its own clock.
-            const double seconds = k * double(speakerBufferSamples) / outputRateHz / (1.0 + deviceFast);
-            const auto now = static_cast<Ticks>(seconds * ticksPerSecond);
-            if (sampleAt(now) > lastSample + speakerLatencySamples) break;
-            while (next < schedule.size() && schedule[next].queuedAt <= now)
-                device.renderer.add(schedule[next++].record);
-            device.fill(buffer.data(), buffer.size(), now);
-            const std::int64_t from = device.lastBufferStart;
-            // The output jumps only within silence: what it skips or plays
-            // twice is silent.
-            for (std::int64_t at = std::min(from, continuesAt); at < std::max(from, continuesAt); ++at)
-                if (at >= 0 && at < lastSample) {
-                    ASSERT_EQ(expected[std::size_t(at)], 0) << "jump over " << at;
-                }
-            continuesAt = from + std::int64_t(buffer.size());
-            for (std::size_t i = 0; i < buffer.size(); ++i) {
-                const std::int64_t at = from + std::int64_t(i);
-                if (burstsPending < burstStarts.size() && at == burstStarts[burstsPending]) {
-                    // This buffer plays from `now` on, one sample per 1/48,000 s of the device.
-                    const double heard = double(sampleAt(now)) + double(i) / (1.0 + deviceFast);
-                    burstLatency.push_back(heard - double(at));
-                    ++burstsPending;
-                }
-                if (at < 0 || at >= lastSample) continue;
-                ASSERT_EQ(buffer[i], expected[static_cast<std::size_t>(at)]) << "sample " << at;
-                ++compared;
-            }
-        }
-        EXPECT_EQ(device.counts.lateRecords, 0u);
-        EXPECT_EQ(device.counts.shortSamples, 0u);
-        // Every sample of the schedule went out, exactly as rendered in one go.
-        EXPECT_GE(compared, sampleAt(schedule.back().record.end()) - sampleAt(schedule.front().record.start));
-        // Each burst is heard the same small latency after it was due: the
-        // drift of one burst is forgotten in the silence after it.
-        ASSERT_EQ(burstLatency.size(), 5u);
-        for (double lag : burstLatency) {
-            EXPECT_GE(lag, speakerLatencySamples - 1.0);
-            EXPECT_LE(lag, speakerLatencySamples + 1.0);
-        }
+// However far the device drifted through a burst, the silence after it puts
+// the next burst back on the set latency at once.
+TEST_P(SilenceAnchorTest, EachBurstAfterASilenceIsHeardOnTheSetLatency) {
+    const double deviceFast = GetParam();
+    const auto schedule = gameLikeSchedule(5, 3 * ticksPerSecond, ticksPerSecond);
+    const DeviceRun run = playOnDevice(schedule, deviceFast, schedule.back().record.end() + ticksPerSecond / 5);
+    std::vector<std::int64_t> burstStarts;
+    for (const Queued& q : schedule)
+        if (q.queuedAt == q.record.start) burstStarts.push_back(sampleAt(q.record.start));
+    ASSERT_EQ(burstStarts.size(), 5u);
+    // The first sound after each silence, and when it was heard.
+    std::size_t b = 0;
+    for (std::size_t i = 1; i < run.out.size() && b < burstStarts.size(); ++i) {
+        if (run.out[i] == 0 || run.out[i - 1] != 0) continue;
+        const double lag = run.heardAt[i] - double(burstStarts[b]);
+        if (lag < speakerLatencySamples / 2) continue;  // a rest inside the burst
+        // Within the sample, but for the device's own drift over the part
+        // of a buffer before the tone.
+        EXPECT_NEAR(lag, speakerLatencySamples, 2.0 + speakerBufferSamples * std::abs(deviceFast) / (1.0 + deviceFast))
+            << "burst " << b;
+        ++b;
     }
+    EXPECT_EQ(b, burstStarts.size());
+    EXPECT_EQ(run.counts.lateRecords, 0u);
 }
 
-TEST(AnchoredRendererTest, CatchesUpWithADeviceThatFallsFarBehind) {
-    // A device 5% slow through three seconds of sound with no rest in it
-    // would lag 150 ms.
+INSTANTIATE_TEST_SUITE_P(AnchoredRendererTest, SilenceAnchorTest,
+                         ::testing::Values(-0.025, -0.003, 0.0, 0.003, 0.2));
+
+// Half a minute of tones and rests with no longer silence, on a device 2%
+// slow (SDL's dummy driver): the rests take up what the correction cannot,
+// and no tone is played shorter.
+TEST(AnchoredRendererTest, ADeviceTwoPercentSlowLosesOnlySilence) {
+    const auto schedule = gameLikeSchedule(1, 30 * ticksPerSecond, 0);
+    const DeviceRun run = playOnDevice(schedule, -0.02, schedule.back().record.end());
+    EXPECT_EQ(run.counts.tonesCut, 0u);
+    EXPECT_EQ(run.counts.lateRecords, 0u);
+    EXPECT_LE(std::abs(run.counts.worstLagErrorSamples), 2 * speakerSilenceStretchSamples);
+}
+
+// The title melody's shape: 39-count notes each followed by a 4-count gap.
+// A device that stalls 30 ms into the first note comes back 30 ms behind:
+// the note is still heard whole, and the gaps after it take the lag up, each
+// keeping at least half its length.
+TEST(AnchoredRendererTest, AStallAtTheStartCutsNoNoteAndRemovesNoGap) {
     std::vector<Queued> schedule;
-    for (Ticks t = ticksPerSecond / 10; t < 3 * ticksPerSecond;) {
-        const SoundRecord r{SoundKind::Tone, 440, 10, t};
-        schedule.push_back({schedule.empty() ? t : t - ticksPerCount, r});
-        t = r.end();
+    Ticks t = ticksPerSecond / 10;
+    for (int i = 0; i < 33; ++i) {
+        const SoundRecord note{SoundKind::Tone, i % 2 ? 3000 : 1500, 39, t};
+        const SoundRecord gap{SoundKind::Gap, 0, 4, note.end()};
+        schedule.push_back({schedule.empty() ? t : t - ticksPerCount, note});
+        schedule.push_back({note.end() - ticksPerCount, gap});
+        t = gap.end();
     }
-    AnchoredRenderer device(40);
-    std::vector<std::int16_t> buffer(speakerBufferSamples);
-    std::size_t next = 0;
-    std::int64_t worstLag = 0;
-    for (long k = 0; k < 800; ++k) {
-        const auto now = static_cast<Ticks>(k * double(speakerBufferSamples) / outputRateHz / 0.95 * ticksPerSecond);
-        while (next < schedule.size() && schedule[next].queuedAt <= now) device.renderer.add(schedule[next++].record);
-        device.fill(buffer.data(), buffer.size(), now);
-        worstLag = std::max(worstLag, device.counts.latestLagSamples);
+    const DeviceRun run = playOnDevice(schedule, 0.0, t + ticksPerSecond / 5,
+                                       ticksPerSecond / 10 + ticksPerSecond / 40, 3 * ticksPerSecond / 100);
+    // The runs of sound and of silence between them.
+    std::vector<std::int64_t> sounding, quiet;
+    std::size_t i = 0;
+    while (i < run.out.size() && run.out[i] == 0) ++i;
+    while (i < run.out.size()) {
+        const std::size_t from = i;
+        while (i < run.out.size() && run.out[i] != 0) ++i;
+        sounding.push_back(std::int64_t(i - from));
+        const std::size_t silentFrom = i;
+        while (i < run.out.size() && run.out[i] == 0) ++i;
+        if (i < run.out.size()) quiet.push_back(std::int64_t(i - silentFrom));
     }
-    EXPECT_GT(device.counts.skippedSamples, 0u);
-    EXPECT_LE(worstLag, 2 * speakerLatencySamples + speakerBufferSamples);
-    EXPECT_EQ(device.counts.lateRecords, 0u);
+    const std::int64_t noteSamples = sampleAt(39 * ticksPerCount);
+    const std::int64_t gapSamples = sampleAt(4 * ticksPerCount);
+    ASSERT_EQ(sounding.size(), 33u);
+    EXPECT_NEAR(double(sounding.front()), double(noteSamples), outputRateHz / 1000);  // within 1 ms
+    for (std::int64_t n : sounding) EXPECT_GE(n, noteSamples - speakerMostCorrection * noteSamples - 1);
+    for (std::int64_t n : quiet) EXPECT_GE(n, gapSamples / 2 - 1);
+    EXPECT_EQ(run.counts.tonesCut, 0u);
 }
 
 // The threaded output on SDL's dummy driver, which needs no device. Runs
@@ -149,6 +304,8 @@ TEST_F(SpeakerThreadedTest, PlaysTheScheduleBehindTheClock) {
     RealTime clock;
     Speaker speaker(clock, 40);
     ASSERT_TRUE(speaker.opened()) << speaker.why();
+    // The device is running before the game can queue its first tone.
+    EXPECT_GE(speaker.counts().callbacks, 1u);
     EXPECT_EQ(speaker.driverName(), "dummy");
     EXPECT_EQ(speaker.deviceRateHz(), outputRateHz);
 

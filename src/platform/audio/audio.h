@@ -20,6 +20,11 @@ namespace gourdfray {
 std::unique_ptr<SoundOutput> openSpeaker(const Options& options, RealTime& clock,
                                          std::string* why = nullptr);
 
+// What the speaker did, on one line (records late, dropped and cut, the
+// latency and the device's drift), for --verbose; empty for any output but
+// the speaker.
+std::string speakerFigures(const SoundOutput* output);
+
 // How the recordings' files fare while the game plays. A write that fails
 // (a full disk, a closed pipe) stops that recording, its file left whole up
 // to there; each such failure, and a WAV that reaches its largest size, is

@@ -55,6 +55,7 @@ int runAudioCheck(const Options& options) {
                     static_cast<unsigned long long>(c.recordsDropped),
                     static_cast<unsigned long long>(c.shortSamples));
     std::printf(".\n");
+    if (options.verbose) std::printf("%s\n", speaker.figures().c_str());
     if (c.soundingSamples == 0) {
         std::printf("The device took no sound: it may be stalled or in use.\n");
         return 1;

@@ -6,7 +6,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <cstdio>
+#include <limits>
+#include <thread>
 
 #include "platform/audio/audio.h"
 
@@ -76,6 +80,15 @@ Speaker::Speaker(RealTime& c, int volume, bool quiet)
         deviceLabel = "the default device";
     }
     SDL_PauseAudioDevice(device, 0);
+    waitForTheDevice();
+}
+
+void Speaker::waitForTheDevice() {
+    // A device can take tens of milliseconds to start; a melody queued
+    // before then would begin late and be caught up by cutting into it.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+    while (tally.callbacks.load(std::memory_order_relaxed) == 0 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 Speaker::~Speaker() {
@@ -107,35 +120,97 @@ void Speaker::callback(void* self, std::uint8_t* stream, int bytes) {
                                       static_cast<std::size_t>(bytes) / sizeof(std::int16_t));
 }
 
+namespace {
+
+// The control on the latency: the full 0.5% at 2 ms off, critically damped
+// (it settles in about half a second without overshooting), on an error
+// smoothed over 40 ms so that a device that takes its buffers unevenly does
+// not shake the time line.
+constexpr double proportionalGain = speakerMostCorrection / 96.0;                // per sample off
+constexpr double integralGain = proportionalGain * proportionalGain / 4.0;       // per sample off, per sample
+constexpr double smoothingSamples = 1'920.0;
+// Played at most twice as fast to catch up: every tone keeps half its length.
+constexpr double fastestCatchUp = 2.0;
+
+}  // namespace
+
 void AnchoredRenderer::fill(std::int16_t* out, std::size_t n, Ticks now) {
     const std::int64_t present = sampleAt(now);
     const std::int64_t target = present - speakerLatencySamples;
-    // While nothing sounds, follow the clock, so that the device's own clock
-    // never drifts away from the game's: the silence grows or shrinks a
-    // little, and no tone is cut into. And catch up after a stall.
+    const double samples = double(n);
+
+    // While nothing sounds, follow the clock at once, so that the device's
+    // own clock never drifts away from the game's: the silence grows or
+    // shrinks, and no tone is cut into. A rest or gap that is already queued
+    // to end keeps at least half of what is left of it, so that none of the
+    // melody's silences vanishes.
+    bool anchored = false;
+    const std::int64_t next = renderer.nextSample();
     const std::int64_t quietEnd = renderer.quietUntil();
-    if (quietEnd > renderer.nextSample())
-        renderer.moveTo(std::clamp(target, std::min(renderer.quietSince(), renderer.nextSample()), quietEnd));
-    else if (renderer.nextSample() < target - speakerLatencySamples) {
-        counts.skippedSamples += static_cast<std::uint64_t>(target - renderer.nextSample());
-        renderer.moveTo(target);
+    if (quietEnd > next) {
+        // (Not at the first buffer: the silence before it is the device's
+        // start, not the game's.)
+        const std::int64_t latest = quietEnd == std::numeric_limits<std::int64_t>::max() || !started
+                                        ? quietEnd
+                                        : next + (quietEnd - next) / 2;
+        const std::int64_t to = std::clamp(target, std::min(renderer.quietSince(), next), latest);
+        if (to != next || !started) {
+            renderer.moveTo(to);
+            anchored = true;
+        }
     }
 
-    // Never work out a sample the game could still queue a record for.
-    const std::int64_t room = present - SquareRenderer::lookaheadSamples - 1 - renderer.nextSample();
-    const auto ready = static_cast<std::size_t>(std::clamp<std::int64_t>(room, 0, std::int64_t(n)));
-    const bool quiet = renderer.quietUntil() >= renderer.nextSample() + std::int64_t(n);
+    // How far behind the set latency the buffer starts (ahead if negative).
+    const double error = double(target) - renderer.position();
+    smoothedError = anchored || !started
+                        ? error
+                        : smoothedError + (error - smoothedError) * samples / (samples + smoothingSamples);
+    started = true;
+    double advance = 1.0;
+    bool beyond = false;
+    if (error > speakerCatchUpSamples) {
+        advance = std::min(fastestCatchUp, 1.0 + speakerMostCorrection + (error - speakerCatchUpSamples) / samples);
+        beyond = true;
+    } else {
+        const double wanted = proportionalGain * smoothedError + drift;
+        advance = 1.0 + std::clamp(wanted, -speakerMostCorrection, speakerMostCorrection);
+        // The integral stops at the limit, so that it is not wound up past
+        // what can be played.
+        drift = std::clamp(drift + integralGain * smoothedError * samples, -speakerMostCorrection,
+                           speakerMostCorrection);
+    }
+    // Beyond what the correction can follow, the silences go first: played
+    // twice as fast while the device lags more than 5 ms, half as fast while
+    // it runs ahead as much (unless this buffer has just re-anchored).
+    double silentAdvance = advance;
+    if (!anchored && std::abs(smoothedError) > speakerSilenceStretchSamples)
+        silentAdvance = smoothedError > 0 ? fastestCatchUp : 1.0 / fastestCatchUp;
+    // Never work out a sample the game could still queue a record for: a
+    // device that runs ahead has the sound drawn out instead.
+    const double room = std::max(0.0, (double(present - 1) - renderer.synthesisPosition()) / samples);
+    if (advance > room) {
+        advance = room;
+        beyond = advance < 1.0 - speakerMostCorrection;
+    }
+    silentAdvance = std::min(silentAdvance, room);
+    renderer.setAdvance(advance, silentAdvance, beyond);
+
     lastBufferStart = renderer.nextSample();
     counts.latestLagSamples = present - lastBufferStart;
-    renderer.render(out, ready);
-    std::fill(out + ready, out + n, std::int16_t{0});
+    const auto lagError = static_cast<std::int64_t>(std::llround(error));
+    if (std::abs(lagError) > std::abs(counts.worstLagErrorSamples)) counts.worstLagErrorSamples = lagError;
+    renderer.render(out, n);
 
     ++counts.callbacks;
-    counts.samplesRendered += ready;
+    counts.samplesRendered += n;
     counts.soundingSamples += static_cast<std::uint64_t>(
-        std::count_if(out, out + ready, [](std::int16_t v) { return v != 0; }));
-    if (!quiet) counts.shortSamples += n - ready;
+        std::count_if(out, out + n, [](std::int16_t v) { return v != 0; }));
     counts.lateRecords = renderer.lateRecords;
+    counts.tonesCut = renderer.tonesShortened;
+    counts.tonesLengthened = renderer.tonesLengthened;
+    counts.skippedSamples = static_cast<std::uint64_t>(std::llround(renderer.samplesShortened()));
+    counts.shortSamples = static_cast<std::uint64_t>(std::llround(renderer.samplesLengthened()));
+    counts.rateCorrection = drift;
 }
 
 void Speaker::fill(std::int16_t* out, std::size_t n) {
@@ -164,7 +239,11 @@ void Speaker::publish() {
     tally.lateRecords.store(c.lateRecords, std::memory_order_relaxed);
     tally.shortSamples.store(c.shortSamples, std::memory_order_relaxed);
     tally.skippedSamples.store(c.skippedSamples, std::memory_order_relaxed);
+    tally.tonesCut.store(c.tonesCut, std::memory_order_relaxed);
+    tally.tonesLengthened.store(c.tonesLengthened, std::memory_order_relaxed);
     tally.latestLagSamples.store(c.latestLagSamples, std::memory_order_relaxed);
+    tally.worstLagErrorSamples.store(c.worstLagErrorSamples, std::memory_order_relaxed);
+    tally.rateCorrection.store(c.rateCorrection, std::memory_order_relaxed);
 }
 
 SpeakerCounts Speaker::counts() const {
@@ -177,8 +256,28 @@ SpeakerCounts Speaker::counts() const {
     c.lateRecords = tally.lateRecords.load(std::memory_order_relaxed);
     c.shortSamples = tally.shortSamples.load(std::memory_order_relaxed);
     c.skippedSamples = tally.skippedSamples.load(std::memory_order_relaxed);
+    c.tonesCut = tally.tonesCut.load(std::memory_order_relaxed);
+    c.tonesLengthened = tally.tonesLengthened.load(std::memory_order_relaxed);
     c.latestLagSamples = tally.latestLagSamples.load(std::memory_order_relaxed);
+    c.worstLagErrorSamples = tally.worstLagErrorSamples.load(std::memory_order_relaxed);
+    c.rateCorrection = tally.rateCorrection.load(std::memory_order_relaxed);
     return c;
+}
+
+std::string Speaker::figures() const {
+    const SpeakerCounts c = counts();
+    const auto ms = [](double samples) { return 1000.0 * samples / outputRateHz; };
+    char line[320];
+    std::snprintf(line, sizeof line,
+                  "Speaker: %llu records played, %llu late, %llu dropped; %llu tones cut (%.1f ms left out), "
+                  "%llu drawn out (%.1f ms); latency %.1f ms, at worst %.1f ms off; correction %+.2f%% "
+                  "(+: the device runs slow)",
+                  static_cast<unsigned long long>(c.recordsTaken), static_cast<unsigned long long>(c.lateRecords),
+                  static_cast<unsigned long long>(c.recordsDropped), static_cast<unsigned long long>(c.tonesCut),
+                  ms(double(c.skippedSamples)), static_cast<unsigned long long>(c.tonesLengthened),
+                  ms(double(c.shortSamples)), ms(double(speakerLatencySamples)),
+                  ms(double(std::abs(c.worstLagErrorSamples))), 100.0 * c.rateCorrection);
+    return line;
 }
 
 std::unique_ptr<SoundOutput> openSpeaker(const Options& options, RealTime& clock, std::string* why) {
@@ -186,12 +285,17 @@ std::unique_ptr<SoundOutput> openSpeaker(const Options& options, RealTime& clock
         if (why) *why = "muted (--mute)";
         return nullptr;
     }
-    auto speaker = std::make_unique<Speaker>(clock, options.volume);
+    auto speaker = std::make_unique<Speaker>(clock, options.volume, !options.verbose);
     if (!speaker->opened()) {
         if (why) *why = speaker->why();
         return nullptr;
     }
     return speaker;
+}
+
+std::string speakerFigures(const SoundOutput* output) {
+    const auto* speaker = dynamic_cast<const Speaker*>(output);
+    return speaker ? speaker->figures() : std::string();
 }
 
 }  // namespace gourdfray

@@ -19,6 +19,15 @@ namespace gourdfray {
 inline constexpr int speakerBufferSamples = 240;  // 5 ms a callback
 inline constexpr int speakerLatencySamples = 960; // 20 ms behind the clock
 
+// How far the speaker bends the time line to follow a device's clock: 0.5%
+// is under 9 cents, which nobody hears.
+inline constexpr double speakerMostCorrection = 0.005;
+// Only a device this far behind has sound left out (tones shortened) to
+// catch up.
+inline constexpr int speakerCatchUpSamples = 4'800;  // 100 ms
+// A device this far off has its silences played faster or slower.
+inline constexpr int speakerSilenceStretchSamples = 240;  // 5 ms
+
 // What the audio thread has done, for the audio check, tests and benchmarks.
 struct SpeakerCounts {
     std::uint64_t callbacks = 0;
@@ -27,13 +36,28 @@ struct SpeakerCounts {
     std::uint64_t recordsTaken = 0;
     std::uint64_t recordsDropped = 0;    // the ring was full
     std::uint64_t lateRecords = 0;       // arrived after their first sample was rendered
-    std::uint64_t shortSamples = 0;      // silence put in because the device ran ahead of the clock
-    std::uint64_t skippedSamples = 0;    // sound left out to catch up with a device that fell behind
+    std::uint64_t shortSamples = 0;      // sound drawn out because the device ran ahead of the game
+    std::uint64_t skippedSamples = 0;    // sound left out to catch up with a device far behind
+    std::uint64_t tonesCut = 0;          // tones played shorter for that
+    std::uint64_t tonesLengthened = 0;   // tones played longer for the device ahead
     std::int64_t latestLagSamples = 0;   // how far behind the clock the last buffer began
+    std::int64_t worstLagErrorSamples = 0;  // the farthest that was from the set latency, either way
+    double rateCorrection = 0.0;         // the device's drift as learnt: schedule per sample, less 1 (+: slow)
 };
 
 // The renderer as the device sees it: each buffer is rendered a fixed
 // latency behind the clock. Plain code, on the audio thread only.
+//
+// A device's clock is never quite the steady clock, so the latency would
+// wander. While nothing sounds (every rest, gap and key wait) the output
+// jumps back to the set latency at once. In the middle of sound the time
+// line is played up to 0.5% faster or slower until the latency is back
+// (a proportional-integral control on the latency measured at each buffer,
+// smoothed over a few buffers, whose integral learns the device's own
+// drift). A device off by more than that, 5 ms and more, has its silences
+// played twice or half as fast; failing those, sound is drawn out (never
+// silence put in) when it runs ahead of the game, and played faster, tones
+// shorter but at their own pitch, once it lags more than 100 ms.
 struct AnchoredRenderer {
     explicit AnchoredRenderer(int volume) : renderer(volume) {}
     // The next n samples for the device, at clock time `now`.
@@ -42,12 +66,20 @@ struct AnchoredRenderer {
     SquareRenderer renderer;
     SpeakerCounts counts;  // recordsTaken and recordsDropped are the Speaker's
     std::int64_t lastBufferStart = 0;  // the schedule's sample at the start of the last buffer
+
+private:
+    double smoothedError = 0.0;  // samples behind the set latency (+) or ahead (-)
+    double drift = 0.0;          // the integral part: the device's drift as learnt
+    bool started = false;
 };
 
 class Speaker final : public SoundOutput {
 public:
     // Opens the default device; check opened() and why(). Quiet: the audio
     // libraries' own complaints on standard error are kept off the screen.
+    // Returns once the device has asked for its first sound (200 ms at
+    // most), so that the game's first tone is not queued before the device
+    // runs and is heard whole.
     Speaker(RealTime& clock, int volume, bool quiet = true);
     ~Speaker() override;
     Speaker(const Speaker&) = delete;
@@ -64,6 +96,9 @@ public:
     void silence(Ticks at) override;
 
     SpeakerCounts counts() const;
+    // The figures above, for --verbose: late, dropped and cut, the latency
+    // and the device's drift, on one line.
+    std::string figures() const;
 
 private:
     struct Message {
@@ -75,6 +110,7 @@ private:
     static constexpr std::size_t silenceReserve = 8;
 
     static void callback(void* self, std::uint8_t* stream, int bytes);
+    void waitForTheDevice();
     void fill(std::int16_t* out, std::size_t n);
     void publish();
     void send(const Message& m);
@@ -93,8 +129,10 @@ private:
 
     struct AtomicCounts {
         std::atomic<std::uint64_t> callbacks{0}, samplesRendered{0}, soundingSamples{0},
-            recordsTaken{0}, recordsDropped{0}, lateRecords{0}, shortSamples{0}, skippedSamples{0};
-        std::atomic<std::int64_t> latestLagSamples{0};
+            recordsTaken{0}, recordsDropped{0}, lateRecords{0}, shortSamples{0}, skippedSamples{0},
+            tonesCut{0}, tonesLengthened{0};
+        std::atomic<std::int64_t> latestLagSamples{0}, worstLagErrorSamples{0};
+        std::atomic<double> rateCorrection{0.0};
     } tally;
 };
 

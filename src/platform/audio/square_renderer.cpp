@@ -73,6 +73,8 @@ const StepResidual& stepResidual() {
 
 }  // namespace
 
+SquareRenderer::SquareRenderer(int volume) : amplitude(amplitudeForVolume(volume)) { stepResidual(); }
+
 void SquareRenderer::add(const SoundRecord& record) {
     Part part{sampleAt(record.start), sampleAt(record.end()), 0.0};
     if (part.endSample <= part.startSample) return;  // shorter than a sample
@@ -80,9 +82,9 @@ void SquareRenderer::add(const SoundRecord& record) {
         const double hz = speakerHz(record.frequencyHz);
         if (hz <= highestCarriedHz) part.cyclesPerSample = hz / outputRateHz;
     }
-    if (part.startSample < synthesisAt) {
+    if (part.startSample < synthesizedUntil) {
         ++lateRecords;
-        if (part.endSample <= synthesisAt) return;
+        if (part.endSample <= synthesizedUntil) return;
     }
     records.push_back(part);
 }
@@ -92,25 +94,39 @@ void SquareRenderer::silence(Ticks at) {
     while (!records.empty() && records.back().startSample >= cut) records.pop_back();
     if (!records.empty() && records.back().endSample > cut) records.back().endSample = cut;
     // Samples already worked out ahead of the output fall silent too.
-    for (std::int64_t k = std::max(cut, outputAt); k < synthesisAt; ++k) sounding[slot(k)] = false;
+    for (std::int64_t k = outputAt; k < synthesisAt; ++k)
+        if ((positions[slot(k)] >> positionBits) >= cut) sounding[slot(k)] = false;
     if (lastSoundingSample >= cut) lastSoundingSample = cut - 1;
 }
 
 std::int64_t SquareRenderer::scheduleEnd() const {
-    return records.empty() ? outputAt : std::max(outputAt, records.back().endSample);
+    const std::int64_t next = nextSample();
+    return records.empty() ? next : std::max(next, records.back().endSample);
 }
 
 std::int64_t SquareRenderer::quietUntil() const {
-    if (lastSoundingSample >= outputAt) return outputAt;
+    const std::int64_t next = nextSample();
+    if (lastSoundingSample >= next) return next;
     for (const Part& p : records)
-        if (p.cyclesPerSample > 0.0) return std::max(outputAt, p.startSample);
+        if (p.cyclesPerSample > 0.0) return std::max(next, p.startSample);
     return std::numeric_limits<std::int64_t>::max();
 }
 
-void SquareRenderer::moveTo(std::int64_t sample) {
+void SquareRenderer::setAdvance(double whileSounding, double whileSilent, bool beyondCorrection) {
+    soundingAdvance = std::max<Position>(0, std::llround(whileSounding * double(positionOne)));
+    silentAdvance = std::max<Position>(0, std::llround(whileSilent * double(positionOne)));
+    countAltered = beyondCorrection && soundingAdvance != positionOne;
+}
+
+void SquareRenderer::moveTo(std::int64_t sample) { jumpTo(sample * positionOne); }
+
+void SquareRenderer::jumpTo(Position p) {
     level.fill(0.0f);
     sounding.fill(false);
-    outputAt = synthesisAt = sample;
+    synthesisAt = outputAt;
+    synthesisPos = p;
+    const std::int64_t sample = p >> positionBits;
+    synthesizedUntil = sample;
     while (!records.empty() && records.front().endSample <= sample) records.pop_front();
     wasSounding = false;
     if (lastSoundingSample >= sample) lastSoundingSample = sample - 1;
@@ -127,12 +143,17 @@ void SquareRenderer::addStep(double samplesBefore, double height) {
 
 void SquareRenderer::synthesizeOne() {
     const std::int64_t m = synthesisAt;
-    while (!records.empty() && records.front().endSample <= m) records.pop_front();
-    const bool on = !records.empty() && records.front().startSample <= m &&
+    const std::int64_t at = synthesisPos >> positionBits;  // the schedule's sample
+    while (!records.empty() && records.front().endSample <= at) records.pop_front();
+    const bool on = !records.empty() && records.front().startSample <= at &&
                     records.front().cyclesPerSample > 0.0;
     sounding[slot(m)] = on;
+    positions[slot(m)] = synthesisPos;
     if (on) {
-        const double step = records.front().cyclesPerSample;
+        Part& part = records.front();
+        // The pitch is the tone's own whatever the advance: the phase moves
+        // by the tone's cycles per sample handed out.
+        const double step = part.cyclesPerSample;
         if (!wasSounding) {
             phase = 0.0;  // a tone after silence starts on a rising edge
         } else {
@@ -147,19 +168,31 @@ void SquareRenderer::synthesizeOne() {
             }
         }
         level[slot(m)] += phase < 0.5 ? 1.0f : -1.0f;
-        lastSoundingSample = m;
+        lastSoundingSample = at;
+        if (countAltered) {
+            const bool shorter = soundingAdvance > positionOne;
+            if (!part.altered) {
+                part.altered = true;
+                ++(shorter ? tonesShortened : tonesLengthened);
+            }
+            (shorter ? shortenedBy : lengthenedBy) += std::abs(soundingAdvance - positionOne);
+        }
     }
     wasSounding = on;
+    synthesizedUntil = std::max(synthesizedUntil, at + 1);
+    synthesisPos += on ? soundingAdvance : silentAdvance;
     ++synthesisAt;
 }
 
 void SquareRenderer::render(std::int16_t* out, std::size_t n) {
     for (std::size_t i = 0; i < n; ++i) {
-        if (records.empty() && lastSoundingSample < outputAt) {
+        if (records.empty() && lastSoundingSample < nextSample()) {
             // Nothing to come: silence, quickly.
-            const std::size_t quiet = n - i;
+            const auto quiet = static_cast<std::int64_t>(n - i);
             std::fill(out + i, out + n, std::int16_t{0});
-            moveTo(outputAt + static_cast<std::int64_t>(quiet));
+            const Position to = nextPosition() + quiet * silentAdvance;
+            outputAt += quiet;
+            jumpTo(to);
             return;
         }
         while (synthesisAt <= outputAt + H) synthesizeOne();

@@ -46,19 +46,37 @@ struct SquareRenderer {
     // ahead of the samples it hands out.
     static constexpr int lookaheadSamples = 16;
 
-    explicit SquareRenderer(int volume = 40) : amplitude(amplitudeForVolume(volume)) {}
+    // Works out the band-limited step once for all renderers, if no renderer
+    // has yet: it takes tens of milliseconds, which must not fall on the
+    // audio thread when the first tone comes.
+    explicit SquareRenderer(int volume = 40);
 
     // Records come in time order. One that starts before the samples already
     // worked out is played from there on and counted in lateRecords.
     void add(const SoundRecord& record);
     // Everything from `at` on falls silent.
     void silence(Ticks at);
-    // The next n samples, from nextSample() on.
+    // The next n samples, from position() on.
     void render(std::int16_t* out, std::size_t n);
     // Jumps to `sample`, dropping what lies before it (re-anchoring).
     void moveTo(std::int64_t sample);
 
-    std::int64_t nextSample() const { return outputAt; }
+    // How much of the schedule each sample worked out from now on plays,
+    // while a tone sounds and while it is silent: 1 (the default) is the
+    // schedule as it is; a little more or less follows an audio device whose
+    // clock runs slow or fast. Only the time line moves faster or slower:
+    // tones keep their pitch and their phase, so a tone comes out a little
+    // shorter or longer and nothing clicks. With `beyondCorrection` the
+    // tones so played are counted in tonesShortened or tonesLengthened, and
+    // the time taken off or added in sampleUnitsShortened or ...Lengthened.
+    void setAdvance(double whileSounding, double whileSilent, bool beyondCorrection = false);
+
+    // The schedule's sample the next sample handed out plays, and the same
+    // with its fraction.
+    std::int64_t nextSample() const { return nextPosition() >> positionBits; }
+    double position() const { return double(nextPosition()) / double(positionOne); }
+    // Where the samples worked out ahead of the output have got to.
+    double synthesisPosition() const { return double(synthesisPos) / double(positionOne); }
     // The first sample from nextSample() on that will sound: where the
     // output may be moved to without cutting into a tone. The largest
     // sample there is when nothing is queued to sound.
@@ -69,26 +87,47 @@ struct SquareRenderer {
     std::int64_t scheduleEnd() const;
 
     std::uint64_t lateRecords = 0;
+    std::uint64_t tonesShortened = 0;
+    std::uint64_t tonesLengthened = 0;
+    double samplesShortened() const { return double(shortenedBy) / double(positionOne); }
+    double samplesLengthened() const { return double(lengthenedBy) / double(positionOne); }
 
 private:
+    // Schedule positions in 1/2^20 of a sample: with an advance of exactly 1
+    // they stay whole samples, so the WAV writer renders as before.
+    using Position = std::int64_t;
+    static constexpr int positionBits = 20;
+    static constexpr Position positionOne = Position{1} << positionBits;
+
     struct Part {
         std::int64_t startSample;
         std::int64_t endSample;
         double cyclesPerSample;  // 0 for silence
+        bool altered = false;    // counted in tonesShortened or tonesLengthened
     };
     static constexpr std::size_t ringSize = 64;
     static_assert(ringSize >= 2 * lookaheadSamples + 2 && (ringSize & (ringSize - 1)) == 0);
 
+    Position nextPosition() const { return outputAt < synthesisAt ? positions[slot(outputAt)] : synthesisPos; }
+    void jumpTo(Position p);
     void synthesizeOne();
     void addStep(double samplesBefore, double height);
-    static std::size_t slot(std::int64_t sample) { return static_cast<std::size_t>(sample) & (ringSize - 1); }
+    static std::size_t slot(std::int64_t index) { return static_cast<std::size_t>(index) & (ringSize - 1); }
 
     double amplitude;
     std::deque<Part> records;
     std::array<float, ringSize> level{};
     std::array<bool, ringSize> sounding{};
+    std::array<Position, ringSize> positions{};  // of each sample worked out ahead
+    // Samples are counted as they are handed out; the ring is indexed by that.
     std::int64_t outputAt = 0;     // next sample handed out
     std::int64_t synthesisAt = 0;  // next sample worked out, up to lookaheadSamples ahead
+    Position synthesisPos = 0;     // the schedule's position of sample synthesisAt
+    std::int64_t synthesizedUntil = 0;  // just after the schedule's last sample worked out
+    Position soundingAdvance = positionOne;
+    Position silentAdvance = positionOne;
+    bool countAltered = false;
+    Position shortenedBy = 0, lengthenedBy = 0;
     std::int64_t lastSoundingSample = std::numeric_limits<std::int64_t>::min();
     bool wasSounding = false;
     double phase = 0.0;  // in cycles; the first half of a cycle is high
