@@ -1,28 +1,50 @@
-# make play: build and play.  make test: build and run every test.
+# make: build the game.  make play: build and play.  make test: build and run
+# every test.  make bench: build and run the benchmarks.
 # make install / make uninstall (PREFIX, DESTDIR) and make deb: see README.
 # make web: the game as a web page in build-web/.  make web-serve: serve it.
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 WEB_PORT ?= 8080
 
-.PHONY: play test bench setup install uninstall deb web web-serve
+# The builds show a line per step and every error in full, not the
+# directories make walks through nor CMake's bookkeeping.
+SHELL := bash
+.SHELLFLAGS := -o pipefail -ec
+MAKEFLAGS += --no-print-directory
+quiet := grep -v --line-buffered -E '^(Consolidate compiler generated dependencies|Scanning dependencies) of target' || true
 
+# $(call configure,DIR,OPTIONS): CMake's own report only when it fails.
+define configure
+	@echo "Configuring $(1)/ ..."
+	@mkdir -p $(1)
+	@cmake -S . -B $(1) $(2) >$(1)/configure.log 2>&1 || { cat $(1)/configure.log; exit 1; }
+endef
+
+.PHONY: all play test bench setup install uninstall deb web web-serve
+.DEFAULT_GOAL := all
+
+# What playing needs, installed when it is missing.
 setup:
-	@tools/setup-debian.sh
+	@tools/setup-debian.sh play
 
-play: setup
-	@cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
-	@cmake --build build -j $(JOBS)
+all: setup
+	$(call configure,build,-DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF)
+	@cmake --build build -j $(JOBS) 2>&1 | { $(quiet); }
+	@echo "Built the game: ./build/gourdfray (or make play)"
+
+play: all
 	@./build/gourdfray
 
-test: setup
-	cmake -S . -B build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo
-	cmake --build build-test -j $(JOBS)
-	ctest --test-dir build-test --output-on-failure -j $(JOBS)
+test:
+	@tools/setup-debian.sh test
+	$(call configure,build-test,-DCMAKE_BUILD_TYPE=RelWithDebInfo)
+	@cmake --build build-test -j $(JOBS) 2>&1 | { $(quiet); }
+	@ctest --test-dir build-test --output-on-failure -j $(JOBS)
 
-bench: setup
-	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DGOURDFRAY_BENCH=ON
-	cmake --build build-bench -j $(JOBS)
+bench:
+	@tools/setup-debian.sh test
+	$(call configure,build-bench,-DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DGOURDFRAY_BENCH=ON)
+	@cmake --build build-bench -j $(JOBS) 2>&1 | { $(quiet); }
 	./build-bench/gourdfray_bench
 
 # The program, its manual page, menu entry, icons and documentation below
@@ -51,10 +73,17 @@ deb:
 	cp build-deb/gourdfray_*.deb .
 	lintian --info gourdfray_*.deb
 
-# Debian's emscripten needs Debian's acorn for emcc -O2.
+# The page with Debian's emscripten, which finds Debian's acorn for emcc -O2
+# only through NODE_PATH.
 web:
-	NODE_PATH=/usr/share/nodejs emcmake cmake -S . -B build-web-cmake -DCMAKE_BUILD_TYPE=Release -DGOURDFRAY_WEB_DIR=$(CURDIR)/build-web >/dev/null
-	NODE_PATH=/usr/share/nodejs cmake --build build-web-cmake -j $(JOBS)
+	@tools/setup-debian.sh web
+	@echo "Configuring build-web-cmake/ ..."
+	@mkdir -p build-web-cmake
+	@NODE_PATH=/usr/share/nodejs emcmake cmake -S . -B build-web-cmake -DCMAKE_BUILD_TYPE=Release \
+	  -DGOURDFRAY_WEB_DIR=$(CURDIR)/build-web >build-web-cmake/configure.log 2>&1 \
+	  || { cat build-web-cmake/configure.log; exit 1; }
+	@cmake --build build-web-cmake -j $(JOBS) 2>&1 | { $(quiet); }
+	@echo "Built the page: build-web/ (make web-serve serves it)"
 
 web-serve: web
 	@echo "The game is at http://127.0.0.1:$(WEB_PORT)/ (Ctrl+C stops the server)"

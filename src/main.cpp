@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "platform/audio/audio.h"
+#include "platform/audio/speaker.h"
 #include "platform/exit_status.h"
 #include "platform/file_clash.h"
 #include "platform/headless/headless.h"
@@ -14,11 +15,13 @@ using namespace gourdfray;
 
 namespace {
 
-// The speaker and any recordings, on the real clock. A recording that fails
-// is told once the terminal is the user's again, and the status says so.
-int playInTerminal(const Options& options) {
-    // Without a terminal there is nothing to play on: no device is opened.
-    if (!haveTerminal()) return runTerminal(options);
+// The speaker and any recordings, on the real clock. A recording that fails,
+// or a speaker that could not be opened, is told once the terminal is the
+// user's again, and for a recording the status says so.
+int playInTerminal(const Options& options, const char* program) {
+    // Without a terminal that can show the game nothing is opened: the
+    // terminal's front end says what is wrong.
+    if (terminalCannotShowGame()) return runTerminal(options);
     if (const std::string clash = findFileClash(options); !clash.empty()) {
         std::cerr << clash << "\n";
         return exitStatusBadInput;
@@ -26,6 +29,7 @@ int playInTerminal(const Options& options) {
     RealTime time;
     std::string error;
     RecordingFaults faults;
+    std::string noSound;
     int status;
     std::string speakerReport;
     {
@@ -34,15 +38,27 @@ int playInTerminal(const Options& options) {
             std::cerr << "gourdfray: " << error << "\n";
             return exitStatusBadInput;
         }
+        // Opened even with --mute, so that Alt+M can bring the sound in.
+        auto speaker = std::make_unique<Speaker>(time, options.volume, !options.verbose);
+        if (speaker->opened()) {
+            speaker->setMuted(options.mute);
+        } else {
+            noSound = speaker->why();
+            speaker.reset();
+        }
+        Speaker* const loudness = speaker.get();
         std::vector<std::unique_ptr<SoundOutput>> outputs;
-        std::string noSpeaker;
-        outputs.push_back(openSpeaker(options, time, &noSpeaker));
-        const SoundOutput* speaker = outputs.back().get();
+        outputs.push_back(std::move(speaker));
         outputs.push_back(std::move(recordings));
         const std::unique_ptr<SoundOutput> sound = fanOut(std::move(outputs));
-        status = runTerminal(options, sound.get(), &time);
-        speakerReport = speaker ? speakerFigures(speaker) : "Speaker: none, " + noSpeaker;
+        status = runTerminal(options, sound.get(), &time, [loudness](const SoundSetting& s) {
+            if (loudness) loudness->apply(s);
+        });
+        speakerReport = loudness ? loudness->figures() : "Speaker: none, " + noSound;
     }
+    if (!noSound.empty() && !options.mute)
+        std::cerr << "gourdfray: the game played without sound: " << noSound << ". " << program
+                  << " --audio-check says more.\n";
     for (const std::string& line : faults.lines) std::cerr << line << "\n";
     if (options.verbose) std::cerr << speakerReport << "\n";
     return faults.failed && status == exitStatusEnded ? exitStatusBadInput : status;
@@ -71,7 +87,7 @@ int main(int argc, char** argv) {
     try {
         if (options->audioCheck) return runAudioCheck(*options);
         if (options->headless) return runHeadless(*options);
-        return playInTerminal(*options);
+        return playInTerminal(*options, argv[0]);
     } catch (const std::exception& e) {
         std::cerr << "gourdfray: " << e.what() << "\n";
         return exitStatusFault;

@@ -45,8 +45,9 @@ TEST(OptionsTest, setsWhatEachOptionSays) {
         {{"--volume", "0"}, [](const Options& o) { return o.volume == 0; }, "volume 0"},
         {{"--volume", "100", "--volume", "7"}, [](const Options& o) { return o.volume == 7; },
          "the last of a repeated option"},
-        {{"--mute", "--audio-check", "--fast-banner"},
-         [](const Options& o) { return o.mute && o.audioCheck && o.fastBanner; }, "the switches"},
+        {{"--mute", "--fast-banner", "--no-type-ahead"},
+         [](const Options& o) { return o.mute && o.fastBanner && o.noTypeAhead; }, "the switches"},
+        {{"-h"}, [](const Options& o) { return o.help; }, "-h is --help"},
         {{"--help", "--keys", "k"}, [](const Options& o) { return o.help; },
          "--help goes before the rules between options"},
         {{"--version"}, [](const Options& o) { return o.version; }, "--version"},
@@ -86,6 +87,7 @@ TEST(OptionsTest, refusesABadCommandLineWithOneLine) {
         {{"--headless", "--keys", "k", "--dump"},    "--dump needs a file name"},
         {{"--mute=1"},                               "--mute takes no value"},
         {{"--headless", "--keys", "k", "--audio-check"}, "--audio-check does not go with --headless"},
+        {{"--audio-check", "--mute"},                "--audio-check plays a scale to be heard; it does not go with --mute"},
     };
     // clang-format on
     for (const BadCase& c : cases) {

@@ -148,20 +148,30 @@ TEST_F(ProgramTest, endsAtQuitWithStatus0AndWhenTheScriptRunsOutWith3) {
         const char* keys;
         int status;
         const char* endShows;
+        const char* err;
     };
     const std::vector<Case> cases = {
-        {"quit\n", exitStatusEnded, "What is your bean's name? quit"},
-        {"Bob\n", exitStatusScriptUsedUp, "What colour is your bean? "},
+        {"quit\n", exitStatusEnded, "What is your bean's name? quit", ""},
+        {"Bob\n", exitStatusScriptUsedUp, "What colour is your bean? ",
+         "gourdfray: the key script ran out while the game waited for a line at screen 2 of the dump (the end screen)\n"},
     };
     for (const Case& c : cases) {
         const Ran ran = run({"--headless", "--keys", file("game.keys", c.keys)});
         EXPECT_EQ(ran.status, c.status) << c.keys << ran.err;
+        EXPECT_EQ(ran.err, c.err);
         const auto headers = screenHeaders(ran.out);
         ASSERT_EQ(headers.size(), 2u) << c.keys;
         EXPECT_EQ(headers[0].substr(0, 14), "screen 1 line ");
         EXPECT_EQ(headers[1].substr(0, 13), "screen 2 end ");
         EXPECT_NE(ran.out.find(c.endShows, ran.out.find("screen 2 end")), std::string::npos) << c.keys;
     }
+}
+
+TEST_F(ProgramTest, aScriptThatRunsOutAtAKeyWaitSaysSo) {
+    const Ran ran = run({"--headless", "--keys", file("game.keys", "Bob\nblue\n"), "--dump", (dir / "d").string()});
+    EXPECT_EQ(ran.status, exitStatusScriptUsedUp);
+    EXPECT_EQ(ran.err,
+              "gourdfray: the key script ran out while the game waited for a key at screen 3 of the dump (the end screen)\n");
 }
 
 TEST_F(ProgramTest, readsTheScriptFromStandardInputAndDumpsToAFile) {

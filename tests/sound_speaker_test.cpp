@@ -10,6 +10,8 @@
 
 #include "platform/audio/audio.h"
 #include "platform/audio/speaker.h"
+#include "platform/realtime/key_queue.h"
+#include "platform/realtime/sound_keys.h"
 
 namespace gourdfray {
 namespace {
@@ -347,6 +349,59 @@ TEST_F(SpeakerThreadedTest, TheGameNeverWaitsForTheAudioThread) {
     })) << speaker.counts().recordsTaken << " taken, " << speaker.counts().recordsDropped << " dropped, "
         << speaker.counts().callbacks << " callbacks";
     EXPECT_GT(speaker.counts().recordsTaken, 0u);
+}
+
+TEST(SpeakerLevel, ScalesEverySampleByTheLevel) {
+    struct Case {
+        int level;
+        std::int16_t in, out;
+    };
+    for (const Case c : {Case{100, 24575, 24575}, Case{40, 24575, 9830}, Case{40, -24575, -9830},
+                         Case{0, 24575, 0}, Case{10, -3, 0}, Case{50, -32768, -16384}}) {
+        std::int16_t samples[3] = {c.in, c.in, c.in};
+        scaleToLevel(samples, 2, c.level);
+        EXPECT_EQ(samples[0], c.out) << c.level << " " << c.in;
+        EXPECT_EQ(samples[1], c.out);
+        EXPECT_EQ(samples[2], c.in) << "only the n samples asked for";
+    }
+}
+
+// The sound keys turn the speaker while it plays: its level is what the
+// audio thread scales the next buffer by.
+TEST_F(SpeakerThreadedTest, TheLevelFollowsTheVolumeAndTheMute) {
+    RealTime clock;
+    Speaker speaker(clock, 40);
+    ASSERT_TRUE(speaker.opened()) << speaker.why();
+    EXPECT_EQ(speaker.level(), 40);
+    speaker.setMuted(true);
+    EXPECT_EQ(speaker.level(), 0);
+    speaker.setVolume(70);
+    EXPECT_EQ(speaker.level(), 0) << "muted stays muted";
+    speaker.setMuted(false);
+    EXPECT_EQ(speaker.level(), 70);
+    speaker.setVolume(130);
+    EXPECT_EQ(speaker.level(), 100);
+    speaker.setVolume(-5);
+    EXPECT_EQ(speaker.level(), 0);
+}
+
+// Alt+M, Alt+- and Alt+= pressed on the keyboard reach the speaker's level.
+TEST_F(SpeakerThreadedTest, TheSoundKeysTurnTheSpeaker) {
+    RealTime clock;
+    Speaker speaker(clock, 40);
+    ASSERT_TRUE(speaker.opened()) << speaker.why();
+    SoundKeys sound({40, false}, [&](const SoundSetting& s) { speaker.apply(s); });
+    KeyQueue keys(true, {[&](const Key& k) { return sound.take(k); }, {}});
+    const auto alt = [](char c) { return Key::special(KeyName::Alt, static_cast<std::uint8_t>(c)); };
+    struct Step {
+        char key;
+        int level;
+    };
+    for (const Step step : {Step{'-', 30}, Step{'-', 20}, Step{'m', 0}, Step{'=', 0}, Step{'m', 30}, Step{'=', 40}}) {
+        keys.push({alt(step.key)});
+        EXPECT_EQ(speaker.level(), step.level) << "after Alt+" << step.key;
+    }
+    EXPECT_EQ(keys.waitingKeys(), 0u);
 }
 
 TEST_F(SpeakerThreadedTest, NoDriverMeansNoSpeakerAndNoCrash) {

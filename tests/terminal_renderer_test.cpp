@@ -50,14 +50,15 @@ bool colourIs(const VTermColor& shown, const ShownColour& want) {
 // Every shown row of the terminal against the model: the glyph, the
 // background, and the foreground wherever a glyph has one to show; no
 // cell left to the terminal's own blinking.
-void expectShows(const Vt& vt, const ConsoleState& model, bool blinkOn, ColourMode mode, int shownRows) {
+void expectShows(const Vt& vt, const ConsoleState& model, bool blinkOn, ColourMode mode, int shownRows,
+                 int top = 0, int left = 0) {
     int faults = 0;
     for (int row = 1; row <= shownRows && faults < 5; ++row) {
         for (int column = 1; column <= screenColumns && faults < 5; ++column) {
             const Cell m = model.cell(row, column);
             const bool hidden = attributeBlinks(m.attribute) && !blinkOn;
             const std::uint8_t glyph = hidden ? ' ' : m.glyph;
-            const VTermScreenCell c = vt.cell(row, column);
+            const VTermScreenCell c = vt.cell(top + row, left + column);
             const char32_t shown = c.chars[0] ? c.chars[0] : U' ';
             const char32_t wanted = cp437Unicode[glyph];
             const ShownColour bg = expectedColour(mode, attributeBackground(m.attribute), false);
@@ -188,6 +189,41 @@ ConsoleState printedScreen(int lines) {
         printText(line);  // 80 bytes: the next print goes on at the next row
     }
     return snapshotConsole();
+}
+
+// On a terminal larger than the picture it stands in the middle, scrolls
+// there, and nothing is drawn around it.
+TEST(TerminalRenderer, CentresThePictureOnALargerTerminal) {
+    struct Size {
+        int rows, columns, top, left;
+    };
+    for (const Size size : {Size{30, 100, 2, 10}, Size{25, 81, 0, 0}, Size{24, 120, 0, 20}, Size{40, 80, 7, 0}}) {
+        SCOPED_TRACE(std::to_string(size.columns) + " x " + std::to_string(size.rows));
+        Vt vt(size.rows, size.columns);
+        Renderer renderer({ColourMode::TrueColour, false}, size.rows, size.columns);
+        const int shown = size.rows >= 25 ? 25 : 24;
+        for (const int lines : {24, 25, 31}) {
+            ConsoleState model = printedScreen(lines);
+            model.cursorShown = true;
+            model.cursorRow = 24;
+            model.cursorColumn = 7;
+            std::string bytes;
+            renderer.frame(model, true, bytes);
+            vt.feed(bytes);
+            expectShows(vt, model, true, ColourMode::TrueColour, shown, size.top, size.left);
+            EXPECT_EQ(vt.cursor().row, size.top + 23);
+            EXPECT_EQ(vt.cursor().col, size.left + 6);
+        }
+        for (int row = 1; row <= size.rows; ++row)
+            for (int column = 1; column <= size.columns; ++column) {
+                const bool inside = row > size.top && row <= size.top + shown && column > size.left &&
+                                    column <= size.left + screenColumns;
+                if (!inside) {
+                    ASSERT_EQ(vt.cell(row, column).chars[0], 0u) << "row " << row << " column " << column;
+                }
+            }
+        EXPECT_EQ(renderer.bottomRow(), size.top + shown);
+    }
 }
 
 TEST(TerminalRenderer, ShowsAScrolledWindowAsATerminalScroll) {

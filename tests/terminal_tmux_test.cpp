@@ -113,27 +113,30 @@ std::vector<std::vector<Shown>> cellsOf(const std::string& capture) {
 class Pane {
 public:
     // The game started by `sh -c`, or typed at an interactive bash, which
-    // has job control (for Ctrl+Z and fg).
-    Pane(const std::string& name, int rows, bool interactive = false)
-        : socket_("gourdfray-" + std::to_string(::getpid()) + "-" + name) {
+    // has job control (for Ctrl+Z and fg); with these arguments, in this
+    // environment, in a pane this wide.
+    Pane(const std::string& name, int rows, bool interactive = false, const std::string& arguments = "",
+         const std::string& environment = "COLORTERM=truecolor LC_ALL=C.UTF-8", int columns = 80)
+        : socket_("gourdfray-" + std::to_string(::getpid()) + "-" + name),
+          game_(arguments.empty() ? "\"$GOURDFRAY\"" : "\"$GOURDFRAY\" " + arguments) {
         dir_ = fs::temp_directory_path() / socket_;
         fs::create_directories(dir_);
         std::ofstream(dir_ / "tmux.conf") << "set -g status off\nset -g default-terminal tmux-256color\n";
         // The game, then what the terminal looks like after it, then a mark
         // where the shell's prompt would be.
         const std::string run = interactive ? "PS1='$ ' bash --norc --noprofile -i"
-                                            : "sh -c " + shellQuoted(std::string(game) + "; " + afterGame + "; exec sleep 600");
-        const std::string command = "cd " + shellQuoted(dir_.string()) + " && env GOURDFRAY=" + shellQuoted(GOURDFRAY_BINARY) +
-                                    " COLORTERM=truecolor LC_ALL=C.UTF-8 " + run;
+                                            : "sh -c " + shellQuoted(game_ + "; " + afterGame + "; exec sleep 600");
+        const std::string command = "cd " + shellQuoted(dir_.string()) + " && env " + environment +
+                                    " GOURDFRAY=" + shellQuoted(GOURDFRAY_BINARY) + " " + run;
         int status = 0;
-        tmux("-f " + shellQuoted((dir_ / "tmux.conf").string()) + " new-session -d -s game -x 80 -y " + std::to_string(rows) +
-                 " " + shellQuoted(command),
+        tmux("-f " + shellQuoted((dir_ / "tmux.conf").string()) + " new-session -d -s game -x " + std::to_string(columns) +
+                 " -y " + std::to_string(rows) + " " + shellQuoted(command),
              &status);
         started_ = status == 0;
         socketPath_ = display("#{socket_path}");
         if (!socketPath_.empty()) socketPath_.pop_back();  // the line end
         if (interactive && started_ && waitForText("$ ")) {
-            type(game);
+            type(game_);
             send("Enter");
         }
     }
@@ -178,8 +181,8 @@ public:
     bool waitForText(const std::string& s, std::chrono::seconds limit = patience) const {
         return waitFor([&](const std::string& t) { return t.find(s) != std::string::npos; }, limit);
     }
-    bool waitForFile(const std::string& name) const {
-        const auto until = std::chrono::steady_clock::now() + patience;
+    bool waitForFile(const std::string& name, std::chrono::seconds limit = patience) const {
+        const auto until = std::chrono::steady_clock::now() + limit;
         while (std::chrono::steady_clock::now() < until) {
             if (fs::exists(dir_ / name) && fs::file_size(dir_ / name) > 0) return true;
             std::this_thread::sleep_for(50ms);
@@ -206,9 +209,9 @@ public:
     }
 
 private:
-    static constexpr const char* game = "\"$GOURDFRAY\"";
     static constexpr const char* afterGame = "echo $? > status; stty -a > stty; echo AFTER-THE-GAME";
     std::string socket_;
+    std::string game_;
     std::string socketPath_;  // tmux leaves it behind
     std::error_code ignored_;
     fs::path dir_;
@@ -468,6 +471,202 @@ TEST(TerminalTmux, ATerminalThatGoesAwayEndsTheGame) {
     const auto until = std::chrono::steady_clock::now() + patience;
     while (::kill(game, 0) == 0 && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(50ms);
     EXPECT_NE(::kill(game, 0), 0) << "still running without its terminal";
+}
+
+// The showcase (name VIXOR, colour RED): every power's show back to back,
+// some forty seconds with no key wait; returns once the first banner shows.
+void startShowcase(const Pane& pane) {
+    ASSERT_TRUE(pane.waitForText("What is your bean's name?")) << pane.text();
+    pane.type("VIXOR");
+    pane.send("Enter");
+    ASSERT_TRUE(pane.waitForText("What colour is your bean?")) << pane.text();
+    pane.type("RED");
+    pane.send("Enter");
+    ASSERT_TRUE(pane.waitForText("ATTRACTIVENESS! ATTRACTIVENESS!")) << pane.text();
+}
+
+// The row after "*Break*" asks for a key; a key ends the program with 0
+// and the terminal is the user's again.
+void expectBreakThenKeyEnds(const Pane& pane) {
+    ASSERT_TRUE(pane.waitFor([](const std::string& t) {
+        return std::regex_search(t, std::regex("\\n\\*Break\\*[^\\n]*\\nHit any key to return to system"));
+    })) << pane.text();
+    EXPECT_FALSE(pane.waitForFile("status", 1s)) << "ended before the key";
+    pane.send("Space");
+    ASSERT_TRUE(pane.waitForFile("status"));
+    EXPECT_EQ(pane.file("status"), "0\n");
+    expectTerminalRestored(pane);
+}
+
+// The name the prompt shows, as typed.
+std::string nameTyped(const Pane& pane) {
+    std::smatch m;
+    const std::string t = pane.text();
+    return std::regex_search(t, m, std::regex("What is your bean's name\\? ([^ \\n]*)")) ? m[1].str() : "(no prompt)";
+}
+
+TEST(TerminalKeyboard, BreakAtAKeyWaitEndsAfterItsTwoLinesAndAKey) {
+    requireTmux();
+    Pane pane("break-key", 25);
+    ASSERT_TRUE(pane.started());
+    createRedBo(pane);
+    pane.send("C-c");
+    expectBreakThenKeyEnds(pane);
+    EXPECT_NE(pane.text().find("Bo has 1 hit points."), std::string::npos) << "the screen stays as it was";
+}
+
+// Ctrl+C and Ctrl+\ in the middle of a show stop it there: the show's
+// screen stays, and no prompt came first.
+TEST(TerminalKeyboard, BreakDuringABannerStopsTheShowThere) {
+    requireTmux();
+    Pane pane("break-banner", 25);
+    ASSERT_TRUE(pane.started());
+    startShowcase(pane);
+    pane.send("C-c");
+    expectBreakThenKeyEnds(pane);
+    const std::string t = pane.text();
+    EXPECT_NE(t.find("ATTRACTIVENESS!"), std::string::npos) << t;
+    EXPECT_EQ(t.find("What is your bean's name?"), std::string::npos) << t;
+}
+
+TEST(TerminalKeyboard, BreakDuringAnAnimationIsActedOnAtOnce) {
+    requireTmux();
+    Pane pane("break-animation", 25);
+    ASSERT_TRUE(pane.started());
+    startShowcase(pane);
+    // Once the banner is gone the first animation plays.
+    ASSERT_TRUE(pane.waitFor([](const std::string& t) { return t.find("ATTRACTIVENESS!") == std::string::npos; }))
+        << pane.text();
+    pane.send("'C-\\'");
+    expectBreakThenKeyEnds(pane);
+    const std::string t = pane.text();
+    EXPECT_EQ(t.find("What is your bean's name?"), std::string::npos) << "Break waited for a prompt:\n" << t;
+    EXPECT_EQ(t.find("G O U R D F R A Y"), std::string::npos) << t;
+}
+
+// Twenty keys pressed during a show: fifteen wait for the game (the next
+// name prompt gets them), the rest are dropped with the bell. With
+// --no-type-ahead none wait.
+struct TypedAhead {
+    const char* name;
+    const char* arguments;
+    const char* kept;
+};
+
+void PrintTo(const TypedAhead& c, std::ostream* out) { *out << c.name; }
+
+class TerminalTypeAhead : public ::testing::TestWithParam<TypedAhead> {};
+
+TEST_P(TerminalTypeAhead, KeysTypedDuringAShowAreKeptUpToFifteen) {
+    requireTmux();
+    const TypedAhead& c = GetParam();
+    Pane pane(std::string("type-ahead-") + c.name, 25, false, c.arguments);
+    ASSERT_TRUE(pane.started());
+    startShowcase(pane);
+    pane.type("abcdefghijklmnopqrst");
+    ASSERT_TRUE(pane.waitForText("What is your bean's name?", 120s)) << pane.text();
+    std::this_thread::sleep_for(500ms);  // the typed-ahead keys are echoed
+    EXPECT_EQ(nameTyped(pane), c.kept);
+    pane.send("C-c");
+    expectBreakThenKeyEnds(pane);
+}
+
+INSTANTIATE_TEST_SUITE_P(TerminalKeyboard, TerminalTypeAhead,
+                         ::testing::Values(TypedAhead{"Kept", "", "abcdefghijklmno"},
+                                           TypedAhead{"NoTypeAhead", "--no-type-ahead", ""}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Ctrl+Z in the middle of a show gives the shell its terminal; what is
+// typed there stays the shell's; fg takes the game back, where the show goes
+// on to its end and the next game's prompt.
+TEST(TerminalKeyboard, CtrlZSuspendsAShowAndFgGoesOnWithIt) {
+    requireTmux();
+    Pane pane("ctrl-z", 25, true);
+    ASSERT_TRUE(pane.started());
+    startShowcase(pane);
+    pane.send("C-z");
+    ASSERT_TRUE(pane.waitForText("Stopped")) << pane.text();
+    EXPECT_EQ(pane.display("#{cursor_flag} #{wrap_flag}"), "1 1\n") << "cursor shown, autowrap on";
+    pane.type("echo typed at the shell");
+    pane.send("Enter");
+    ASSERT_TRUE(pane.waitForText("\ntyped at the shell")) << pane.text();
+    pane.type("fg");
+    pane.send("Enter");
+    ASSERT_TRUE(pane.waitFor([&](const std::string&) { return pane.display("#{wrap_flag}") == "0\n"; }));
+    ASSERT_TRUE(pane.waitForText("What is your bean's name?", 120s)) << pane.text();
+    std::this_thread::sleep_for(500ms);
+    EXPECT_EQ(nameTyped(pane), "") << "Ctrl+Z or the shell's keys reached the game";
+    pane.type("quit");
+    pane.send("Enter");
+    pane.typeAfterGame();
+    ASSERT_TRUE(pane.waitForFile("status"));
+    EXPECT_EQ(pane.file("status"), "0\n");
+}
+
+// The sound keys never reach the game; the title says when it is muted.
+TEST(TerminalKeyboard, SoundKeysChangeTheTitleAndNotTheGame) {
+    requireTmux();
+    Pane pane("sound-keys", 25);
+    ASSERT_TRUE(pane.started());
+    ASSERT_TRUE(pane.waitForText("What is your bean's name?")) << pane.text();
+    EXPECT_TRUE(pane.waitFor([&](const std::string&) { return pane.display("#{pane_title}") == "Gourdfray\n"; }))
+        << pane.display("#{pane_title}");
+    pane.send("M-m");
+    EXPECT_TRUE(pane.waitFor([&](const std::string&) { return pane.display("#{pane_title}") == "Gourdfray (muted)\n"; }))
+        << pane.display("#{pane_title}");
+    pane.send("M--");
+    pane.send("M-=");
+    pane.send("M-m");
+    EXPECT_TRUE(pane.waitFor([&](const std::string&) { return pane.display("#{pane_title}") == "Gourdfray\n"; }))
+        << pane.display("#{pane_title}");
+    pane.type("Bo");
+    ASSERT_TRUE(pane.waitForText("name? Bo"));
+    EXPECT_EQ(nameTyped(pane), "Bo");
+    pane.send("C-c");
+    expectBreakThenKeyEnds(pane);
+}
+
+// A larger terminal shows the picture in its middle; the end leaves the
+// shell's prompt below it.
+TEST(TerminalKeyboard, TheScreenStandsCentredOnALargerTerminal) {
+    requireTmux();
+    Pane pane("centred", 29, false, "", "COLORTERM=truecolor LC_ALL=C.UTF-8 SDL_AUDIODRIVER=dummy", 100);
+    ASSERT_TRUE(pane.started());
+    ASSERT_TRUE(pane.waitForText("What is your bean's name?")) << pane.text();
+    // Two rows above the picture and ten columns left of it.
+    EXPECT_EQ(pane.row(2), "");
+    EXPECT_EQ(pane.row(4), std::string(10, ' ') + "\u2588\u2588" + std::string(76, ' ') + "\u2588\u2588")
+        << pane.text();
+    EXPECT_EQ(pane.row(12).substr(0, 12 + 6 + 25), std::string(10, ' ') + "\u2588\u2588  What is your bean's name?");
+    pane.type("quit");
+    pane.send("Enter");
+    ASSERT_TRUE(pane.waitForFile("status"));
+    EXPECT_EQ(pane.file("status"), "0\n");
+    EXPECT_TRUE(pane.waitForText("AFTER-THE-GAME"));
+    EXPECT_EQ(pane.row(28), "AFTER-THE-GAME") << "the prompt right below the picture\n" << pane.text();
+}
+
+// What cannot show the game is told in one line before anything is drawn.
+TEST(TerminalKeyboard, ATerminalThatCannotShowTheGameIsToldSo) {
+    requireTmux();
+    struct Case {
+        const char* name;
+        const char* environment;
+        const char* says;
+    };
+    for (const Case& c : {Case{"dumb", "TERM=dumb LC_ALL=C.UTF-8", "but TERM is dumb"},
+                          Case{"unset", "-u TERM LC_ALL=C.UTF-8", "but TERM is not set"},
+                          Case{"ascii", "LC_ALL=C", "needs a UTF-8 locale (such as C.UTF-8), but the character set is ANSI_X3.4-1968"}}) {
+        SCOPED_TRACE(c.name);
+        Pane pane(std::string("cannot-") + c.name, 25, false, "2>err", c.environment);
+        ASSERT_TRUE(pane.started());
+        ASSERT_TRUE(pane.waitForFile("status"));
+        EXPECT_EQ(pane.file("status"), "2\n");
+        const std::string err = pane.file("err");
+        EXPECT_NE(err.find(c.says), std::string::npos) << err;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+        EXPECT_EQ(pane.text().find("\u2588"), std::string::npos) << "something was drawn";
+    }
 }
 
 TEST(TerminalTmux, RefusesToRunWithoutATerminal) {

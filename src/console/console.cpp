@@ -1,5 +1,6 @@
 #include "console/console.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <mutex>
@@ -15,6 +16,10 @@ using namespace detail;
 namespace {
 
 ConsoleState theConsole;
+std::atomic<bool> breakPending{false};
+std::atomic<int> keyboardsAttached{0};
+// The game's thread is printing the Break lines: a Break now is only a key.
+bool breaking = false;
 // Held for the moment one print or one snapshot takes.
 std::mutex screenMutex;
 Host theHost;
@@ -128,6 +133,32 @@ void showCursor(bool shown, bool insertMode) {
 }
 
 void installHost(const Host& h) { theHost = h; }
+
+void requestBreak() { breakPending.store(true); }
+bool breakRequested() { return breakPending.load(); }
+void attachKeyboard(bool attached) { keyboardsAttached += attached ? 1 : -1; }
+bool detail::breakCanCome() { return keyboardsAttached.load() > 0; }
+
+void detail::breakProgram() {
+    breaking = true;
+    breakPending.store(false);
+    printText("*Break*");
+    lineEnd();
+    printText("Hit any key to return to system");
+    detail::readKeyForBreak();
+    endProgram();
+}
+
+void detail::actOnBreak() {
+    if (breaking || !breakPending.load()) return;
+    breaking = true;
+    // In the middle of a show: nothing of it sounds after this, and the two
+    // lines are readable whatever colours the show left set.
+    stopSound();
+    setColour(7, 0);
+    if (theConsole.cursorColumn != 1) lineEnd();
+    breakProgram();
+}
 const Host& host() { return theHost; }
 
 ConsoleState& console() { return theConsole; }
@@ -140,9 +171,12 @@ ConsoleState snapshotConsole() {
 void resetConsole() {
     Lock lock(screenMutex);
     theConsole = ConsoleState{};
+    breakPending.store(false);
+    breaking = false;
 }
 
 void clearScreen() {
+    actOnBreak();
     Lock lock(screenMutex);
     clearLocked();
 }
@@ -180,17 +214,20 @@ void setColour(int foreground, int background) {
 }
 
 void printText(std::string_view text) {
+    actOnBreak();
     Lock lock(screenMutex);
     printLocked(text, lock);
 }
 
 void printLine(std::string_view text) {
+    actOnBreak();
     Lock lock(screenMutex);
     printLocked(text, lock);
     lineEndLocked(lock);
 }
 
 void lineEnd() {
+    actOnBreak();
     Lock lock(screenMutex);
     lineEndLocked(lock);
 }

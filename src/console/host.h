@@ -38,12 +38,18 @@ struct Key {
     friend bool operator==(const Key&, const Key&) = default;
 };
 
+enum class WaitKind : std::uint8_t { Key, Line, End };
+
 class KeySource {
 public:
     virtual ~KeySource() = default;
     // Blocks until the next key; keys typed ahead come in order. Returns
     // nothing when no key will ever come again (a key script ran out).
     virtual std::optional<Key> nextKey() = 0;
+    // The game is about to wait for a key or read a line (before nextKey),
+    // or the program ends: a real keyboard uses it to know which keys were
+    // pressed while the game was busy.
+    virtual void waiting(WaitKind) {}
 };
 
 class TimeSource {
@@ -56,8 +62,6 @@ public:
     // The local time of day in hundredths of a second since midnight.
     virtual std::int32_t timeOfDayHundredths() = 0;
 };
-
-enum class WaitKind : std::uint8_t { Key, Line, End };
 
 // The screen model lives in the Console; a display only shows it
 // (snapshotConsole in console.h gives a consistent copy).
@@ -103,5 +107,16 @@ struct Host {
 
 void installHost(const Host& host);
 const Host& host();
+
+// Break (Ctrl+C, Ctrl+Break) pressed on a real keyboard, from the thread
+// that reads it: the game stops at its next print, tone or wait, or at the
+// key it is waiting for, and ends as Break at a prompt does. The sleeps of
+// the sound are cut short for it only while a real keyboard is attached
+// (attachKeyboard), so a run with no keyboard, such as a headless one,
+// goes exactly as before.
+void requestBreak();
+// A Break was requested and the game has not yet acted on it.
+bool breakRequested();
+void attachKeyboard(bool attached);
 
 }  // namespace gourdfray

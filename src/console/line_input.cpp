@@ -23,6 +23,7 @@ constexpr std::uint8_t enter = 13;
 constexpr std::uint8_t escape = 27;
 
 void tellDisplay(WaitKind kind) {
+    if (host().keys) host().keys->waiting(kind);
     if (host().display) host().display->waiting(kind);
 }
 
@@ -157,14 +158,7 @@ struct LineEditor {
     }
 };
 
-// Ctrl+C or Ctrl+Break at a prompt: the program ends once a key is pressed.
-[[noreturn]] void breakProgram() {
-    printText("*Break*");
-    lineEnd();
-    printText("Hit any key to return to system");
-    waitKey();
-    endProgram();
-}
+using detail::breakProgram;
 
 // Reads one line; returns it when Enter is pressed.
 std::string editLine() {
@@ -237,13 +231,23 @@ std::optional<std::string> parseItem(std::string_view line) {
 
 }  // namespace
 
+// Ctrl+C or Ctrl+Break at a prompt: the program ends once a key is pressed.
+void detail::readKeyForBreak() {
+    tellDisplay(WaitKind::Key);
+    readKey();
+}
+
 std::string waitKey() {
+    detail::actOnBreak();
     tellDisplay(WaitKind::Key);
     const Key key = readKey();
+    // A real keyboard's Break ends the wait at once.
+    if (key.name == KeyName::Break) detail::actOnBreak();
     return std::string(1, key.name == KeyName::Char ? static_cast<char>(key.code) : '\0');
 }
 
 std::string promptLine(std::string_view prompt) {
+    detail::actOnBreak();
     for (;;) {
         {
             ScreenLock lock = detail::lockScreen();

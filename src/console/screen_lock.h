@@ -1,6 +1,7 @@
 // For the Console's own files only: the lock over the screen model and the
 // printing steps that run under it, so the line editor can change the
-// screen without a presenter seeing half an edit.
+// screen without a presenter seeing half an edit; and Break, which every
+// print, tone and wait looks for.
 #pragma once
 
 #include <cstdint>
@@ -17,5 +18,14 @@ std::uint8_t currentAttribute();
 void lineEndLocked(ScreenLock& lock);
 // Byte by byte by the placement rule, without the fit rule.
 void placeLocked(std::string_view text, ScreenLock& lock);
+
+// Break: acted on at the next print, tone or wait once requested; the two
+// lines, a key and the end. breakCanCome: a real keyboard is attached, so
+// sleeps are cut into short slices that a Break can end.
+void actOnBreak();
+[[noreturn]] void breakProgram();
+bool breakCanCome();
+// The key that ends the program after Break (line_input.cpp).
+void readKeyForBreak();
 
 }  // namespace gourdfray::detail

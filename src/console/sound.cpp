@@ -12,6 +12,7 @@
 #include <string>
 
 #include "console/console.h"
+#include "console/screen_lock.h"
 #include "console/sound_schedule.h"
 
 namespace gourdfray {
@@ -28,11 +29,21 @@ Ticks clocklessNow = 0;
 
 Ticks nowTicks() { return host().time ? host().time->now() : clocklessNow; }
 
+// A Break cuts a long wait short: with a real keyboard attached the sleep
+// goes in slices of a hundredth of a second, looking for it between them.
+constexpr Ticks breakSliceTicks = ticksPerSecond / 100;
+
 void sleepUntil(Ticks t) {
-    if (host().time)
+    if (!host().time) {
+        if (t > clocklessNow) clocklessNow = t;
+        return;
+    }
+    if (!detail::breakCanCome()) {
         host().time->sleepUntil(t);
-    else if (t > clocklessNow)
-        clocklessNow = t;
+        return;
+    }
+    for (Ticks now = host().time->now(); now < t && !breakRequested(); now = host().time->now())
+        host().time->sleepUntil(std::min(t, now + breakSliceTicks));
 }
 
 void dropFinished(Ticks now) {
@@ -66,14 +77,17 @@ std::uint32_t countsForUnits(std::uint32_t units) {
 }
 
 void waitWhileBusy() {
+    detail::actOnBreak();
     const Ticks now = nowTicks();
     dropFinished(now);
     const Ticks release = releaseInstant(now);
     if (release > now) sleepUntil(release);
+    detail::actOnBreak();
     dropFinished(nowTicks());
 }
 
 void queueRecord(SoundKind kind, int frequencyHz, std::uint32_t lengthCounts) {
+    detail::actOnBreak();
     Ticks now = nowTicks();
     dropFinished(now);
     // Waiting records are those that start after now; the sounding one has
@@ -84,6 +98,7 @@ void queueRecord(SoundKind kind, int frequencyHz, std::uint32_t lengthCounts) {
     if (waiting >= soundQueueRecords) {
         const std::size_t firstWaiting = schedule.size() - waiting;
         sleepUntil(schedule[firstWaiting + (waiting - soundQueueRecords)].start);
+        detail::actOnBreak();
         now = nowTicks();
         dropFinished(now);
     }

@@ -122,6 +122,7 @@ std::optional<Options> parseOptions(int argc, const char* const* argv, std::stri
         if (dumpGiven) return fail("--dump works only with --headless");
     }
     if (o.headless && o.audioCheck) return fail("--audio-check does not go with --headless");
+    if (o.mute && o.audioCheck) return fail("--audio-check plays a scale to be heard; it does not go with --mute");
     if (o.window && o.terminal) return fail("--window and --terminal do not go together");
     if (o.headless && (o.window || o.terminal)) return fail("--headless does not go with --window or --terminal");
     if (!o.headless && !o.pngDir.empty()) return fail("--png works only with --headless");
@@ -130,7 +131,8 @@ std::optional<Options> parseOptions(int argc, const char* const* argv, std::stri
 
 std::string helpText() {
     return "Usage: gourdfray [OPTION]...\n"
-           "Name a bean, pick its colour and fight Harry the Evil Spleen.\n"
+           "Name a bean, pick its colour and fight Harry the Evil Spleen: any key rolls.\n"
+           "To leave, answer the name question with QUIT or EXIT; Ctrl+C leaves at any time.\n"
            "With no options the game plays in the terminal it is started from.\n"
            "\n"
            "  --headless              play with no terminal, from a key script\n"
@@ -143,9 +145,11 @@ std::string helpText() {
            "  --sound-log FILE        write one line for every tone, rest and gap played\n"
            "  --volume 0-100          loudness of the speaker (default 40)\n"
            "  --mute                  play no sound; the game keeps its pace\n"
-           "  --audio-check           play a short scale and name the audio device used\n"
+           "  --audio-check           play a short scale and name the audio device used,\n"
+           "                          or say why there is no sound\n"
            "  --fast-banner           print the superpower banner as fast as the machine can\n"
            "  --no-type-ahead         drop keys pressed while the game is not waiting\n"
+           "                          (otherwise up to 15 wait, as on the PC)\n"
            "  --verbose               say more: the audio libraries' own messages, and the\n"
            "                          speaker's figures at the end\n"
            "  --window                play in a window of its own, the PC's text mode\n"

@@ -2,6 +2,10 @@
 #include <SDL.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
 
 #include "console/sound.h"
 #include "platform/audio/audio.h"
@@ -11,27 +15,56 @@ namespace gourdfray {
 
 namespace {
 
-void listDrivers() {
-    std::printf("Audio drivers built into SDL %d.%d.%d:", SDL_MAJOR_VERSION, SDL_MINOR_VERSION,
-                SDL_PATCHLEVEL);
-    for (int i = 0; i < SDL_GetNumAudioDrivers(); ++i) std::printf(" %s", SDL_GetAudioDriver(i));
-    std::printf("\n(SDL_AUDIODRIVER chooses one.)\n");
+// SDL tries these only when asked by name: one plays nothing, the other
+// writes a file.
+bool triedByDefault(const char* driver) {
+    return std::strcmp(driver, "dummy") != 0 && std::strcmp(driver, "disk") != 0;
+}
+
+// Each driver on its own, to say why each one failed.
+void tryEachDriver(RealTime& clock, bool verbose) {
+    std::printf("Each audio driver SDL %d.%d.%d has, tried on its own:\n", SDL_MAJOR_VERSION,
+                SDL_MINOR_VERSION, SDL_PATCHLEVEL);
+    for (int i = 0; i < SDL_GetNumAudioDrivers(); ++i) {
+        const char* driver = SDL_GetAudioDriver(i);
+        if (!triedByDefault(driver)) continue;
+        SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, driver, SDL_HINT_OVERRIDE);
+        Speaker trial(clock, 0, !verbose);
+        if (trial.opened()) std::printf("  %s: opens %s\n", driver, trial.deviceName().c_str());
+        else std::printf("  %s: %s\n", driver, trial.why().c_str());
+    }
+    SDL_ResetHint(SDL_HINT_AUDIODRIVER);
+}
+
+void usualChecks() {
+    std::printf(
+        "The game still plays without sound, at the same pace.\n"
+        "Usual checks:\n"
+        "  aplay -l                  lists the sound cards the system sees\n"
+        "  groups                    may need to name audio (or log in again after adding it)\n"
+        "  pactl info                says whether PipeWire or PulseAudio is running\n"
+        "  SDL_AUDIODRIVER=alsa      picks a driver (pipewire, pulseaudio, alsa, ...)\n");
 }
 
 }  // namespace
 
 int runAudioCheck(const Options& options) {
     RealTime clock;
-    Speaker speaker(clock, options.volume, false);
-    if (!speaker.opened()) {
-        std::printf("No sound: %s\n", speaker.why().c_str());
-        listDrivers();
+    auto opened = std::make_unique<Speaker>(clock, options.volume, !options.verbose);
+    if (!opened->opened()) {
+        const std::string why = opened->why();
+        opened.reset();  // each driver is then tried from the start
+        std::printf("No sound: %s\n", why.c_str());
+        if (const char* chosen = std::getenv("SDL_AUDIODRIVER"))
+            std::printf("(SDL_AUDIODRIVER=%s chose that driver.)\n", chosen);
+        tryEachDriver(clock, options.verbose);
+        usualChecks();
         return 1;
     }
+    Speaker& speaker = *opened;
     std::printf("Audio driver: %s\nDevice: %s\n%d Hz, %d samples a buffer, %.1f ms behind the game\n",
                 speaker.driverName().c_str(), speaker.deviceName().c_str(), speaker.deviceRateHz(),
                 speaker.deviceBufferSamples(), 1000.0 * speakerLatencySamples / outputRateHz);
-    if (options.mute) std::printf("(--mute is given; the check plays anyway)\n");
     std::printf("Volume %d. Playing a scale...\n", options.volume);
     std::fflush(stdout);
 
@@ -58,6 +91,7 @@ int runAudioCheck(const Options& options) {
     if (options.verbose) std::printf("%s\n", speaker.figures().c_str());
     if (c.soundingSamples == 0) {
         std::printf("The device took no sound: it may be stalled or in use.\n");
+        usualChecks();
         return 1;
     }
     return 0;

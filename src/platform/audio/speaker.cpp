@@ -45,7 +45,7 @@ struct StandardErrorHushed {
 }  // namespace
 
 Speaker::Speaker(RealTime& c, int volume, bool quiet)
-    : clock(c), anchored(volume), ring(std::make_unique<Message[]>(ringSize)) {
+    : clock(c), anchored(100), ring(std::make_unique<Message[]>(ringSize)), volume_(volume) {
     StandardErrorHushed hushed(quiet);
     // The front end handles Ctrl+C and friends itself.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -227,8 +227,17 @@ void Speaker::fill(std::int16_t* out, std::size_t n) {
     }
     ringRead.store(r, std::memory_order_release);
     anchored.fill(out, n, clock.now());
+    scaleToLevel(out, n, level());
     publish();
 }
+
+void scaleToLevel(std::int16_t* samples, std::size_t n, int level) {
+    if (level >= 100) return;
+    for (std::size_t i = 0; i < n; ++i) samples[i] = static_cast<std::int16_t>(samples[i] * level / 100);
+}
+
+void Speaker::setVolume(int volume) { volume_.store(std::clamp(volume, 0, 100)); }
+void Speaker::setMuted(bool muted) { muted_.store(muted); }
 
 void Speaker::publish() {
     const SpeakerCounts& c = anchored.counts;

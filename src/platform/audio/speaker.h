@@ -13,6 +13,7 @@
 #include "console/host.h"
 #include "platform/audio/square_renderer.h"
 #include "platform/realtime/real_time.h"
+#include "platform/realtime/sound_keys.h"
 
 namespace gourdfray {
 
@@ -73,6 +74,10 @@ private:
     bool started = false;
 };
 
+// The speaker's loudness as it is turned while the game plays: each sample
+// rendered at full volume times level / 100.
+void scaleToLevel(std::int16_t* samples, std::size_t n, int level);
+
 class Speaker final : public SoundOutput {
 public:
     // Opens the default device; check opened() and why(). Quiet: the audio
@@ -100,6 +105,17 @@ public:
     // and the device's drift, on one line.
     std::string figures() const;
 
+    // Turned while the game plays (the sound keys): the audio thread applies
+    // the new level from its next buffer on. level() is 0 while muted.
+    void setVolume(int volume);
+    void setMuted(bool muted);
+    int level() const { return muted_.load() ? 0 : volume_.load(); }
+    // What the sound keys set (SoundKeys' callback).
+    void apply(const SoundSetting& s) {
+        setVolume(s.volume);
+        setMuted(s.muted);
+    }
+
 private:
     struct Message {
         bool silence = false;
@@ -126,6 +142,8 @@ private:
     std::string failure, driver, deviceLabel;
     int rateHz = 0;
     int bufferSamples = 0;
+    std::atomic<int> volume_;
+    std::atomic<bool> muted_{false};
 
     struct AtomicCounts {
         std::atomic<std::uint64_t> callbacks{0}, samplesRendered{0}, soundingSamples{0},

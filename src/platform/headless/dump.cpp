@@ -82,6 +82,7 @@ DumpSink::int_type DumpSink::overflow(int_type c) {
 int DumpSink::sync() { return drain() ? 0 : -1; }
 
 void DumpDisplay::waiting(WaitKind kind) {
+    if (kind != WaitKind::End) lastWait_ = kind;
     if (kind != WaitKind::End && keys_ && keys_->exhausted()) return;
     // Flushed screen by screen: after a crash the dump still shows the way there.
     const ConsoleState screen = snapshotConsole();

@@ -57,6 +57,8 @@ public:
     int screensWritten() const { return written_; }
     // Called with every screen dumped and its number (--png).
     void alsoShow(std::function<void(const ConsoleState&, int)> show) { alsoShow_ = std::move(show); }
+    // What the game last waited for (Key or Line), End before any wait.
+    WaitKind lastWait() const { return lastWait_; }
 
 private:
     std::ostream& out_;
@@ -64,6 +66,7 @@ private:
     const ScriptKeys* keys_;
     int written_ = 0;
     std::function<void(const ConsoleState&, int)> alsoShow_;
+    WaitKind lastWait_ = WaitKind::End;
 };
 
 }  // namespace gourdfray

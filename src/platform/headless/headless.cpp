@@ -62,7 +62,7 @@ int playHeadless(const KeyScript& script, std::int32_t startHundredths, std::ost
 
 int playHeadless(const KeyScript& script, VirtualTime& time, std::ostream& dump,
                  SoundOutput* sound, void (*game)(),
-                 const std::function<void(const ConsoleState&, int)>& alsoShow) {
+                 const std::function<void(const ConsoleState&, int)>& alsoShow, std::string* ranOut) {
     ScriptKeys keys(script, time);
     DumpDisplay display(dump, time, &keys);
     display.alsoShow(alsoShow);
@@ -87,6 +87,10 @@ int playHeadless(const KeyScript& script, VirtualTime& time, std::ostream& dump,
     if (status != exitStatusEnded) stopSound();
     display.waiting(WaitKind::End);
     dump.flush();
+    if (ranOut && status == exitStatusScriptUsedUp)
+        *ranOut = std::string("the key script ran out while the game waited for ") +
+                  (display.lastWait() == WaitKind::Line ? "a line" : "a key") + " at screen " +
+                  std::to_string(display.screensWritten()) + " of the dump (the end screen)";
     installHost({});
     if (!fault.empty()) std::cerr << "gourdfray: " << fault << "\n";
     return status;
@@ -133,6 +137,7 @@ int runHeadless(const Options& options) {
         }
     }
     int status;
+    std::string ranOut;
     int dumpError;
     RecordingFaults faults;
     {
@@ -150,12 +155,13 @@ int runHeadless(const Options& options) {
         }
         std::function<void(const ConsoleState&, int)> alsoShow;
         if (pngs) alsoShow = [&](const ConsoleState& screen, int number) { pngs->write(screen, number); };
-        status = playHeadless(*script, time, dump, sound.get(), gameLoop, alsoShow);
+        status = playHeadless(*script, time, dump, sound.get(), gameLoop, alsoShow, &ranOut);
         sound.reset();  // the WAV's last samples and sizes are written now
         dump.flush();
         dumpError = sink.error();
     }
     if (!toStandardOutput && ::close(fd) != 0 && dumpError == 0) dumpError = errno;
+    if (!ranOut.empty()) std::cerr << "gourdfray: " << ranOut << "\n";
     if (dumpError != 0) {
         std::cerr << "gourdfray: writing the dump to " << dumpName << " failed: " << std::strerror(dumpError)
                   << "\n";

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <ostream>
+#include <string>
 
 #include "console/console.h"
 #include "console/host.h"
@@ -27,9 +28,11 @@ int runHeadless(const Options& options);
 int playHeadless(const KeyScript& script, std::int32_t startHundredths, std::ostream& dump,
                  SoundOutput* sound, void (*game)());
 // The same on a clock the caller made (its sound outputs run on it);
-// `alsoShow` gets every dumped screen with its number.
+// `alsoShow` gets every dumped screen with its number. When the script runs
+// out, `ranOut` (if given) gets the line that says where.
 int playHeadless(const KeyScript& script, VirtualTime& time, std::ostream& dump,
                  SoundOutput* sound, void (*game)(),
-                 const std::function<void(const ConsoleState&, int)>& alsoShow = {});
+                 const std::function<void(const ConsoleState&, int)>& alsoShow = {},
+                 std::string* ranOut = nullptr);
 
 }  // namespace gourdfray

@@ -2,21 +2,66 @@
 
 namespace gourdfray {
 
+namespace {
+
+constexpr std::uint8_t enter = 13;
+
+}  // namespace
+
+KeyQueue::KeyQueue(bool typeAhead, KeyQueueHooks hooks) : typeAhead_(typeAhead), hooks_(std::move(hooks)) {
+    attachKeyboard(true);
+}
+
+KeyQueue::~KeyQueue() { attachKeyboard(false); }
+
 std::optional<Key> KeyQueue::nextKey() {
     std::unique_lock lock(mutex_);
-    ready_.wait(lock, [&] { return !keys_.empty(); });
+    ready_.wait(lock, [&] { return !keys_.empty() || breakRequested(); });
+    // The game takes Break before anything typed after it; it clears the
+    // request when it acts on it.
+    if (breakRequested()) return Key::special(KeyName::Break);
     const Key k = keys_.front();
     keys_.pop_front();
     return k;
 }
 
+void KeyQueue::waiting(WaitKind kind) {
+    std::lock_guard lock(mutex_);
+    open_ = kind == WaitKind::Key ? Open::OneKey : kind == WaitKind::Line ? Open::Line : Open::No;
+}
+
 void KeyQueue::push(const std::vector<Key>& keys) {
-    if (keys.empty()) return;
-    {
+    int refused = 0;
+    bool any = false;
+    for (const Key& k : keys) {
+        if (isBreakKey(k)) {
+            std::lock_guard lock(mutex_);
+            keys_.clear();
+            requestBreak();
+            any = true;
+            continue;
+        }
+        if (hooks_.frontEndKey && hooks_.frontEndKey(k)) continue;
         std::lock_guard lock(mutex_);
-        keys_.insert(keys_.end(), keys.begin(), keys.end());
+        if (!typeAhead_) {
+            if (open_ == Open::No) continue;  // pressed while the game was busy
+            if (open_ == Open::OneKey || (k.name == KeyName::Char && k.code == enter)) open_ = Open::No;
+        }
+        if (keys_.size() >= typeAheadKeys) {
+            ++refused;
+            continue;
+        }
+        keys_.push_back(k);
+        any = true;
     }
-    ready_.notify_all();
+    if (any) ready_.notify_all();
+    if (hooks_.bell)
+        for (int i = 0; i < refused; ++i) hooks_.bell();
+}
+
+std::size_t KeyQueue::waitingKeys() {
+    std::lock_guard lock(mutex_);
+    return keys_.size();
 }
 
 }  // namespace gourdfray

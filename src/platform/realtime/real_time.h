@@ -2,6 +2,7 @@
 // local time of day.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 
 #include "console/host.h"
@@ -15,16 +16,26 @@ public:
     // Made on the game's thread, whose sleeps it sharpens.
     RealTime();
 
-    Ticks now() override { return toTicks(Clock::now()); }
+    // Stands still while the game is suspended (Ctrl+Z), so that no tone
+    // and no step of a show is lost or hurried when it goes on.
+    Ticks now() override;
     void sleepUntil(Ticks t) override;
     std::int32_t timeOfDayHundredths() override;
 
+    // The clock stops, and goes on from where it stopped; from the thread
+    // that suspends the game.
+    void pause();
+    void resume();
+
     Clock::time_point start() const { return start_; }
+    // The steady clock's time without the pauses, and back.
     Ticks toTicks(Clock::time_point p) const;
     Clock::time_point toTimePoint(Ticks t) const;
 
 private:
     Clock::time_point start_;
+    std::atomic<std::int64_t> pausedNs_{0};   // the pauses so far
+    std::atomic<Ticks> stoppedAt_{-1};        // the time while paused; -1 running
 };
 
 }  // namespace gourdfray

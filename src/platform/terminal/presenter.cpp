@@ -81,6 +81,11 @@ void Presenter::redraw() {
     redraw_ = true;
 }
 
+int Presenter::bottomRow() {
+    std::lock_guard lock(mutex_);
+    return renderer_.bottomRow();
+}
+
 int Presenter::shownRows() {
     std::lock_guard lock(mutex_);
     return renderer_.shownRows();

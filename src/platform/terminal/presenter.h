@@ -45,6 +45,8 @@ public:
     std::mutex& outputMutex() { return outputMutex_; }
 
     int shownRows();
+    // The terminal row of the picture's last row.
+    int bottomRow();
     std::uint64_t framesTicked() const { return ticks_.load(); }
     std::uint64_t framesWritten() const { return written_.load(); }
     std::uint64_t bytesWritten() const { return bytes_.load(); }

@@ -75,7 +75,9 @@ TerminalKind detectTerminal(const char* (*variable)(const char*)) {
     return kind;
 }
 
-Renderer::Renderer(TerminalKind kind, int rows, int columns) : kind_(kind), rows_(rows), columns_(columns) {
+Renderer::Renderer(TerminalKind kind, int rows, int columns)
+    : kind_(kind), rows_(rows), columns_(columns), top_(pictureTopFor(rows, columns)),
+      left_(pictureLeftFor(rows, columns)) {
     for (int c = 0; c < 16; ++c) {
         foregroundParameters_[c] = colourParameter(c, true);
         backgroundParameters_[c] = colourParameter(c, false);
@@ -86,6 +88,8 @@ Renderer::Renderer(TerminalKind kind, int rows, int columns) : kind_(kind), rows
 void Renderer::resize(int rows, int columns) {
     rows_ = rows;
     columns_ = columns;
+    top_ = pictureTopFor(rows, columns);
+    left_ = pictureLeftFor(rows, columns);
     invalidate();
 }
 
@@ -125,7 +129,19 @@ void Renderer::sizeMessage(std::string& out) {
 // Rows 1 to 24 move up in the terminal itself; row 25 stays put. Deleting
 // lines inside the region keeps the old rows out of the scrollback.
 void Renderer::scrollWindow(int by, std::string& out) {
-    out += "\x1b[1;24r\x1b[H\x1b[";
+    out += "\x1b[";
+    appendNumber(out, top_ + 1);
+    out += ';';
+    appendNumber(out, top_ + windowLastRow);
+    out += 'r';
+    if (top_ == 0) {
+        out += "\x1b[H";
+    } else {
+        out += "\x1b[";
+        appendNumber(out, top_ + 1);
+        out += 'H';
+    }
+    out += "\x1b[";
     if (by > 1) appendNumber(out, by);
     out += "M\x1b[r";
     for (int row = 0; row < windowLastRow; ++row)
@@ -192,16 +208,17 @@ void Renderer::moveTo(int row, int column, const Cell* wanted, std::string& out)
             if (gap > 1) appendNumber(out, gap);
             out += 'C';
         }
-    } else if (cursorRow_ == row && column == 1) {
+    } else if (cursorRow_ == row && column == 1 && left_ == 0) {
         out += '\r';
-    } else if (cursorRow_ != 0 && cursorRow_ + 1 == row && column == 1) {
+    } else if (cursorRow_ != 0 && cursorRow_ + 1 == row && column == 1 && left_ == 0) {
         out += "\r\n";  // never on the terminal's last row, so it never scrolls
     } else {
+        const int terminalRow = top_ + row, terminalColumn = left_ + column;
         out += "\x1b[";
-        if (row != 1 || column != 1) appendNumber(out, row);
-        if (column != 1) {
+        if (terminalRow != 1 || terminalColumn != 1) appendNumber(out, terminalRow);
+        if (terminalColumn != 1) {
             out += ';';
-            appendNumber(out, column);
+            appendNumber(out, terminalColumn);
         }
         out += 'H';
     }

@@ -72,6 +72,22 @@ constexpr int shownRowsFor(int rows, int columns) {
     return rows >= screenRows ? screenRows : windowLastRow;
 }
 
+// Where the picture stands on a larger terminal, centred like a game's
+// screen on a monitor: the blank rows above it and columns left of it.
+constexpr int pictureTopFor(int rows, int columns) {
+    const int shown = shownRowsFor(rows, columns);
+    return shown == 0 ? 0 : (rows - shown) / 2;
+}
+constexpr int pictureLeftFor(int rows, int columns) {
+    return shownRowsFor(rows, columns) == 0 ? 0 : (columns - screenColumns) / 2;
+}
+// The terminal row of the picture's last row (the whole terminal's last
+// row while it is too small).
+constexpr int pictureBottomFor(int rows, int columns) {
+    const int shown = shownRowsFor(rows, columns);
+    return shown == 0 ? rows : pictureTopFor(rows, columns) + shown;
+}
+
 // The frames at 70 Hz in which blinking cells are shown: 16 on, 16 off.
 constexpr bool blinkOnInFrame(std::uint64_t frame) { return (frame / 16) % 2 == 0; }
 
@@ -90,6 +106,7 @@ public:
     void frame(const ConsoleState& model, bool blinkOn, std::string& out);
 
     int shownRows() const { return shownRowsFor(rows_, columns_); }
+    int bottomRow() const { return pictureBottomFor(rows_, columns_); }
     bool tooSmall() const { return shownRows() == 0; }
 
 private:
@@ -112,6 +129,8 @@ private:
     std::array<std::string, 16> backgroundParameters_;
     int rows_;
     int columns_;
+    int top_ = 0;   // the picture's offset on a larger terminal
+    int left_ = 0;
     // What the terminal shows: glyph and colours with the blink phase
     // applied; unknownCell where it is not known.
     std::array<std::array<Cell, screenColumns>, screenRows> shown_{};

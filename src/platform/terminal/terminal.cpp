@@ -1,6 +1,7 @@
 #include "platform/terminal/terminal.h"
 
 #include <fcntl.h>
+#include <langinfo.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -11,7 +12,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <clocale>
 #include <cstring>
+#include <functional>
+#include <optional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -20,10 +24,12 @@
 #include "console/console.h"
 #include "game/game_state.h"
 #include "platform/realtime/key_queue.h"
+#include "platform/realtime/sound_keys.h"
 #include "platform/terminal/ending_signals.h"
 #include "platform/terminal/key_decoder.h"
 #include "platform/terminal/presenter.h"
 #include "platform/terminal/renderer.h"
+#include "platform/terminal/terminal_check.h"
 
 namespace gourdfray {
 
@@ -77,13 +83,23 @@ void terminalSize(int& rows, int& columns) {
 constexpr std::string_view modesOn = "\x1b[?7l\x1b[?25l\x1b[?2004h";
 
 // Everything back as the user had it, and the cursor on a fresh line below
-// the picture (its last row is `lastRow`).
+// the picture (its last row is `lastRow`); the title the terminal had.
 std::string restoreText(bool linuxConsole, int lastRow) {
     std::string s = "\x1b[?2026l\x1b[0m\x1b[r\x1b[?7h\x1b[?2004l";
-    s += linuxConsole ? "\x1b[?0c" : "\x1b[0 q";
+    s += linuxConsole ? "\x1b[?0c" : "\x1b[0 q\x1b[23;0t";
     s += "\x1b[?25h\x1b[" + std::to_string(lastRow) + "H\r\n";
     return s;
 }
+
+// xterm's OSC 2; the Linux console has no title.
+std::string titleText(bool linuxConsole, const SoundSetting& sound) {
+    if (linuxConsole) return "";
+    return std::string("\x1b]2;") + soundTitle(sound) + "\x07";
+}
+
+// Keys of the terminal's own: Ctrl+\ is Break, as Ctrl+C is.
+constexpr std::uint8_t ctrlBackslash = 28;
+constexpr std::uint8_t ctrlZ = 26;
 
 void rawMode() {
     termios raw = savedMode;
@@ -100,15 +116,24 @@ void rawMode() {
 
 class Session {
 public:
-    explicit Session(const Options& options)
+    Session(const Options& options, RealTime& time, std::function<void(const SoundSetting&)> soundChanged)
         : kind_(detectTerminal([](const char* name) -> const char* { return std::getenv(name); })),
+          time_(time),
           output_(openTerminalOutput()),
-          presenter_(output_, makeRenderer(), !options.fastBanner, [] { hangUp(); }) {}
+          presenter_(output_, makeRenderer(), !options.fastBanner, [] { hangUp(); }),
+          soundKeys_({options.volume, options.mute},
+                     [this, changed = std::move(soundChanged)](const SoundSetting& s) {
+                         if (changed) changed(s);
+                         std::lock_guard output(presenter_.outputMutex());
+                         writeAll(outputFd, titleText(kind_.linuxConsole, s));
+                     }),
+          keys_(!options.noTypeAhead, {[this](const Key& k) { return soundKeys_.take(k); },
+                                       [this] { presenter_.bell(); }}) {}
 
     void start() {
         ::tcgetattr(inputFd, &savedMode);
         if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) signalPipe[0] = signalPipe[1] = -1;
-        updateRestoreBytes(presenter_.shownRows());
+        updateRestoreBytes(presenter_.bottomRow());
         handleSignals(output_);
         rawMode();
         // The terminal's earlier contents go up into its scrollback: from
@@ -117,6 +142,7 @@ public:
         begin.append(static_cast<std::size_t>(rows_), '\n');
         begin += "\x1b[H";
         begin += modesOn;
+        begin += titleOn();
         writeAll(outputFd, begin);
         presenter_.start();
         reader_ = std::thread([this] { readKeys(); });
@@ -143,14 +169,15 @@ private:
         return Renderer(kind_, rows_, columns_);
     }
 
-    int lastRow() {
-        const int shown = presenter_.shownRows();
-        return shown > 0 ? shown : rows_;
+    int lastRow() { return presenter_.bottomRow(); }
+
+    // The terminal's title is kept on its title stack and ours put up.
+    std::string titleOn() {
+        if (kind_.linuxConsole) return "";
+        return "\x1b[22;0t" + titleText(false, soundKeys_.setting());
     }
 
-    void updateRestoreBytes(int shownRows) {
-        setRestoreBytes(restoreText(kind_.linuxConsole, shownRows > 0 ? shownRows : rows_));
-    }
+    void updateRestoreBytes(int bottomRow) { setRestoreBytes(restoreText(kind_.linuxConsole, bottomRow)); }
 
     void restore() {
         writeAll(outputFd, restoreText(kind_.linuxConsole, lastRow()));
@@ -189,7 +216,7 @@ private:
                 if (got > 0) decoder_.feed(std::string_view(bytes, static_cast<std::size_t>(got)), keys);
                 else if (got == 0 || (errno != EINTR && errno != EAGAIN)) hangUp();
             }
-            keys_.push(keys);
+            pushKeys(keys);
             if (fds[1].revents & POLLIN) {
                 std::uint8_t signals[64];
                 const ssize_t got = ::read(signalPipe[0], signals, sizeof signals);
@@ -201,25 +228,48 @@ private:
         }
     }
 
+    // Ctrl+Z suspends as SIGTSTP does and is not a key; what came after it
+    // in the same read was typed for the shell. Ctrl+\ is Break.
+    void pushKeys(std::vector<Key>& keys) {
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            const Key k = keys[i];
+            if (k == Key::character(ctrlBackslash)) keys[i] = Key::special(KeyName::Break);
+            if (k == Key::character(ctrlZ)) {
+                keys.resize(i);
+                keys_.push(keys);
+                suspend();
+                return;
+            }
+        }
+        keys_.push(keys);
+    }
+
+    // The terminal goes back to the shell and the game's clock stands still
+    // until the shell continues it.
+    void suspend() {
+        time_.pause();
+        {
+            // Frames stay out while the terminal belongs to the shell.
+            std::lock_guard output(presenter_.outputMutex());
+            restore();
+            ::signal(SIGTSTP, SIG_DFL);
+            ::raise(SIGTSTP);
+            // Going on again after SIGCONT.
+            handleSignals(output_);
+            takeBack();
+        }
+        time_.resume();
+    }
+
     void onSignal(int signal) {
         switch (signal) {
             case SIGWINCH: {
                 terminalSize(rows_, columns_);
                 presenter_.resize(rows_, columns_);
-                updateRestoreBytes(shownRowsFor(rows_, columns_));
+                updateRestoreBytes(pictureBottomFor(rows_, columns_));
                 break;
             }
-            case SIGTSTP: {
-                // Frames stay out while the terminal belongs to the shell.
-                std::lock_guard output(presenter_.outputMutex());
-                restore();
-                ::signal(SIGTSTP, SIG_DFL);
-                ::raise(SIGTSTP);
-                // Going on again after SIGCONT.
-                handleSignals(output_);
-                takeBack();
-                break;
-            }
+            case SIGTSTP: suspend(); break;
             case SIGCONT: {
                 std::lock_guard output(presenter_.outputMutex());
                 takeBack();
@@ -230,15 +280,17 @@ private:
 
     void takeBack() {
         rawMode();
-        writeAll(outputFd, std::string(modesOn));
+        writeAll(outputFd, std::string(modesOn) + titleOn());
         terminalSize(rows_, columns_);
         presenter_.resize(rows_, columns_);
     }
 
     TerminalKind kind_;
+    RealTime& time_;
     int rows_ = 0, columns_ = 0;
     int output_;  // the presenter's, which does not block
     Presenter presenter_;
+    SoundKeys soundKeys_;
     KeyQueue keys_;
     KeyDecoder decoder_;
     std::thread reader_;
@@ -248,15 +300,29 @@ private:
 
 bool haveTerminal() { return ::isatty(inputFd) && ::isatty(outputFd); }
 
-int runTerminal(const Options& options, SoundOutput* sound, RealTime* time) {
-    if (!haveTerminal()) {
-        std::fputs("gourdfray needs a terminal; see --help for --headless\n", stderr);
+std::optional<std::string> terminalCannotShowGame() {
+    if (!haveTerminal()) return "gourdfray needs a terminal; see --help for --headless";
+    const char* term = std::getenv("TERM");
+    // The character set the locale promises the terminal uses; the game's
+    // own formatting stays in the C locale.
+    std::setlocale(LC_ALL, "");
+    const char* set = nl_langinfo(CODESET);
+    const std::string codeset = set ? set : "";
+    std::setlocale(LC_ALL, "C");
+    return terminalProblem(term, codeset, term ? findTerminfoEntry(term) : std::nullopt);
+}
+
+int runTerminal(const Options& options, SoundOutput* sound, RealTime* time,
+                std::function<void(const SoundSetting&)> soundChanged) {
+    if (const std::optional<std::string> problem = terminalCannotShowGame()) {
+        std::fprintf(stderr, "%s\n", problem->c_str());
         return 2;
     }
     RealTime ownTime;
-    Session session(options);
+    RealTime& clock = time ? *time : ownTime;
+    Session session(options, clock, std::move(soundChanged));
     session.start();
-    installHost({&session.keys(), time ? time : &ownTime, &session.presenter(), sound});
+    installHost({&session.keys(), &clock, &session.presenter(), sound});
     int status = 0;
     try {
         gameLoop();

@@ -4,6 +4,11 @@
 #include "console/host.h"
 #include "platform/options.h"
 #include "platform/realtime/real_time.h"
+#include "platform/realtime/sound_keys.h"
+
+#include <functional>
+#include <optional>
+#include <string>
 
 namespace gourdfray {
 
@@ -21,7 +26,14 @@ bool haveTerminal();
 // the terminal (within a second, even when it has stopped reading) and ends
 // the program by that signal; SIGTSTP restores it and stops, SIGCONT takes
 // it back and redraws. An exception out of the game restores it and goes on
-// up.
-int runTerminal(const Options& options, SoundOutput* sound = nullptr, RealTime* time = nullptr);
+// up. Ctrl+Z suspends as SIGTSTP does, and Ctrl+\ is Break as Ctrl+C is. The
+// sound keys change the title and call `soundChanged` (the speaker's level).
+// The picture stands centred on a terminal larger than 80 x 25.
+int runTerminal(const Options& options, SoundOutput* sound = nullptr, RealTime* time = nullptr,
+                std::function<void(const SoundSetting&)> soundChanged = {});
+
+// Why the game cannot be shown here, in one line: no terminal, a TERM that
+// cannot address the cursor, a locale that is not UTF-8. Nothing when it can.
+std::optional<std::string> terminalCannotShowGame();
 
 }  // namespace gourdfray
