@@ -16,6 +16,7 @@
 #include "game/game_state.h"
 #include "platform/picture/screen_picture.h"
 #include "platform/picture/vga_font.h"
+#include "platform/realtime/sound_keys.h"
 #include "platform/web/dom_keys.h"
 
 extern "C" {
@@ -27,6 +28,7 @@ int gourdfray_page_time_of_day();           // hundredths since midnight
 void gourdfray_page_waiting(int kind);
 void gourdfray_page_before_scroll();        // returns once the screen was shown
 void gourdfray_page_bell();
+void gourdfray_page_sound_setting(int level, const char* title);  // level 0 to 100
 void gourdfray_page_play(int kind, int frequencyHz, double lengthCounts, double startTicks,
                          double nowTicks);
 void gourdfray_page_silence(double atTicks, double nowTicks);
@@ -89,6 +91,11 @@ PageTime pageTime;
 PageDisplay pageDisplay;
 PageSound pageSound(pageTime);
 
+// Alt+M, Alt+- and Alt+=, as in the window and the terminal.
+SoundKeys soundKeys({}, [](const SoundSetting& s) {
+    gourdfray_page_sound_setting(s.muted ? 0 : s.volume, soundTitle(s));
+});
+
 std::optional<ScreenPicture> picture;
 // The picture as the canvas takes it: RGBA, 720 x 400.
 std::vector<std::uint8_t> canvasPixels(std::size_t(pictureWidth) * pictureHeight * 4, 0xFF);
@@ -115,12 +122,15 @@ EMSCRIPTEN_KEEPALIVE int gourdfray_set_font(const char* bytes, int length) {
 }
 
 // A key press from the page: 1 when the game takes it (the page then keeps
-// the browser's own use of it away), 2 for full screen, 0 when it is not
-// the game's.
+// the browser's own use of it away), 2 for full screen, 3 for a sound key
+// (acted on already), 0 when it is not the game's.
 EMSCRIPTEN_KEEPALIVE int gourdfray_key_down(const char* key, int ctrl, int alt, int shift, int meta) {
     const DomKey k = mapDomKey(key, {ctrl != 0, alt != 0, shift != 0, meta != 0});
     switch (k.use) {
-        case DomKeyUse::Game: pageKeys.keys.push_back(k.key); return 1;
+        case DomKeyUse::Game:
+            if (soundKeys.take(k.key)) return 3;
+            pageKeys.keys.push_back(k.key);
+            return 1;
         case DomKeyUse::FullScreen: return 2;
         case DomKeyUse::Browser: return 0;
     }

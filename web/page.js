@@ -27,6 +27,7 @@
     firstPictureMs: null,  // when the first picture was drawn, from navigation
     scrolls: 0,       // scrolls of the banner, each shown as a frame
     keys: 0,          // keys given to the game
+    level: 40,        // the speaker's level, 0 to 100 (0 when muted)
   };
 
   // Tasks on the page's own queue, without the clamping nested timers get.
@@ -122,6 +123,7 @@
 
   // --- Sound -----------------------------------------------------------
   let audio = null;  // { context, node } once the worklet is there
+  let soundLevel = 40;
   let unsent = [];   // records from before the clock started
   const audioReady = (async () => {
     try {
@@ -130,7 +132,7 @@
       const wasm = await (await fetch('speaker.wasm')).arrayBuffer();
       const node = new AudioWorkletNode(context, 'gourdfray-speaker', {
         numberOfInputs: 0, outputChannelCount: [1],
-        processorOptions: { wasm, volume: 40, latencyMs },
+        processorOptions: { wasm, level: soundLevel, latencyMs },
       });
       node.connect(context.destination);
       audio = { context, node };
@@ -197,6 +199,7 @@
     if (use === 0) return;
     event.preventDefault();
     if (use === 2) { toggleFullScreen(); return; }
+    if (use === 3) return;  // a sound key, acted on
     shown.keys++;
     shown.idle = false;
     if (keyWaiter) { const wakeUp = keyWaiter; keyWaiter = null; soon(wakeUp); }
@@ -226,6 +229,13 @@
       send({ type: 'play', kind, frequencyHz, lengthCounts, start, now });
     },
     silence(at, now) { send({ type: 'silence', at, now }); },
+    // The speaker's level (0 to 100) after a sound key, and the tab's title.
+    soundSetting(level, title) {
+      document.title = title;
+      shown.level = level;
+      soundLevel = level;
+      if (audio) audio.node.port.postMessage([{ type: 'level', level }]);
+    },
     // The console's bell (a key refused at a prompt): a short beep of its
     // own, beside the game's schedule.
     bell() {

@@ -12,7 +12,7 @@ const sampleAt = (ticks) => Math.floor(ticks * rendererRate / ticksPerSecond);
 class SpeakerProcessor extends AudioWorkletProcessor {
   constructor(options) {
     super();
-    const { wasm, volume, latencyMs } = options.processorOptions;
+    const { wasm, level, latencyMs } = options.processorOptions;
     const module = new WebAssembly.Module(wasm);
     // The module asks for nothing it uses; whatever it imports fails loudly.
     const imports = {};
@@ -24,7 +24,9 @@ class SpeakerProcessor extends AudioWorkletProcessor {
     }
     this.wasm = new WebAssembly.Instance(module, imports).exports;
     if (this.wasm._initialize) this.wasm._initialize();
-    this.wasm.speaker_open(volume);
+    // Rendered at full volume, played at the level the sound keys set.
+    this.wasm.speaker_open(100);
+    this.gain = level / 100 / 32768;
     this.latencySamples = Math.round(latencyMs * rendererRate / 1000);
     this.port.onmessage = (event) => this.receive(event.data);
   }
@@ -41,6 +43,8 @@ class SpeakerProcessor extends AudioWorkletProcessor {
         this.wasm.speaker_add(m.kind, m.frequencyHz, m.lengthCounts, m.start);
       } else if (m.type === 'silence') {
         this.wasm.speaker_silence(m.at);
+      } else if (m.type === 'level') {
+        this.gain = m.level / 100 / 32768;
       } else if (m.type === 'report') {
         // Records that came after their first sample was due: heard late.
         this.port.postMessage({ lateRecords: this.wasm.speaker_late_records() });
@@ -52,7 +56,7 @@ class SpeakerProcessor extends AudioWorkletProcessor {
     const out = outputs[0][0];
     const pointer = this.wasm.speaker_render(out.length);
     const samples = new Int16Array(this.wasm.memory.buffer, pointer, out.length);
-    for (let i = 0; i < out.length; ++i) out[i] = samples[i] / 32768;
+    for (let i = 0; i < out.length; ++i) out[i] = samples[i] * this.gain;
     for (let c = 1; c < outputs[0].length; ++c) outputs[0][c].set(out);
     return true;
   }

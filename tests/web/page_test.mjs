@@ -132,7 +132,7 @@ const lastPng = () => {
   return `/ref/png/screen-${String(n).padStart(4, '0')}.png`;
 };
 
-await check('a name and a colour typed: the canvas is the desktop picture, pixel for pixel; F11; Break', async (page) => {
+await check('a name and a colour typed: the canvas is the desktop picture, pixel for pixel: F11, Alt+M and Break', async (page) => {
   headless('Bob\nBLUE', '--png', join(work, 'png'));
   await page.click(100, 100);
   await page.type('Bob\nBLUE');
@@ -143,7 +143,13 @@ await check('a name and a colour typed: the canvas is the desktop picture, pixel
   await page.waitFor('document.fullscreenElement !== null', 5000, 'full screen');
   await page.press('F11', { code: 'F11', keyCode: 122 });
   await page.waitFor('document.fullscreenElement === null', 5000, 'the window again');
-  assert.equal(await page.evaluate('gourdfray.shown.keys'), keys, 'keys the game got from F11');
+  // Alt+M is the speaker's: muted and back, said in the tab's title.
+  await page.press('m', { text: 'm', keyCode: 77, modifiers: 1 });
+  assert.equal(await page.evaluate('document.title'), 'Gourdfray (muted)');
+  assert.equal(await page.evaluate('gourdfray.shown.level'), 0);
+  await page.press('m', { text: 'm', keyCode: 77, modifiers: 1 });
+  assert.equal(await page.evaluate('document.title'), 'Gourdfray');
+  assert.equal(await page.evaluate('gourdfray.shown.keys'), keys, 'keys the game got from F11 and Alt+M');
   // Ctrl+C at the prompt breaks; the next key ends the game.
   await page.press('c', { text: '\x03', keyCode: 67, modifiers: 2 });
   await page.waitFor('gourdfray.shown.idle');
@@ -175,17 +181,20 @@ async function capturedSound(page) {
   return { rate, samples: Float32Array.from(samples, (x) => x / 32768) };
 }
 
-// The runs of sound of each burst (runs closer than 50 ms to each other),
-// timed from the burst's first.
-function bursts(runs) {
+// The runs of sound in bursts (runs closer than 50 ms to each other).
+function groupBursts(runs) {
   const out = [];
   for (const r of runs) {
     const last = out.at(-1);
     if (last && r.start - last.at(-1).end < 0.05) last.push(r);
     else out.push([r]);
   }
-  return out.map((b) => b.map((r) => ({ ...r, start: r.start - b[0].start, end: r.end - b[0].start })));
+  return out;
 }
+
+// Each burst's runs timed from the burst's first.
+const bursts = (runs) => groupBursts(runs).map(
+  (b) => b.map((r) => ({ ...r, start: r.start - b[0].start, end: r.end - b[0].start })));
 
 // Every run as in the headless WAV: boundaries within 1 ms, pitch within 0.1%.
 function sameSound(got, want) {
@@ -221,7 +230,7 @@ await check('the title melody from the worklet: boundaries within 1 ms, pitches 
 
 // Each burst of sound after a silence starts the speaker afresh on the
 // page's clock; it must still come whole.
-await check("the oracle's motif after silences, twice: each burst as in --wav", async (page) => {
+await check("the oracle's motif after silences, twice: each burst as in --wav, the second turned down", async (page) => {
   headless('{Wait 1}Z\n7\n{Wait 1}x{Wait 1}', '--wav', join(work, 'oracle.wav'));
   const want = bursts(soundRuns(readWav(join(work, 'oracle.wav'))));
   assert.equal(want.length, 3, 'bursts in the headless run: the title melody and two motifs');
@@ -232,12 +241,27 @@ await check("the oracle's motif after silences, twice: each burst as in --wav", 
   await page.type('Z\n7\n');
   await page.waitFor('gourdfray.shown.idle');
   await pause(1000);
+  // Alt+- turns the speaker down from 40 to 30 for the second motif.
+  await page.press('-', { text: '-', keyCode: 189, modifiers: 1 });
   await page.type('x');
   await page.waitFor('gourdfray.shown.idle');
   await pause(1000);
-  const got = bursts(soundRuns(await capturedSound(page)));
+  const sound = await capturedSound(page);
+  const got = bursts(soundRuns(sound));
   assert.equal(got.length, want.length, 'bursts of sound');
   for (let i = 1; i < want.length; ++i) console.log(`  motif ${i}: ${sameSound(got[i], want[i])}`);
+  // The loudest sample of a burst; runs are timed from the first sound.
+  const first = sound.samples.findIndex((x) => x !== 0);
+  const peak = (burst) => {
+    let p = 0;
+    for (let k = first + Math.round(burst[0].start * sound.rate); k < first + burst.at(-1).end * sound.rate; ++k)
+      p = Math.max(p, Math.abs(sound.samples[k]));
+    return p;
+  };
+  const whole = groupBursts(soundRuns(sound));
+  const ratio = peak(whole[2]) / peak(whole[1]);
+  console.log(`  loudness of the second motif against the first: ${ratio.toFixed(3)}`);
+  assert.ok(Math.abs(ratio - 0.75) < 0.02, `the second motif at ${ratio.toFixed(3)} of the first's loudness`);
 });
 
 await browser.close();
