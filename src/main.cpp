@@ -9,15 +9,17 @@
 #include "platform/file_clash.h"
 #include "platform/headless/headless.h"
 #include "platform/options.h"
+#include "platform/replay/real_run.h"
 #include "platform/terminal/terminal.h"
 
 using namespace gourdfray;
 
 namespace {
 
-// The speaker and any recordings, on the real clock. A recording that fails,
-// or a speaker that could not be opened, is told once the terminal is the
-// user's again, and for a recording the status says so.
+// The speaker on the steady clock; the game, its recordings and any
+// --record or --replay on the game's clock. A recording that fails, or a
+// speaker that could not be opened, is told once the terminal is the user's
+// again, and for a recording the status says so.
 int playInTerminal(const Options& options, const char* program) {
     // Without a terminal that can show the game nothing is opened: the
     // terminal's front end says what is wrong.
@@ -28,12 +30,17 @@ int playInTerminal(const Options& options, const char* program) {
     }
     RealTime time;
     std::string error;
+    const std::unique_ptr<RealRun> run = RealRun::open(options, time, error);
+    if (!run) {
+        std::cerr << "gourdfray: " << error << "\n";
+        return exitStatusBadInput;
+    }
     RecordingFaults faults;
     std::string noSound;
     int status;
     std::string speakerReport;
     {
-        std::unique_ptr<SoundOutput> recordings = openRecordings(options, time, error, &faults);
+        std::unique_ptr<SoundOutput> recordings = openRecordings(options, run->time(), error, &faults);
         if (!recordings && !error.empty()) {
             std::cerr << "gourdfray: " << error << "\n";
             return exitStatusBadInput;
@@ -51,9 +58,12 @@ int playInTerminal(const Options& options, const char* program) {
         outputs.push_back(std::move(speaker));
         outputs.push_back(std::move(recordings));
         const std::unique_ptr<SoundOutput> sound = fanOut(std::move(outputs));
-        status = runTerminal(options, sound.get(), &time, [loudness](const SoundSetting& s) {
-            if (loudness) loudness->apply(s);
-        });
+        status = runTerminal(
+            options, sound.get(), &time,
+            [loudness](const SoundSetting& s) {
+                if (loudness) loudness->apply(s);
+            },
+            run.get());
         speakerReport = loudness ? loudness->figures() : "Speaker: none, " + noSound;
     }
     if (!noSound.empty() && !options.mute)
@@ -61,6 +71,7 @@ int playInTerminal(const Options& options, const char* program) {
                   << " --audio-check says more.\n";
     for (const std::string& line : faults.lines) std::cerr << line << "\n";
     if (options.verbose) std::cerr << speakerReport << "\n";
+    status = run->finish(std::cerr).value_or(status);
     return faults.failed && status == exitStatusEnded ? exitStatusBadInput : status;
 }
 

@@ -228,17 +228,14 @@ TEST(KeyScriptFuzzTest, RandomScriptsGiveKeysOrOneErrorWithItsPlace) {
             continue;
         }
         ++parsed;
-        for (const ScriptKey& k : script->keys) {
-            ASSERT_GE(k.waitBefore, 0);
-            if (k.key.name == KeyName::Char) {
-                ASSERT_NE(k.key.code, 0);
-            }
-            if (k.key.name == KeyName::Function) {
-                ASSERT_GE(k.key.code, 1);
-                ASSERT_LE(k.key.code, 12);
+        for (const ScriptItem& item : script->items()) {
+            ASSERT_GE(item.ticks, 0);
+            if (item.kind != ScriptItem::Kind::Key) continue;
+            if (item.key.name == KeyName::Function) {
+                ASSERT_GE(item.key.code, 1);
+                ASSERT_LE(item.key.code, 12);
             }
         }
-        ASSERT_GE(script->waitAtEnd, 0);
     }
     EXPECT_GT(parsed, 1'000);
     EXPECT_GT(refused, 1'000);
@@ -378,7 +375,7 @@ TEST(GameFuzzTest, RandomKeysPlayTheGameUntilTheyRunOutOrBreakIt) {
                                 : Key::special(static_cast<KeyName>(1 + draw.below(17)));
             // Break ends the run; keep it for the last few runs only.
             if (run < 9 && (k == Key::character(3) || k.name == KeyName::Break)) k = Key::character('b');
-            script.keys.push_back({k, 0});
+            script.addKey(k);
         }
         std::ostringstream dump;
         ::testing::internal::CaptureStderr();

@@ -300,7 +300,6 @@ TEST_F(ProgramTest, refusesTwoOptionsThatNameOneFile) {
         {{"--keys", "-", "--sound-log", keys}, true},
         {{"--keys", keys, "--sound-log", keys}, false},
         {{"--keys", keys, "--wav", keys}, false},
-        {{"--keys", keys, "--record", keys}, false},
         {{"--keys", keys, "--dump", (dir / "hard.keys").string()}, false},
         {{"--keys", keys, "--dump", fresh, "--wav", fresh}, false},
         {{"--keys", keys, "--wav", fresh, "--sound-log", (dir / "sub" / ".." / "." / "fresh").string()}, false},
@@ -324,7 +323,7 @@ TEST_F(ProgramTest, refusesTwoOptionsThatNameOneFile) {
 
     // Devices take any number of writers, and two readers may share a file.
     const Ran shared = run({"--headless", "--keys", keys, "--dump", "/dev/null", "--wav", "/dev/null",
-                            "--sound-log", "/dev/null", "--replay", keys});
+                            "--sound-log", "/dev/null"});
     EXPECT_EQ(shared.status, exitStatusEnded) << shared.err;
 }
 

@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "console/console.h"
 #include "platform/headless/key_script.h"
 
 namespace gourdfray {
@@ -35,7 +37,8 @@ TEST_P(ScriptTyping, typesTheKeys) {
     const auto script = parseKeyScript(GetParam().script, error);
     ASSERT_TRUE(script) << error.line << ":" << error.column << ": " << error.what;
     std::vector<Key> keys;
-    for (const ScriptKey& k : script->keys) keys.push_back(k.key);
+    for (const ScriptItem& item : script->items())
+        if (item.kind == ScriptItem::Kind::Key) keys.push_back(item.key);
     EXPECT_EQ(keys, GetParam().keys);
 }
 
@@ -62,6 +65,9 @@ INSTANTIATE_TEST_SUITE_P(Constructs, ScriptTyping, ::testing::Values(
               {Key::special(KeyName::Function, 1), Key::special(KeyName::Function, 9),
                Key::special(KeyName::Function, 10), Key::special(KeyName::Function, 12)}},
     TypedCase{"{Ctrl+A}{Ctrl+C}{Ctrl+Z}", {Key::character(1), Key::character(3), Key::character(26)}},
+    TypedCase{"{Ctrl+@}{Alt+x}{Alt+{}{Alt+Space}{Alt+CloseBrace}{OtherKey}",
+              {Key::character(0), Key::special(KeyName::Alt, 'x'), Key::special(KeyName::Alt, '{'),
+               Key::special(KeyName::Alt, ' '), Key::special(KeyName::Alt, '}'), Key::special(KeyName::Other)}},
     TypedCase{"a{# a comment, with {braces and Enter}b", {ch('a'), ch('b')}},
     TypedCase{"{Wait 1}x{Wait 0.25}",  {ch('x')}},
     // Outside ASCII: the code page 437 byte of the glyph.
@@ -72,39 +78,72 @@ INSTANTIATE_TEST_SUITE_P(Constructs, ScriptTyping, ::testing::Values(
 ));
 // clang-format on
 
-struct WaitCase {
+// What a script holds besides its keys, in order: "key", "wait T", "at T",
+// "shown T", "check X".
+std::vector<std::string> itemsOf(const KeyScript& script) {
+    std::vector<std::string> out;
+    for (const ScriptItem& item : script.items()) {
+        switch (item.kind) {
+            case ScriptItem::Kind::Key: out.push_back("key"); break;
+            case ScriptItem::Kind::Wait: out.push_back("wait " + std::to_string(item.ticks)); break;
+            case ScriptItem::Kind::At: out.push_back("at " + std::to_string(item.ticks)); break;
+            case ScriptItem::Kind::Shown: out.push_back("shown " + std::to_string(item.ticks)); break;
+            case ScriptItem::Kind::Check: {
+                char hex[9];
+                std::snprintf(hex, sizeof hex, "%08X", item.digest);
+                out.push_back(std::string("check ") + hex);
+                break;
+            }
+        }
+    }
+    return out;
+}
+
+struct ItemCase {
     const char* script;
-    std::vector<Ticks> waitsBefore;
-    Ticks waitAtEnd;
+    std::vector<std::string> items;
 };
 
-void PrintTo(const WaitCase& c, std::ostream* os) { *os << caseName(c.script); }
+void PrintTo(const ItemCase& c, std::ostream* os) { *os << caseName(c.script); }
 
-class ScriptWaits : public ::testing::TestWithParam<WaitCase> {};
+class ScriptItems : public ::testing::TestWithParam<ItemCase> {};
 
-TEST_P(ScriptWaits, waitsBeforeTheNextKey) {
+TEST_P(ScriptItems, keepsPausesInstantsAndChecksInOrder) {
     ScriptError error;
     const auto script = parseKeyScript(GetParam().script, error);
     ASSERT_TRUE(script) << error.what;
-    std::vector<Ticks> waits;
-    for (const ScriptKey& k : script->keys) waits.push_back(k.waitBefore);
-    EXPECT_EQ(waits, GetParam().waitsBefore);
-    EXPECT_EQ(script->waitAtEnd, GetParam().waitAtEnd);
+    EXPECT_EQ(itemsOf(*script), GetParam().items);
 }
 
 // A fraction of a tick rounds up, so that 0.01 s moves the time of day on by
-// a hundredth.
+// a hundredth; pauses in a row add up.
 // clang-format off
-INSTANTIATE_TEST_SUITE_P(Seconds, ScriptWaits, ::testing::Values(
-    WaitCase{"{Wait 2}a",                 {2 * ticksPerSecond},             0},
-    WaitCase{"{Wait 0.5}a",               {596'590},                         0},
-    WaitCase{"{Wait 0.01}a",              {11'932},                          0},
-    WaitCase{"{Wait 1}{Wait  0.5 }ab",    {1'789'770, 0},                    0},
-    WaitCase{"a{Wait 0}b{Wait 3}",        {0, 0},                            3 * ticksPerSecond},
-    WaitCase{"{Wait 86400}a",             {86'400 * ticksPerSecond},        0},
-    WaitCase{"{Wait 0.000000001}a",       {1},                               0}
+INSTANTIATE_TEST_SUITE_P(Seconds, ScriptItems, ::testing::Values(
+    ItemCase{"{Wait 2}a",                 {"wait 2386360", "key"}},
+    ItemCase{"{Wait 0.5}a",               {"wait 596590", "key"}},
+    ItemCase{"{Wait 0.01}a",              {"wait 11932", "key"}},
+    ItemCase{"{Wait 1}{Wait  0.5 }ab",    {"wait 1789770", "key", "key"}},
+    ItemCase{"a{Wait 0}b{Wait 3}",        {"key", "key", "wait 3579540"}},
+    ItemCase{"{Wait 86400}a",             {"wait 103090752000", "key"}},
+    ItemCase{"{Wait 0.000000001}a",       {"wait 1", "key"}},
+    ItemCase{"{At 1.5}a{At 0}b",          {"at 1789770", "key", "at 0", "key"}},
+    ItemCase{"{Wait 1}{At 2}a",           {"wait 1193180", "at 2386360", "key"}},
+    ItemCase{"{At 999999999}",            {"at 1193179998806820"}},
+    ItemCase{"a{Shown 3.001}{Check 00c0FFee}b",
+                                          {"key", "shown 3580734", "check 00C0FFEE", "key"}},
+    ItemCase{"{Start 12:00:00.55}{# x}a", {"key"}}
 ));
 // clang-format on
+
+TEST(ScriptStart, isTheTimeOfDayAtTheStart) {
+    ScriptError error;
+    const auto timed = parseKeyScript("{Start 23:59:59.99}\nx", error);
+    ASSERT_TRUE(timed) << error.what;
+    EXPECT_EQ(timed->startHundredths, 8'639'999);
+    const auto untimed = parseKeyScript("x", error);
+    ASSERT_TRUE(untimed);
+    EXPECT_FALSE(untimed->startHundredths);
+}
 
 struct ErrorCase {
     std::string script;
@@ -144,6 +183,21 @@ INSTANTIATE_TEST_SUITE_P(Faults, ScriptErrors, ::testing::Values(
     ErrorCase{"{Wait 1e3}",            1, 1, "bad {Wait 1e3}"},
     ErrorCase{"{Wait 86400.01}",       1, 1, "bad {Wait 86400.01}"},
     ErrorCase{"{Wait 99999999999999999999}", 1, 1, "bad {Wait"},
+    ErrorCase{"{At}",                  1, 1, "bad {At}"},
+    ErrorCase{"{At -2}",               1, 1, "bad {At -2}"},
+    ErrorCase{"{At 1000000000}",       1, 1, "bad {At 1000000000}"},
+    ErrorCase{"{Attack}",              1, 1, "unknown key name {Attack}"},
+    ErrorCase{"{Shown 1,5}",        1, 1, "bad {Shown 1,5}"},
+    ErrorCase{"{Check 123}",           1, 1, "bad {Check 123}"},
+    ErrorCase{"{Check 12345678A}",     1, 1, "bad {Check"},
+    ErrorCase{"{Check 1234567G}",      1, 1, "bad {Check"},
+    ErrorCase{"{Start 24:00:00}",      1, 1, "bad {Start 24:00:00}"},
+    ErrorCase{"{Start 12:00}",         1, 1, "bad {Start"},
+    ErrorCase{"a\n{Start 12:00:00}",   2, 1, "{Start} comes once, before the first key"},
+    ErrorCase{"{Wait 1}{Start 12:00:00}", 1, 9, "before the first key"},
+    ErrorCase{"{Start 12:00:00}{Start 12:00:00}", 1, 17, "comes once"},
+    ErrorCase{"{Alt+}",                1, 1, "unknown key name {Alt+}"},
+    ErrorCase{"{Alt+ab}",              1, 1, "unknown key name {Alt+ab}"},
     ErrorCase{"ab\xE2\x82\xAC",        1, 3, "U+20AC \xE2\x82\xAC is not in code page 437"},
     ErrorCase{"\xF0\x9F\x98\x80",      1, 1, "U+1F600"},
     ErrorCase{"a\xFF",                 1, 2, "not valid UTF-8"},
@@ -172,6 +226,110 @@ TEST(ScriptKeysTest, movesTimeOnlyWhenTheNextKeyIsTaken) {
     // The pause at the end passes once, however often the game asks.
     EXPECT_EQ(keys.nextKey(), std::nullopt);
     EXPECT_EQ(time.now(), ticksPerSecond * 3 / 2);
+}
+
+// {At} moves the time on to an instant, never back; {Shown} is taken by
+// the first scroll and seen by the next clock reading, whatever scrolls
+// come between.
+TEST(ScriptKeysTest, takesInstantsWhereTheRecordingTookThem) {
+    ScriptError error;
+    auto script = parseKeyScript("{Start 00:00:10.00}{At 2}a{At 1}b{Shown 5}{Shown 7}c", error);
+    ASSERT_TRUE(script) << error.what;
+    VirtualTime time(0);
+    ScriptKeys keys(*script, time);
+    EXPECT_EQ(time.timeOfDayHundredths(), 1000) << "the script's start";
+    EXPECT_EQ(keys.nextKey(), ch('a'));
+    EXPECT_EQ(time.now(), 2 * ticksPerSecond);
+    EXPECT_EQ(keys.nextKey(), ch('b'));
+    EXPECT_EQ(time.now(), 2 * ticksPerSecond) << "an instant already passed";
+    keys.screenScrolling();
+    keys.screenScrolling();
+    EXPECT_EQ(time.now(), 5 * ticksPerSecond);
+    time.sleepUntil(6 * ticksPerSecond);
+    keys.screenScrolling();
+    EXPECT_EQ(time.timeOfDayHundredths(), 1700);
+    EXPECT_EQ(keys.nextKey(), ch('c'));
+}
+
+// A recorded check that the screen does not match is counted, and so is one
+// the game went past without waiting; the script plays on either way.
+TEST(ScriptKeysTest, countsTheChecksTheScreenDoesNotMatch) {
+    ConsoleState screen;
+    const std::uint32_t blank = screenDigest(screen);
+    char hex[9];
+    std::snprintf(hex, sizeof hex, "%08X", blank);
+    ScriptError error;
+    const std::string text = std::string("{Check ") + hex + "}a\n{Check 00000000}b{Check " + hex + "}c";
+    auto script = parseKeyScript(text, error);
+    ASSERT_TRUE(script) << error.what;
+    VirtualTime time(0);
+    ScriptKeys keys(*script, time);
+    keys.screenWaited(screen);
+    EXPECT_EQ(keys.mismatches(), 0);
+    EXPECT_EQ(keys.nextKey(), ch('a'));
+    EXPECT_EQ(keys.nextKey(), enter);
+    keys.screenWaited(screen);
+    EXPECT_EQ(keys.mismatches(), 1);
+    ASSERT_TRUE(keys.firstMismatch());
+    EXPECT_EQ(keys.firstMismatch()->line, 2);
+    EXPECT_EQ(keys.firstMismatch()->column, 1);
+    EXPECT_EQ(keys.nextKey(), ch('b'));
+    EXPECT_EQ(keys.nextKey(), ch('c')) << "a check passed by";
+    EXPECT_EQ(keys.mismatches(), 2);
+    EXPECT_EQ(keys.firstMismatch()->line, 2);
+}
+
+TEST(ScriptDigest, changesWithAnyCellTheCursorOrItsShowing) {
+    const ConsoleState blank;
+    const std::uint32_t d = screenDigest(blank);
+    ConsoleState glyph = blank;
+    glyph.cell(25, 80).glyph = 'x';
+    ConsoleState colour = blank;
+    colour.cell(1, 1).attribute = 0x17;
+    ConsoleState cursor = blank;
+    cursor.cursorColumn = 81;
+    ConsoleState shown = blank;
+    shown.cursorShown = true;
+    for (const ConsoleState* s : {&glyph, &colour, &cursor, &shown}) EXPECT_NE(screenDigest(*s), d);
+}
+
+// What a recording writes for a key reads back as that key, for every key
+// the keyboard can give.
+TEST(ScriptWriting, everyKeyReadsBackAsItself) {
+    std::vector<Key> all;
+    for (int b = 0; b < 256; ++b) all.push_back(Key::character(static_cast<std::uint8_t>(b)));
+    for (int n = static_cast<int>(KeyName::Up); n <= static_cast<int>(KeyName::Other); ++n) {
+        const auto name = static_cast<KeyName>(n);
+        if (name == KeyName::Function)
+            for (std::uint8_t f = 1; f <= 12; ++f) all.push_back(Key::special(name, f));
+        else if (name == KeyName::Alt)
+            for (std::uint8_t c = 32; c < 127; ++c) all.push_back(Key::special(name, c));
+        else
+            all.push_back(Key::special(name));
+    }
+    std::string text;
+    for (const Key& k : all) text += scriptTextOf(k);
+    ScriptError error;
+    const auto script = parseKeyScript(text, error);
+    ASSERT_TRUE(script) << error.line << ":" << error.column << ": " << error.what;
+    std::vector<Key> back;
+    for (const ScriptItem& item : script->items()) back.push_back(item.key);
+    EXPECT_EQ(back, all);
+}
+
+// Instants are kept to the millisecond, never later than the clock said,
+// and read back as the very tick.
+TEST(ScriptWriting, instantsReadBackToTheTick) {
+    for (const Ticks t : {Ticks{0}, Ticks{1}, Ticks{1193}, Ticks{1194}, ticksPerSecond - 1, ticksPerSecond,
+                          Ticks{86'400} * ticksPerSecond + 12'345, Ticks{999'999'998} * ticksPerSecond}) {
+        const Ticks whole = wholeMillisecondAtOrBefore(t);
+        EXPECT_LE(whole, t);
+        EXPECT_GT(whole + ticksPerSecond / 1000 + 1, t);
+        ScriptError error;
+        const auto script = parseKeyScript("{At " + secondsText(whole) + "}", error);
+        ASSERT_TRUE(script) << secondsText(whole) << ": " << error.what;
+        EXPECT_EQ(script->items().at(0).ticks, whole) << secondsText(whole);
+    }
 }
 
 }  // namespace

@@ -30,6 +30,12 @@ std::optional<std::int32_t> timeOfDay(std::string_view s) {
     return ((*hours * 60 + *minutes) * 60 + *seconds) * 100 + *hundredths;
 }
 
+}  // namespace
+
+std::optional<std::int32_t> parseTimeOfDay(std::string_view text) { return timeOfDay(text); }
+
+namespace {
+
 std::optional<int> volume(std::string_view s) {
     if (s.empty() || s.size() > 3) return std::nullopt;
     return fixedNumber(s, s.size(), 100);
@@ -126,6 +132,10 @@ std::optional<Options> parseOptions(int argc, const char* const* argv, std::stri
     if (o.window && o.terminal) return fail("--window and --terminal do not go together");
     if (o.headless && (o.window || o.terminal)) return fail("--headless does not go with --window or --terminal");
     if (!o.headless && !o.pngDir.empty()) return fail("--png works only with --headless");
+    if (o.headless && !o.recordFile.empty()) return fail("--record is for a game played in the terminal or the window");
+    if (o.headless && !o.replayFile.empty())
+        return fail("--replay is for watching in the terminal or the window; a headless run takes the recording as --keys FILE");
+    if (!o.recordFile.empty() && !o.replayFile.empty()) return fail("--record and --replay do not go together");
     return o;
 }
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace gourdfray {
 
@@ -47,6 +48,10 @@ struct Options {
 // Parses argv; on a bad command line returns nothing and sets `error` to one
 // line that says what is wrong.
 std::optional<Options> parseOptions(int argc, const char* const* argv, std::string& error);
+
+// HH:MM:SS or HH:MM:SS.hh as hundredths of a second since midnight, as
+// --start-time and a key script's {Start} take it.
+std::optional<std::int32_t> parseTimeOfDay(std::string_view text);
 
 // The text of --help.
 std::string helpText();

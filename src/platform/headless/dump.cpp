@@ -83,12 +83,19 @@ int DumpSink::sync() { return drain() ? 0 : -1; }
 
 void DumpDisplay::waiting(WaitKind kind) {
     if (kind != WaitKind::End) lastWait_ = kind;
-    if (kind != WaitKind::End && keys_ && keys_->exhausted()) return;
-    // Flushed screen by screen: after a crash the dump still shows the way there.
     const ConsoleState screen = snapshotConsole();
+    if (kind != WaitKind::End && keys_) {
+        keys_->screenWaited(screen);
+        if (keys_->exhausted()) return;
+    }
+    // Flushed screen by screen: after a crash the dump still shows the way there.
     out_ << dumpScreen(screen, ++written_, kind, time_.timeOfDayHundredths()) << std::flush;
     if (!out_ && kind != WaitKind::End) throw ProgramEnd{exitStatusBadInput};
     if (alsoShow_) alsoShow_(screen, written_);
+}
+
+void DumpDisplay::beforeScroll() {
+    if (keys_) keys_->screenScrolling();
 }
 
 }  // namespace gourdfray

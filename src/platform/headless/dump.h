@@ -47,13 +47,15 @@ private:
 class DumpDisplay final : public Display {
 public:
     // With `keys`, a wait that no key of the script is left for is not
-    // dumped: the end dump that follows shows that screen. A screen that
-    // cannot be written ends the run (ProgramEnd with status 2): nothing
-    // after it could be seen.
-    DumpDisplay(std::ostream& out, TimeSource& time, const ScriptKeys* keys = nullptr)
+    // dumped: the end dump that follows shows that screen. The script also
+    // hears of every wait and scroll, for the checks and instants a
+    // recording holds. A screen that cannot be written ends the run
+    // (ProgramEnd with status 2): nothing after it could be seen.
+    DumpDisplay(std::ostream& out, TimeSource& time, ScriptKeys* keys = nullptr)
         : out_(out), time_(time), keys_(keys) {}
 
     void waiting(WaitKind kind) override;
+    void beforeScroll() override;
     int screensWritten() const { return written_; }
     // Called with every screen dumped and its number (--png).
     void alsoShow(std::function<void(const ConsoleState&, int)> show) { alsoShow_ = std::move(show); }
@@ -63,7 +65,7 @@ public:
 private:
     std::ostream& out_;
     TimeSource& time_;
-    const ScriptKeys* keys_;
+    ScriptKeys* keys_;
     int written_ = 0;
     std::function<void(const ConsoleState&, int)> alsoShow_;
     WaitKind lastWait_ = WaitKind::End;

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <iostream>
@@ -23,11 +24,13 @@ namespace {
 
 // A script larger than this is surely not a key script (say /dev/zero).
 constexpr std::size_t largestScriptBytes = 16 << 20;
+constexpr std::size_t readBytes = 64 << 10;
 
 std::string scriptName(const std::string& path) { return path == "-" ? "standard input" : path; }
 
 // The whole script, read before the game starts; nothing on a failure, with
-// `error` saying why.
+// `error` saying why. Room for the largest script is asked for at once: the
+// pages not filled cost nothing, and the text is never moved.
 std::optional<std::string> readScript(const std::string& path, std::string& error) {
     const int fd = path == "-" ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
@@ -35,13 +38,16 @@ std::optional<std::string> readScript(const std::string& path, std::string& erro
         return std::nullopt;
     }
     std::string text;
-    char buffer[65536];
+    text.reserve(largestScriptBytes + readBytes);
     for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) error = std::strerror(errno);
+        const std::size_t had = text.size();
+        text.resize(had + readBytes);
+        const ssize_t n = ::read(fd, text.data() + had, readBytes);
+        const int readError = errno;
+        text.resize(had + static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
+        if (n < 0 && readError == EINTR) continue;
+        if (n < 0) error = std::strerror(readError);
         if (n <= 0) break;
-        text.append(buffer, static_cast<std::size_t>(n));
         if (text.size() > largestScriptBytes) {
             error = "larger than 16 MiB";
             break;
@@ -55,13 +61,13 @@ std::optional<std::string> readScript(const std::string& path, std::string& erro
 }  // namespace
 
 int playHeadless(const KeyScript& script, std::int32_t startHundredths, std::ostream& dump,
-                 SoundOutput* sound, void (*game)()) {
+                 SoundOutput* sound, void (*game)(), ScriptChecks* checks) {
     VirtualTime time(startHundredths);
-    return playHeadless(script, time, dump, sound, game);
+    return playHeadless(script, time, dump, sound, game, checks);
 }
 
 int playHeadless(const KeyScript& script, VirtualTime& time, std::ostream& dump,
-                 SoundOutput* sound, void (*game)(),
+                 SoundOutput* sound, void (*game)(), ScriptChecks* checks,
                  const std::function<void(const ConsoleState&, int)>& alsoShow, std::string* ranOut) {
     ScriptKeys keys(script, time);
     DumpDisplay display(dump, time, &keys);
@@ -92,23 +98,38 @@ int playHeadless(const KeyScript& script, VirtualTime& time, std::ostream& dump,
                   (display.lastWait() == WaitKind::Line ? "a line" : "a key") + " at screen " +
                   std::to_string(display.screensWritten()) + " of the dump (the end screen)";
     installHost({});
+    if (checks) *checks = {keys.firstMismatch(), keys.mismatches()};
     if (!fault.empty()) std::cerr << "gourdfray: " << fault << "\n";
     return status;
 }
 
-int runHeadless(const Options& options) {
-    std::string error;
-    const std::optional<std::string> text = readScript(options.keysFile, error);
+std::optional<KeyScript> loadKeyScript(const std::string& path, std::string& error) {
+    // The text goes once it is parsed: the game plays from the packed script.
+    const std::optional<std::string> text = readScript(path, error);
     if (!text) {
-        std::cerr << "gourdfray: cannot read the key script " << scriptName(options.keysFile) << ": "
-                  << error << "\n";
-        return exitStatusBadInput;
+        error = "cannot read the key script " + scriptName(path) + ": " + error;
+        return std::nullopt;
     }
     ScriptError scriptError;
-    const std::optional<KeyScript> script = parseKeyScript(*text, scriptError);
+    std::optional<KeyScript> script = parseKeyScript(*text, scriptError);
+    if (!script)
+        error = scriptName(path) + ":" + std::to_string(scriptError.line) + ":" + std::to_string(scriptError.column) +
+                ": " + scriptError.what;
+    return script;
+}
+
+std::string checksMessage(const std::string& path, const ScriptChecks& checks) {
+    if (!checks.first) return {};
+    return scriptName(path) + ":" + std::to_string(checks.first->line) + ":" + std::to_string(checks.first->column) +
+           ": the screen is not the one recorded here (" + std::to_string(checks.failed) +
+           (checks.failed == 1 ? " check differs" : " checks differ") + "); the game went on as the script says";
+}
+
+int runHeadless(const Options& options) {
+    std::string error;
+    const std::optional<KeyScript> script = loadKeyScript(options.keysFile, error);
     if (!script) {
-        std::cerr << "gourdfray: " << scriptName(options.keysFile) << ":" << scriptError.line << ":"
-                  << scriptError.column << ": " << scriptError.what << "\n";
+        std::cerr << "gourdfray: " << error << "\n";
         return exitStatusBadInput;
     }
     if (const std::string clash = findFileClash(options); !clash.empty()) {
@@ -144,7 +165,7 @@ int runHeadless(const Options& options) {
         DumpSink sink(fd);
         std::ostream dump(&sink);
 
-        VirtualTime time(options.startHundredths);
+        VirtualTime time(script->startHundredths.value_or(options.startHundredths));
         // A recording that fails is told at once; the game goes on without it.
         faults.report = [](const std::string& line) { std::cerr << line << std::endl; };
         std::unique_ptr<SoundOutput> sound = openRecordings(options, time, error, &faults);
@@ -155,7 +176,9 @@ int runHeadless(const Options& options) {
         }
         std::function<void(const ConsoleState&, int)> alsoShow;
         if (pngs) alsoShow = [&](const ConsoleState& screen, int number) { pngs->write(screen, number); };
-        status = playHeadless(*script, time, dump, sound.get(), gameLoop, alsoShow, &ranOut);
+        ScriptChecks checks;
+        status = playHeadless(*script, time, dump, sound.get(), gameLoop, &checks, alsoShow, &ranOut);
+        if (checks.first) std::cerr << "gourdfray: " << checksMessage(options.keysFile, checks) << "\n";
         sound.reset();  // the WAV's last samples and sizes are written now
         dump.flush();
         dumpError = sink.error();

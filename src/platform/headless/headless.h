@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <string>
 
@@ -22,16 +23,31 @@ namespace gourdfray {
 // name (--wav, --sound-log), rendered from the virtual time line.
 int runHeadless(const Options& options);
 
+// Reads and parses the key script at `path` ("-": standard input); on a
+// fault nothing, and `error` is the line to show: "cannot read the key
+// script FILE: reason" or "FILE:LINE:COLUMN: what is wrong".
+std::optional<KeyScript> loadKeyScript(const std::string& path, std::string& error);
+
+// The line that tells of recorded checks that failed, or empty.
+std::string checksMessage(const std::string& path, const struct ScriptChecks& checks);
+
+// What the checks of a recording found: the first that did not match the
+// screen, and how many did not.
+struct ScriptChecks {
+    std::optional<ScriptKeys::Mismatch> first;
+    int failed = 0;
+};
+
 // The run itself on a parsed script: `game` (the game loop, or a part of it
-// in tests) plays from a fresh console at the given time of day until the
-// program ends; returns the exit status.
+// in tests) plays from a fresh console at the given time of day (or the
+// script's {Start}) until the program ends; returns the exit status.
 int playHeadless(const KeyScript& script, std::int32_t startHundredths, std::ostream& dump,
-                 SoundOutput* sound, void (*game)());
+                 SoundOutput* sound, void (*game)(), ScriptChecks* checks = nullptr);
 // The same on a clock the caller made (its sound outputs run on it);
 // `alsoShow` gets every dumped screen with its number. When the script runs
 // out, `ranOut` (if given) gets the line that says where.
 int playHeadless(const KeyScript& script, VirtualTime& time, std::ostream& dump,
-                 SoundOutput* sound, void (*game)(),
+                 SoundOutput* sound, void (*game)(), ScriptChecks* checks = nullptr,
                  const std::function<void(const ConsoleState&, int)>& alsoShow = {},
                  std::string* ranOut = nullptr);
 

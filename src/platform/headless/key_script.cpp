@@ -3,7 +3,10 @@
 #include <array>
 #include <cstdint>
 
+#include "console/console.h"
 #include "console/cp437.h"
+#include "platform/headless/dump.h"
+#include "platform/options.h"
 
 namespace gourdfray {
 
@@ -34,11 +37,18 @@ constexpr std::array namedKeys = {
     NamedKey{"CtrlRight", Key::special(KeyName::CtrlRight)},
     NamedKey{"CtrlEnd",   Key::special(KeyName::CtrlEnd)},
     NamedKey{"Break",     Key::special(KeyName::Break)},
+    NamedKey{"OtherKey",  Key::special(KeyName::Other)},
+    NamedKey{"KeyboardBreak", Key::special(KeyName::Break, keyboardBreakCode)},
+    NamedKey{"Ctrl+@",    Key::character(0)},
+    NamedKey{"Alt+Space", Key::special(KeyName::Alt, ' ')},
+    NamedKey{"Alt+CloseBrace", Key::special(KeyName::Alt, '}')},
 };
 // clang-format on
 
-// The longest pause one {Wait} may ask for: a whole day.
+// The longest pause one {Wait} may ask for: a whole day. An instant of a
+// recording may lie much later: a game can stand at a prompt for weeks.
 constexpr std::int64_t longestWaitSeconds = 24 * 60 * 60;
+constexpr std::int64_t latestInstantSeconds = 999'999'999;
 constexpr int mostWaitDecimals = 9;
 
 std::optional<Key> keyNamed(std::string_view name) {
@@ -46,6 +56,8 @@ std::optional<Key> keyNamed(std::string_view name) {
         if (k.name == name) return k.key;
     if (name.size() == 6 && name.substr(0, 5) == "Ctrl+" && name[5] >= 'A' && name[5] <= 'Z')
         return Key::character(static_cast<std::uint8_t>(name[5] - 'A' + 1));
+    if (name.size() == 5 && name.substr(0, 4) == "Alt+" && name[4] > ' ' && name[4] < 0x7F && name[4] != '}')
+        return Key::special(KeyName::Alt, static_cast<std::uint8_t>(name[4]));
     if (name.size() >= 2 && name.size() <= 3 && name[0] == 'F') {
         int n = 0;
         for (char ch : name.substr(1)) {
@@ -58,14 +70,14 @@ std::optional<Key> keyNamed(std::string_view name) {
     return std::nullopt;
 }
 
-// "S" of {Wait S}: whole seconds with an optional fraction, as ticks rounded
-// up, so that the time of day moves on by at least S.
-std::optional<Ticks> waitTicks(std::string_view s) {
+// "S" of {Wait S} and {At S}: whole seconds with an optional fraction, as
+// ticks rounded up, so that the time of day moves on by at least S.
+std::optional<Ticks> secondsTicks(std::string_view s, std::int64_t longestSeconds) {
     std::size_t i = 0;
     std::int64_t whole = 0;
     while (i < s.size() && s[i] >= '0' && s[i] <= '9') {
         whole = whole * 10 + (s[i] - '0');
-        if (whole > longestWaitSeconds) return std::nullopt;
+        if (whole > longestSeconds) return std::nullopt;
         ++i;
     }
     if (i == 0) return std::nullopt;
@@ -83,8 +95,31 @@ std::optional<Ticks> waitTicks(std::string_view s) {
         if (i == first) return std::nullopt;
     }
     if (i != s.size()) return std::nullopt;
-    if (whole == longestWaitSeconds && fraction > 0) return std::nullopt;
+    if (whole == longestSeconds && fraction > 0) return std::nullopt;
     return whole * ticksPerSecond + (fraction * ticksPerSecond + scale - 1) / scale;
+}
+
+std::optional<std::uint32_t> hexDigest(std::string_view s) {
+    if (s.size() != 8) return std::nullopt;
+    std::uint32_t v = 0;
+    for (char ch : s) {
+        const int d = ch >= '0' && ch <= '9'   ? ch - '0'
+                      : ch >= 'A' && ch <= 'F' ? ch - 'A' + 10
+                      : ch >= 'a' && ch <= 'f' ? ch - 'a' + 10
+                                               : -1;
+        if (d < 0) return std::nullopt;
+        v = v << 4 | static_cast<std::uint32_t>(d);
+    }
+    return v;
+}
+
+// "{Name" followed by nothing or a blank: the directive and what follows it.
+std::optional<std::string_view> directive(std::string_view inside, std::string_view name) {
+    if (inside == name) return std::string_view{};
+    if (inside.size() > name.size() && inside.substr(0, name.size()) == name &&
+        (inside[name.size()] == ' ' || inside[name.size()] == '\t'))
+        return inside.substr(name.size());
+    return std::nullopt;
 }
 
 bool isBlank(char32_t c) { return c == ' ' || c == '\t'; }
@@ -171,10 +206,19 @@ std::optional<KeyScript> parseKeyScript(std::string_view text, ScriptError& erro
         error = ScriptError{line, column, std::move(what)};
         return std::nullopt;
     };
-    auto type = [&](Key k) {
-        script.keys.push_back({k, pending});
+    bool begun = false;  // a key or an instant has been written
+    // Pauses in a row add up into one.
+    auto flushPending = [&] {
+        if (pending > 0) script.add({ScriptItem::Kind::Wait, {}, pending});
         pending = 0;
     };
+    auto type = [&](Key k) {
+        flushPending();
+        script.addKey(k);
+        begun = true;
+    };
+    // Each item packs into no more bytes than the text that writes it.
+    script.reserve(text.size());
 
     // A byte-order mark, as some editors write, is no key.
     if (text.substr(0, 3) == "\xEF\xBB\xBF") r.at = 3;
@@ -212,12 +256,37 @@ std::optional<KeyScript> parseKeyScript(std::string_view text, ScriptError& erro
             const std::string_view inside = text.substr(r.at + 1, close - r.at - 1);
             if (!inside.empty() && inside.front() == '#') {
                 // a comment
-            } else if (inside == "Wait" || inside.substr(0, 5) == "Wait " || inside.substr(0, 5) == "Wait\t") {
-                const std::optional<Ticks> ticks = waitTicks(trimBlanks(inside.substr(4)));
+            } else if (const auto wait = directive(inside, "Wait")) {
+                const std::optional<Ticks> ticks = secondsTicks(trimBlanks(*wait), longestWaitSeconds);
                 if (!ticks)
                     return fail(line, column, "bad {" + std::string(inside) +
                                                   "}: give seconds from 0 to 86400, such as {Wait 1.5}");
                 pending += *ticks;
+            } else if (const auto at = directive(inside, "At"), shown = directive(inside, "Shown");
+                       at || shown) {
+                const std::optional<Ticks> ticks = secondsTicks(trimBlanks(at ? *at : *shown), latestInstantSeconds);
+                if (!ticks)
+                    return fail(line, column, "bad {" + std::string(inside) +
+                                                  "}: give the seconds since the start, such as {" +
+                                                  (at ? "At" : "Shown") + " 12.5}");
+                flushPending();
+                script.add({at ? ScriptItem::Kind::At : ScriptItem::Kind::Shown, {}, *ticks});
+                begun = true;
+            } else if (const auto check = directive(inside, "Check")) {
+                const std::optional<std::uint32_t> digest = hexDigest(trimBlanks(*check));
+                if (!digest)
+                    return fail(line, column, "bad {" + std::string(inside) +
+                                                  "}: give the screen's digest as 8 hexadecimal digits");
+                flushPending();
+                script.add({ScriptItem::Kind::Check, {}, 0, *digest, line, column});
+            } else if (const auto start = directive(inside, "Start")) {
+                const std::optional<std::int32_t> t = parseTimeOfDay(trimBlanks(*start));
+                if (!t)
+                    return fail(line, column, "bad {" + std::string(inside) +
+                                                  "}: give the time of day as HH:MM:SS.hh, such as {Start 12:00:00.55}");
+                if (begun || pending > 0 || script.startHundredths)
+                    return fail(line, column, "{Start} comes once, before the first key, {Wait} or {At}");
+                script.startHundredths = *t;
             } else if (const std::optional<Key> k = keyNamed(inside)) {
                 type(*k);
             } else {
@@ -240,21 +309,244 @@ std::optional<KeyScript> parseKeyScript(std::string_view text, ScriptError& erro
         }
         r.advance(length, c);
     }
-    script.waitAtEnd = pending;
+    flushPending();
     return script;
 }
 
-std::optional<Key> ScriptKeys::nextKey() {
-    if (next_ >= script_.keys.size()) {
-        if (!endWaited_) {
-            time_.advance(script_.waitAtEnd);
-            endWaited_ = true;
-        }
-        return std::nullopt;
+namespace {
+
+enum Tag : std::uint8_t { nulKey, specialKey, waitTag, atTag, shownTag, checkTag };
+
+void putVarint(std::vector<std::uint8_t>& out, std::uint64_t v) {
+    while (v >= 0x80) {
+        out.push_back(static_cast<std::uint8_t>(v | 0x80));
+        v >>= 7;
     }
-    const ScriptKey& k = script_.keys[next_++];
-    time_.advance(k.waitBefore);
-    return k.key;
+    out.push_back(static_cast<std::uint8_t>(v));
+}
+
+std::uint64_t getVarint(const std::vector<std::uint8_t>& in, std::size_t& at) {
+    std::uint64_t v = 0;
+    for (int shift = 0; at < in.size(); shift += 7) {
+        const std::uint8_t b = in[at++];
+        v |= static_cast<std::uint64_t>(b & 0x7F) << shift;
+        if (!(b & 0x80)) break;
+    }
+    return v;
+}
+
+}  // namespace
+
+// A key byte other than 0 stands for itself; 0 begins a tagged item.
+void KeyScript::add(const ScriptItem& item) {
+    using Kind = ScriptItem::Kind;
+    if (item.kind == Kind::Key && item.key.name == KeyName::Char && item.key.code != 0) {
+        packed_.push_back(item.key.code);
+        return;
+    }
+    packed_.push_back(0);
+    switch (item.kind) {
+        case Kind::Key:
+            if (item.key.name == KeyName::Char) {
+                packed_.push_back(nulKey);
+            } else {
+                packed_.push_back(specialKey);
+                packed_.push_back(static_cast<std::uint8_t>(item.key.name));
+                packed_.push_back(item.key.code);
+            }
+            break;
+        case Kind::Wait:
+        case Kind::At:
+        case Kind::Shown:
+            packed_.push_back(item.kind == Kind::Wait ? waitTag : item.kind == Kind::At ? atTag : shownTag);
+            putVarint(packed_, static_cast<std::uint64_t>(item.ticks));
+            break;
+        case Kind::Check:
+            packed_.push_back(checkTag);
+            for (int shift = 0; shift < 32; shift += 8) packed_.push_back(static_cast<std::uint8_t>(item.digest >> shift));
+            putVarint(packed_, static_cast<std::uint64_t>(item.line));
+            putVarint(packed_, static_cast<std::uint64_t>(item.column));
+            break;
+    }
+}
+
+std::optional<ScriptItem> KeyScript::at(std::size_t offset, std::size_t& next) const {
+    using Kind = ScriptItem::Kind;
+    if (offset >= packed_.size()) return std::nullopt;
+    std::size_t i = offset;
+    ScriptItem item;
+    const std::uint8_t b = packed_[i++];
+    if (b != 0) {
+        item.key = Key::character(b);
+    } else {
+        switch (packed_[i++]) {
+            case nulKey: item.key = Key::character(0); break;
+            case specialKey:
+                item.key = Key::special(static_cast<KeyName>(packed_[i]), packed_[i + 1]);
+                i += 2;
+                break;
+            case waitTag:
+            case atTag:
+            case shownTag:
+                item.kind = packed_[i - 1] == waitTag ? Kind::Wait : packed_[i - 1] == atTag ? Kind::At : Kind::Shown;
+                item.ticks = static_cast<Ticks>(getVarint(packed_, i));
+                break;
+            case checkTag:
+                item.kind = Kind::Check;
+                for (int shift = 0; shift < 32; shift += 8) item.digest |= static_cast<std::uint32_t>(packed_[i++]) << shift;
+                item.line = static_cast<int>(getVarint(packed_, i));
+                item.column = static_cast<int>(getVarint(packed_, i));
+                break;
+        }
+    }
+    next = i;
+    return item;
+}
+
+std::vector<ScriptItem> KeyScript::items() const {
+    std::vector<ScriptItem> all;
+    std::size_t offset = 0, next = 0;
+    while (const std::optional<ScriptItem> item = at(offset, next)) {
+        all.push_back(*item);
+        offset = next;
+    }
+    return all;
+}
+
+std::string scriptTextOf(Key k) {
+    switch (k.name) {
+        case KeyName::Char:
+            switch (k.code) {
+                case 0: return "{Ctrl+@}";
+                case 8: return "{Backspace}";
+                case 9: return "{Tab}";
+                case 13: return "\n";
+                case 27: return "{Esc}";
+                case '{': return "{{";
+                default: break;
+            }
+            if (k.code >= 1 && k.code <= 26) return std::string("{Ctrl+") + static_cast<char>('A' + k.code - 1) + "}";
+            if (k.code >= 32 && k.code < 127) return std::string(1, static_cast<char>(k.code));
+            return std::string(glyphUtf8(k.code));
+        case KeyName::Function: return "{F" + std::to_string(k.code) + "}";
+        case KeyName::Alt:
+            if (k.code == ' ') return "{Alt+Space}";
+            if (k.code == '}') return "{Alt+CloseBrace}";
+            if (k.code > ' ' && k.code < 127) return std::string("{Alt+") + static_cast<char>(k.code) + "}";
+            return "{OtherKey}";
+        default:
+            for (const NamedKey& n : namedKeys)
+                if (n.key == k) {
+                    std::string text = "{";
+                    text.append(n.name);
+                    text += '}';
+                    return text;
+                }
+            return "{OtherKey}";
+    }
+}
+
+Ticks wholeMillisecondAtOrBefore(Ticks t) {
+    if (t <= 0) return 0;
+    const std::int64_t ms = t / ticksPerSecond * 1000 + t % ticksPerSecond * 1000 / ticksPerSecond;
+    // Read back as {At} reads it: rounded up to a tick.
+    return ms / 1000 * ticksPerSecond + (ms % 1000 * ticksPerSecond + 999) / 1000;
+}
+
+std::string secondsText(Ticks t) {
+    const std::int64_t ms = t / ticksPerSecond * 1000 + t % ticksPerSecond * 1000 / ticksPerSecond;
+    std::string fraction = std::to_string(1000 + ms % 1000).substr(1);
+    return std::to_string(ms / 1000) + "." + fraction;
+}
+
+// FNV-1a over what a player sees.
+std::uint32_t screenDigest(const ConsoleState& screen) {
+    std::uint32_t h = 2'166'136'261u;
+    auto mix = [&](std::uint8_t b) { h = (h ^ b) * 16'777'619u; };
+    for (const auto& row : screen.cells)
+        for (const Cell& c : row) {
+            mix(c.glyph);
+            mix(c.attribute);
+        }
+    mix(static_cast<std::uint8_t>(screen.cursorRow));
+    mix(static_cast<std::uint8_t>(screen.cursorColumn));
+    mix(screen.cursorShown ? 1 : 0);
+    return h;
+}
+
+ScriptKeys::ScriptKeys(const KeyScript& script, VirtualTime& time) : script_(script), time_(time) {
+    if (script.startHundredths) time.startAt(*script.startHundredths);
+    // The program's start counts as a showing of the screen: a recording
+    // says when the game first read the clock.
+    screenScrolling();
+}
+
+std::optional<ScriptItem> ScriptKeys::peek() const {
+    std::size_t after = 0;
+    return script_.at(next_, after);
+}
+
+void ScriptKeys::skip() {
+    std::size_t after = next_;
+    if (script_.at(next_, after)) next_ = after;
+}
+
+std::optional<Key> ScriptKeys::nextKey() {
+    // A clock reading the game did not make as recorded is not carried over
+    // to the key.
+    time_.moveToAtNextReading(std::nullopt);
+    while (const std::optional<ScriptItem> item = peek()) {
+        skip();
+        switch (item->kind) {
+            case ScriptItem::Kind::Key:
+                // As a real keyboard's Break: the game acts on it at once.
+                if (item->key == Key::special(KeyName::Break, keyboardBreakCode)) requestBreak();
+                return item->key;
+            case ScriptItem::Kind::Wait: time_.advance(item->ticks); break;
+            case ScriptItem::Kind::At:
+            case ScriptItem::Kind::Shown: time_.moveTo(item->ticks); break;
+            case ScriptItem::Kind::Check:
+                // The recording waited here; this game goes straight on.
+                if (!mismatch_) mismatch_ = Mismatch{item->line, item->column};
+                ++mismatchCount_;
+                break;
+        }
+    }
+    return std::nullopt;
+}
+
+bool ScriptKeys::exhausted() const {
+    std::size_t offset = std::max(next_, keyAhead_);
+    std::size_t after = 0;
+    while (const std::optional<ScriptItem> item = script_.at(offset, after)) {
+        if (item->kind == ScriptItem::Kind::Key) {
+            keyAhead_ = offset;
+            return false;
+        }
+        offset = after;
+    }
+    keyAhead_ = offset;
+    return true;
+}
+
+void ScriptKeys::screenWaited(const ConsoleState& screen) {
+    const std::optional<ScriptItem> item = peek();
+    if (!item || item->kind != ScriptItem::Kind::Check) return;
+    skip();
+    if (item->digest != screenDigest(screen)) {
+        if (!mismatch_) mismatch_ = Mismatch{item->line, item->column};
+        ++mismatchCount_;
+    }
+}
+
+void ScriptKeys::screenScrolling() {
+    // Only the first scroll after a reading: the recording took one instant
+    // for all the scrolls before the game read the clock again.
+    if (time_.armed()) return;
+    const std::optional<ScriptItem> item = peek();
+    if (!item || item->kind != ScriptItem::Kind::Shown) return;
+    skip();
+    time_.moveToAtNextReading(item->ticks);
 }
 
 }  // namespace gourdfray

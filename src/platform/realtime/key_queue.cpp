@@ -25,6 +25,15 @@ std::optional<Key> KeyQueue::nextKey() {
     return k;
 }
 
+std::optional<Key> KeyQueue::nextKeyBy(std::chrono::steady_clock::time_point deadline) {
+    std::unique_lock lock(mutex_);
+    if (!ready_.wait_until(lock, deadline, [&] { return !keys_.empty() || breakRequested(); })) return std::nullopt;
+    if (breakRequested()) return Key::special(KeyName::Break);
+    const Key k = keys_.front();
+    keys_.pop_front();
+    return k;
+}
+
 void KeyQueue::waiting(WaitKind kind) {
     std::lock_guard lock(mutex_);
     open_ = kind == WaitKind::Key ? Open::OneKey : kind == WaitKind::Line ? Open::Line : Open::No;

@@ -6,6 +6,7 @@
 // front end's own keys never reach the game.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -40,6 +41,9 @@ public:
     KeyQueue& operator=(const KeyQueue&) = delete;
 
     std::optional<Key> nextKey() override;
+    // The next key if one comes by `deadline` (Break, if one was pressed);
+    // nothing after it.
+    std::optional<Key> nextKeyBy(std::chrono::steady_clock::time_point deadline);
     void waiting(WaitKind kind) override;
 
     // Keys as they were pressed, from the thread that reads the keyboard.

@@ -313,7 +313,7 @@ std::optional<std::string> terminalCannotShowGame() {
 }
 
 int runTerminal(const Options& options, SoundOutput* sound, RealTime* time,
-                std::function<void(const SoundSetting&)> soundChanged) {
+                std::function<void(const SoundSetting&)> soundChanged, RealRun* run) {
     if (const std::optional<std::string> problem = terminalCannotShowGame()) {
         std::fprintf(stderr, "%s\n", problem->c_str());
         return 2;
@@ -322,7 +322,8 @@ int runTerminal(const Options& options, SoundOutput* sound, RealTime* time,
     RealTime& clock = time ? *time : ownTime;
     Session session(options, clock, std::move(soundChanged));
     session.start();
-    installHost({&session.keys(), &clock, &session.presenter(), sound});
+    installHost(run ? run->host(session.keys(), session.presenter(), sound)
+                    : Host{&session.keys(), &clock, &session.presenter(), sound});
     int status = 0;
     try {
         gameLoop();

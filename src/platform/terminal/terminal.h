@@ -5,6 +5,7 @@
 #include "platform/options.h"
 #include "platform/realtime/real_time.h"
 #include "platform/realtime/sound_keys.h"
+#include "platform/replay/real_run.h"
 
 #include <functional>
 #include <optional>
@@ -28,9 +29,12 @@ bool haveTerminal();
 // it back and redraws. An exception out of the game restores it and goes on
 // up. Ctrl+Z suspends as SIGTSTP does, and Ctrl+\ is Break as Ctrl+C is. The
 // sound keys change the title and call `soundChanged` (the speaker's level).
-// The picture stands centred on a terminal larger than 80 x 25.
+// The picture stands centred on a terminal larger than 80 x 25. With `run`
+// (a game recorded, replayed or plain, on the game's clock) the host is the
+// one it makes around the terminal's keys and presenter, and `time` is the
+// steady clock only.
 int runTerminal(const Options& options, SoundOutput* sound = nullptr, RealTime* time = nullptr,
-                std::function<void(const SoundSetting&)> soundChanged = {});
+                std::function<void(const SoundSetting&)> soundChanged = {}, RealRun* run = nullptr);
 
 // Why the game cannot be shown here, in one line: no terminal, a TERM that
 // cannot address the cursor, a locale that is not UTF-8. Nothing when it can.
