@@ -16,6 +16,7 @@
 #include "game/game_state.h"
 #include "platform/picture/screen_picture.h"
 #include "platform/picture/vga_font.h"
+#include "platform/realtime/key_queue.h"
 #include "platform/realtime/sound_keys.h"
 #include "platform/web/dom_keys.h"
 
@@ -38,15 +39,21 @@ void gourdfray_page_ended(int status, const char* message);
 namespace gourdfray {
 namespace {
 
+// Alt+M, Alt+- and Alt+=, as in the window and the terminal.
+SoundKeys soundKeys({}, [](const SoundSetting& s) {
+    gourdfray_page_sound_setting(s.muted ? 0 : s.volume, soundTitle(s));
+});
+
+// The keys wait in the KeyQueue every real keyboard uses (Break at once, 15
+// typed ahead, the sound keys taken); the page only never blocks on it.
 class PageKeys final : public KeySource {
 public:
     std::optional<Key> nextKey() override {
-        while (keys.empty()) gourdfray_page_wait_key();
-        const Key k = keys.front();
-        keys.pop_front();
-        return k;
+        while (queue.waitingKeys() == 0 && !breakRequested()) gourdfray_page_wait_key();
+        return queue.nextKey();
     }
-    std::deque<Key> keys;
+    void waiting(WaitKind kind) override { queue.waiting(kind); }
+    KeyQueue queue{true, {[](const Key& k) { return soundKeys.take(k); }, [] { gourdfray_page_bell(); }}};
 };
 
 Ticks ticksAt(double ms) { return static_cast<Ticks>(std::floor(ms * (ticksPerSecond / 1000.0))); }
@@ -58,7 +65,7 @@ public:
         // The first tick at or after t, in milliseconds; the page sleeps
         // until its clock reads at least that.
         const double ms = double(t) * 1000.0 / double(ticksPerSecond);
-        while (now() < t) gourdfray_page_sleep_until(ms);
+        while (now() < t && !breakRequested()) gourdfray_page_sleep_until(ms);
     }
     std::int32_t timeOfDayHundredths() override { return gourdfray_page_time_of_day(); }
 };
@@ -91,11 +98,6 @@ PageTime pageTime;
 PageDisplay pageDisplay;
 PageSound pageSound(pageTime);
 
-// Alt+M, Alt+- and Alt+=, as in the window and the terminal.
-SoundKeys soundKeys({}, [](const SoundSetting& s) {
-    gourdfray_page_sound_setting(s.muted ? 0 : s.volume, soundTitle(s));
-});
-
 std::optional<ScreenPicture> picture;
 // The picture as the canvas takes it: RGBA, 720 x 400.
 std::vector<std::uint8_t> canvasPixels(std::size_t(pictureWidth) * pictureHeight * 4, 0xFF);
@@ -121,16 +123,20 @@ EMSCRIPTEN_KEEPALIVE int gourdfray_set_font(const char* bytes, int length) {
     return 1;
 }
 
-// A key press from the page: 1 when the game takes it (the page then keeps
-// the browser's own use of it away), 2 for full screen, 3 for a sound key
-// (acted on already), 0 when it is not the game's.
+// A key press from the page: 1 when it waits for the game, 2 for full
+// screen, 3 for Break (the page cuts the game's sleep short), 4 when the
+// keyboard took it for itself (a sound key) or had no room for it, 0 when
+// it is not the game's. The page keeps the browser's own use away from all
+// but 0.
 EMSCRIPTEN_KEEPALIVE int gourdfray_key_down(const char* key, int ctrl, int alt, int shift, int meta) {
     const DomKey k = mapDomKey(key, {ctrl != 0, alt != 0, shift != 0, meta != 0});
     switch (k.use) {
-        case DomKeyUse::Game:
-            if (soundKeys.take(k.key)) return 3;
-            pageKeys.keys.push_back(k.key);
-            return 1;
+        case DomKeyUse::Game: {
+            const std::size_t before = pageKeys.queue.waitingKeys();
+            pageKeys.queue.push({k.key});
+            if (breakRequested()) return 3;
+            return pageKeys.queue.waitingKeys() > before ? 1 : 4;
+        }
         case DomKeyUse::FullScreen: return 2;
         case DomKeyUse::Browser: return 0;
     }

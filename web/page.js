@@ -42,11 +42,18 @@
   const startWaiters = [];
   const nowMs = () => (clockStartMs === null ? 0 : performance.now() - clockStartMs);
 
+  // The game's sleep, to be cut short by Break.
+  let sleeper = null;
+
   function sleepUntil(ms, wakeUp) {
     if (clockStartMs === null) { startWaiters.push(() => sleepUntil(ms, wakeUp)); return; }
+    let done = false;
+    const finish = () => { if (!done) { done = true; sleeper = null; wakeUp(); } };
+    sleeper = () => soon(finish);
     const check = () => {
+      if (done) return;
       const left = ms - nowMs();
-      if (left <= 0) wakeUp();
+      if (left <= 0) finish();
       // A timer for the bulk of it, the last two milliseconds on the queue:
       // timers are often a millisecond late, and a tone may be 5 ms long.
       else if (left > 3) setTimeout(() => soon(check), left - 2);
@@ -199,10 +206,11 @@
     if (use === 0) return;
     event.preventDefault();
     if (use === 2) { toggleFullScreen(); return; }
-    if (use === 3) return;  // a sound key, acted on
+    if (use === 4) return;  // the keyboard's own, or no room for it
     shown.keys++;
     shown.idle = false;
     if (keyWaiter) { const wakeUp = keyWaiter; keyWaiter = null; soon(wakeUp); }
+    if (use === 3 && sleeper) sleeper();  // Break: the game stops at once
   });
   // A click anywhere on the page gives the picture the keys again.
   document.addEventListener('mousedown', (event) => {
