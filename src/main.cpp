@@ -1,6 +1,8 @@
 // gourdfray: reads the command line and starts the front end it asks for.
 #include <signal.h>
+#include <unistd.h>
 
+#include <functional>
 #include <iostream>
 
 #include "platform/audio/audio.h"
@@ -9,21 +11,23 @@
 #include "platform/file_clash.h"
 #include "platform/headless/headless.h"
 #include "platform/options.h"
+#include "platform/picture/vga_font.h"
 #include "platform/replay/real_run.h"
 #include "platform/terminal/terminal.h"
+#include "platform/window/window.h"
 
 using namespace gourdfray;
 
 namespace {
 
+using Play = std::function<int(SoundOutput*, RealTime&, std::function<void(const SoundSetting&)>, RealRun*)>;
+
 // The speaker on the steady clock; the game, its recordings and any
-// --record or --replay on the game's clock. A recording that fails, or a
-// speaker that could not be opened, is told once the terminal is the user's
-// again, and for a recording the status says so.
-int playInTerminal(const Options& options, const char* program) {
-    // Without a terminal that can show the game nothing is opened: the
-    // terminal's front end says what is wrong.
-    if (terminalCannotShowGame()) return runTerminal(options);
+// --record or --replay on the game's clock, around `play` (the terminal or
+// the window). A recording that fails, or a speaker that could not be
+// opened, is told once the screen is the user's again, and for a recording
+// the status says so.
+int withSound(const Options& options, const char* program, const Play& play) {
     if (const std::string clash = findFileClash(options); !clash.empty()) {
         std::cerr << clash << "\n";
         return exitStatusBadInput;
@@ -58,8 +62,8 @@ int playInTerminal(const Options& options, const char* program) {
         outputs.push_back(std::move(speaker));
         outputs.push_back(std::move(recordings));
         const std::unique_ptr<SoundOutput> sound = fanOut(std::move(outputs));
-        status = runTerminal(
-            options, sound.get(), &time,
+        status = play(
+            sound.get(), time,
             [loudness](const SoundSetting& s) {
                 if (loudness) loudness->apply(s);
             },
@@ -73,6 +77,45 @@ int playInTerminal(const Options& options, const char* program) {
     if (options.verbose) std::cerr << speakerReport << "\n";
     status = run->finish(std::cerr).value_or(status);
     return faults.failed && status == exitStatusEnded ? exitStatusBadInput : status;
+}
+
+int playInTerminal(const Options& options, const char* program) {
+    // Without a terminal that can show the game nothing is opened: the
+    // terminal's front end says what is wrong.
+    if (terminalCannotShowGame()) return runTerminal(options);
+    return withSound(options, program, [&](SoundOutput* sound, RealTime& time, auto soundChanged, RealRun* run) {
+        return runTerminal(options, sound, &time, std::move(soundChanged), run);
+    });
+}
+
+// --window, or started from a desktop's menu: a display and no terminal to
+// type in. Nothing when the window cannot open and the terminal is to be
+// tried instead.
+std::optional<int> playInWindow(const Options& options, const char* program) {
+    const bool asked = options.window;
+    if (!asked && (options.terminal || ::isatty(STDIN_FILENO) || !haveDisplay())) return std::nullopt;
+    std::string error;
+    const std::optional<VgaFont> font = loadChosenFont(options.fontFile, error);
+    if (!font) {
+        std::cerr << "gourdfray: " << error << "\n";
+        return exitStatusBadInput;
+    }
+    const std::unique_ptr<GameWindow> window = GameWindow::open(options, *font, error);
+    if (!window) {
+        if (!asked) return std::nullopt;
+        std::cerr << "gourdfray: " << error << "; without --window the game plays in the terminal\n";
+        return exitStatusBadInput;
+    }
+    const int status =
+        withSound(options, program, [&](SoundOutput* sound, RealTime& time, auto soundChanged, RealRun* run) {
+            return window->play(sound, time, std::move(soundChanged), run);
+        });
+    if (options.verbose) {
+        const WindowFigures f = window->figures();
+        std::cerr << "gourdfray: window: " << f.framesDrawn << " frames drawn, " << f.framesLate << " late, "
+                  << f.wakeUps << " wake-ups\n";
+    }
+    return status;
 }
 
 }  // namespace
@@ -98,6 +141,7 @@ int main(int argc, char** argv) {
     try {
         if (options->audioCheck) return runAudioCheck(*options);
         if (options->headless) return runHeadless(*options);
+        if (const std::optional<int> status = playInWindow(*options, argv[0])) return *status;
         return playInTerminal(*options, argv[0]);
     } catch (const std::exception& e) {
         std::cerr << "gourdfray: " << e.what() << "\n";

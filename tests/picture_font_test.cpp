@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "console/cp437.h"
+#include "platform/picture/bean_icon.h"
+#include "platform/picture/palette.h"
 #include "platform/picture/vga_font.h"
 #include "support/psf_fixture.h"
 
@@ -141,6 +143,28 @@ TEST(SystemFontTest, isFoundAndMapsTheBlocks) {
     EXPECT_EQ(font->glyphs[220][0], 0) << "lower half block";
     EXPECT_EQ(font->glyphs[220][15], 0xFF) << "lower half block";
     EXPECT_GT(letterBits, 10);
+}
+
+// The icon is the bean as the game draws it: 11 by 5 cells of the font, in
+// the bean's colour on a transparent square.
+TEST(SystemFontTest, drawsTheBeanAsTheIcon) {
+    std::string error;
+    const std::optional<VgaFont> font = loadChosenFont("", error);
+    ASSERT_TRUE(font) << error;
+    const RgbaImage icon = beanIcon(*font, 10);
+    ASSERT_EQ(icon.width, 11 * 9);
+    ASSERT_EQ(icon.height, 11 * 9);
+    int opaque = 0;
+    for (std::size_t i = 0; i < icon.rgba.size(); i += 4) {
+        if (icon.rgba[i + 3] == 0) continue;
+        ++opaque;
+        EXPECT_EQ((Rgb{icon.rgba[i], icon.rgba[i + 1], icon.rgba[i + 2]}), vgaPalette[10]);
+    }
+    // The body's five rows of blocks fill most of the 99 x 80 the figure takes.
+    EXPECT_GT(opaque, 99 * 80 / 2);
+    EXPECT_EQ(icon.rgba[3], 0) << "the corner is transparent";
+    // Rows above and below the figure (it is 80 high, centred) are empty.
+    for (int x = 0; x < icon.width; ++x) EXPECT_EQ(icon.rgba[std::size_t(x) * 4 + 3], 0);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // out here from the font's bits and the palette.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -221,6 +222,7 @@ TEST(PngTest, writesWhatItIsGivenAndSaysWhyItCannot) {
     EXPECT_EQ(back->width, 7);
     EXPECT_EQ(back->height, 3);
     EXPECT_EQ(back->pixels, pixels);
+    EXPECT_FALSE(std::filesystem::exists(path + ".part"));
     std::remove(path.c_str());
 
     const std::string nowhere = dir + "gourdfray-no-such-folder/x.png";

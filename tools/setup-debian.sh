@@ -23,6 +23,7 @@ make|cmd:make|make
 pkg-config|cmd:pkg-config|pkg-config
 libsdl2-dev|pc:sdl2|the SDL2 library and headers
 libpng-dev|pc:libpng|the PNG library and headers
+zlib1g-dev|pc:zlib|the zlib library and headers
 console-data|file:/usr/share/consolefonts/*|the PC console fonts
 libgtest-dev|pc:gtest|GoogleTest
 libbenchmark-dev|pc:benchmark|Google Benchmark
@@ -31,6 +32,9 @@ tmux|cmd:tmux|tmux
 xvfb|cmd:Xvfb|Xvfb
 xdotool|cmd:xdotool|xdotool
 x11-apps|cmd:xwd|xwd
+x11-utils|cmd:xprop|xprop
+libx11-dev|pc:x11|the X11 client library and headers
+openbox|cmd:openbox|the Openbox window manager
 imagemagick|cmd:convert|ImageMagick
 sox|cmd:sox|SoX
 desktop-file-utils|cmd:desktop-file-validate|desktop-file-validate
@@ -51,10 +55,10 @@ chromium|cmd:chromium|Chromium
 python3|cmd:python3|Python 3
 '
 
-play='cmake g++ make pkg-config libsdl2-dev libpng-dev console-data'
+play='cmake g++ make pkg-config libsdl2-dev libpng-dev zlib1g-dev console-data'
 declare -A groups=(
   [play]="$play"
-  [test]="$play libgtest-dev libbenchmark-dev libvterm-dev tmux xvfb xdotool x11-apps imagemagick sox desktop-file-utils appstream groff-base lintian dpkg-dev fakeroot file"
+  [test]="$play libgtest-dev libbenchmark-dev libvterm-dev tmux xvfb xdotool x11-apps x11-utils libx11-dev openbox imagemagick sox desktop-file-utils appstream groff-base lintian dpkg-dev fakeroot file"
   [fuzz]="$play clang libclang-rt-14-dev libfuzzer-14-dev"
   [web]="$play emscripten node-acorn nodejs npm chromium python3"
   [deb]="$play dpkg-dev fakeroot lintian file"

@@ -172,6 +172,10 @@ std::string helpText() {
            "  -h, --help              show this help and stop\n"
            "  --version               show the version and stop\n"
            "\n"
+           "In the window Alt+Enter or F11 toggle full screen and Ctrl+F5 saves a\n"
+           "screenshot to the pictures folder; closing it ends the game as QUIT does.\n"
+           "Without a terminal but on a desktop the game opens its window by itself.\n"
+           "\n"
            "Exit status: 0 after QUIT, EXIT or Break; 2 for a bad command line, key script\n"
            "or file (nothing is run); 3 when a key script runs out while the game waits;\n"
            "4 when the program stops on a fault of its own.\n";

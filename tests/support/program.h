@@ -14,6 +14,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <vector>
 
 extern char** environ;
@@ -64,7 +65,13 @@ protected:
         argv.push_back(nullptr);
         pid_t pid = 0;
         Ran ran;
-        const int spawned = posix_spawn(&pid, GOURDFRAY_BINARY, &actions, nullptr, argv.data(), environ);
+        // No display either: without a terminal the program would open its window there.
+        std::vector<char*> env;
+        for (char** e = environ; *e; ++e)
+            if (std::string_view(*e).rfind("DISPLAY=", 0) != 0 && std::string_view(*e).rfind("WAYLAND_DISPLAY=", 0) != 0)
+                env.push_back(*e);
+        env.push_back(nullptr);
+        const int spawned = posix_spawn(&pid, GOURDFRAY_BINARY, &actions, nullptr, argv.data(), env.data());
         posix_spawn_file_actions_destroy(&actions);
         if (spawned != 0) return ran;
         int status = 0;

@@ -9,7 +9,9 @@
 namespace gourdfray {
 
 bool writePng(const std::string& path, int width, int height, const Rgb* pixels, std::string& error) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
+    // Written beside it and then renamed: nobody ever sees half a picture.
+    const std::string part = path + ".part";
+    std::FILE* file = std::fopen(part.c_str(), "wb");
     if (!file) {
         error = path + ": " + std::strerror(errno);
         return false;
@@ -25,7 +27,12 @@ bool writePng(const std::string& path, int width, int height, const Rgb* pixels,
     if (!written || !closed) {
         error = path + ": " + (!written ? std::string(image.message) : std::strerror(writeErrno));
         png_image_free(&image);
-        std::remove(path.c_str());
+        std::remove(part.c_str());
+        return false;
+    }
+    if (std::rename(part.c_str(), path.c_str()) != 0) {
+        error = path + ": " + std::strerror(errno);
+        std::remove(part.c_str());
         return false;
     }
     return true;

@@ -10,8 +10,8 @@
 namespace gourdfray {
 
 // Writes `width` x `height` pixels, rows top down, as an 8-bit RGB PNG at
-// `path` (replacing what is there); false with `error` a line naming the
-// file and what went wrong.
+// `path` (replacing what is there, at once, when it is whole); false with
+// `error` a line naming the file and what went wrong.
 bool writePng(const std::string& path, int width, int height, const Rgb* pixels, std::string& error);
 
 struct RgbImage {

@@ -45,7 +45,9 @@ void RealTime::resume() {
     stoppedAt_.store(-1);
 }
 
-RealTime::RealTime() : start_(Clock::now()) {
+RealTime::RealTime() : start_(Clock::now()) { sharpenSleepsOfThisThread(); }
+
+void RealTime::sharpenSleepsOfThisThread() {
     // The game's sleeps end on the release instants of its tones, some only
     // 5 ms apart: ask the kernel to wake this thread within a microsecond
     // rather than its usual 50.

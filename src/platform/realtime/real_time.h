@@ -15,6 +15,8 @@ public:
 
     // Made on the game's thread, whose sleeps it sharpens.
     RealTime();
+    // For a game that runs on another thread than the one that made the clock.
+    static void sharpenSleepsOfThisThread();
 
     // Stands still while the game is suspended (Ctrl+Z), so that no tone
     // and no step of a show is lost or hurried when it goes on.

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "console/cp437.h"
+#include "platform/realtime/typed_key.h"
 
 namespace gourdfray {
 
@@ -161,10 +162,7 @@ Parsed utf8Character(std::string_view s, std::size_t start) {
     }
     constexpr char32_t shortest[] = {0, 0, 0x80, 0x800, 0x10000};
     if (u < shortest[n] || (u >= 0xD800 && u <= 0xDFFF) || u > 0x10FFFF) return {start + n, other};
-    // The pictures of the control bytes (♥ is byte 3, ♪ byte 13) would type
-    // Ctrl+C or Enter: a typed picture is a character the keyboard cannot give.
-    if (auto b = cp437FromUnicode(u); b && *b >= 32 && *b != 127) return {start + n, Key::character(*b)};
-    return {start + n, other};
+    return {start + n, typedCharacter(u)};
 }
 
 Parsed parse(std::string_view s) {

@@ -33,7 +33,7 @@ bool writeAll(int fd, std::string_view bytes) {
 }
 
 Presenter::Presenter(int fd, Renderer renderer, bool paceScrolls, std::function<void()> onWriteFailure)
-    : fd_(fd), renderer_(renderer), paceScrolls_(paceScrolls), onWriteFailure_(std::move(onWriteFailure)) {
+    : fd_(fd), renderer_(renderer), onWriteFailure_(std::move(onWriteFailure)), pacing_(paceScrolls) {
     buffer_.reserve(64 * 1024);
 }
 
@@ -43,6 +43,7 @@ Presenter::~Presenter() {
         stopping_ = true;
     }
     changed_.notify_all();
+    pacing_.stop();
     if (thread_.joinable()) thread_.join();
 }
 
@@ -54,16 +55,12 @@ void Presenter::finish() {
         stopping_ = true;
     }
     changed_.notify_all();
+    pacing_.stop();
     if (thread_.joinable()) thread_.join();
     present(true);
 }
 
-void Presenter::beforeScroll() {
-    if (!paceScrolls_) return;
-    std::unique_lock lock(mutex_);
-    const std::uint64_t ticket = ++requested_;
-    changed_.wait(lock, [&] { return shown_ >= ticket || stopping_; });
-}
+void Presenter::beforeScroll() { pacing_.beforeScroll(); }
 
 void Presenter::bell() {
     std::lock_guard lock(mutex_);
@@ -92,29 +89,25 @@ int Presenter::shownRows() {
 }
 
 void Presenter::run() {
-    using Clock = std::chrono::steady_clock;
-    const auto epoch = Clock::now();
-    const auto period = std::chrono::nanoseconds(1'000'000'000 / framesPerSecond);
-    auto next = epoch;
+    const FrameClock clock;
+    auto next = clock.epoch;
     for (;;) {
         {
             std::unique_lock lock(mutex_);
             if (changed_.wait_until(lock, next, [&] { return stopping_; })) return;
         }
-        // Frames are counted on the clock, so a late frame does not shift the blinking.
-        const auto frame = static_cast<std::uint64_t>((Clock::now() - epoch) / period);
-        next = epoch + (frame + 1) * period;
+        const std::uint64_t frame = clock.frameAt(FrameClock::Clock::now());
+        next = clock.startOf(frame + 1);
         ++ticks_;
         present(blinkOnInFrame(frame));
     }
 }
 
 void Presenter::present(bool blinkOn) {
-    std::uint64_t request;
+    const std::uint64_t request = pacing_.requested();
     int bells;
     {
         std::lock_guard lock(mutex_);
-        request = requested_;
         bells = bells_;
         bells_ = 0;
         if (newRows_ > 0) renderer_.resize(newRows_, newColumns_);
@@ -138,11 +131,7 @@ void Presenter::present(bool blinkOn) {
         bytes_ += buffer_.size();
         if (!ok && onWriteFailure_) onWriteFailure_();
     }
-    {
-        std::lock_guard lock(mutex_);
-        shown_ = request;
-    }
-    changed_.notify_all();
+    pacing_.shown(request);
 }
 
 }  // namespace gourdfray

@@ -14,11 +14,10 @@
 #include <thread>
 
 #include "console/host.h"
+#include "platform/realtime/frame_clock.h"
 #include "platform/terminal/renderer.h"
 
 namespace gourdfray {
-
-inline constexpr int framesPerSecond = 70;
 
 class Presenter final : public Display {
 public:
@@ -57,14 +56,12 @@ private:
 
     int fd_;
     Renderer renderer_;     // the presenter's thread only, or the caller's after finish
-    bool paceScrolls_;
     std::function<void()> onWriteFailure_;
     std::string buffer_;
 
+    ScrollPacing pacing_;
     std::mutex mutex_;      // guards what follows down to the condition variable
     bool stopping_ = false;
-    std::uint64_t requested_ = 0;  // frames asked for by beforeScroll
-    std::uint64_t shown_ = 0;      // the last request a written frame included
     int newRows_ = 0, newColumns_ = 0;
     bool redraw_ = false;
     int bells_ = 0;

@@ -8,6 +8,7 @@
 
 #include "console/console.h"
 #include "platform/picture/palette.h"
+#include "platform/realtime/frame_clock.h"
 
 namespace gourdfray {
 
@@ -87,9 +88,6 @@ constexpr int pictureBottomFor(int rows, int columns) {
     const int shown = shownRowsFor(rows, columns);
     return shown == 0 ? rows : pictureTopFor(rows, columns) + shown;
 }
-
-// The frames at 70 Hz in which blinking cells are shown: 16 on, 16 off.
-constexpr bool blinkOnInFrame(std::uint64_t frame) { return (frame / 16) % 2 == 0; }
 
 class Renderer {
 public:

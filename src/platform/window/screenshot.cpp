@@ -1,0 +1,67 @@
+#include "platform/window/screenshot.h"
+
+#include <sys/stat.h>
+
+#include <fstream>
+
+namespace gourdfray {
+
+namespace {
+
+bool isFolder(const std::string& path) {
+    struct stat s{};
+    return !path.empty() && ::stat(path.c_str(), &s) == 0 && S_ISDIR(s.st_mode);
+}
+
+bool exists(const std::string& path) {
+    struct stat s{};
+    return ::lstat(path.c_str(), &s) == 0;
+}
+
+// XDG_PICTURES_DIR="$HOME/Pictures" as xdg-user-dirs writes it: a path in
+// quotes, absolute or starting with $HOME.
+std::string fromUserDirs(const std::string& file, const std::string& home) {
+    std::ifstream in(file);
+    const std::string key = "XDG_PICTURES_DIR=\"";
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind(key, 0) != 0) continue;
+        const auto end = line.find('"', key.size());
+        if (end == std::string::npos) return {};
+        std::string value = line.substr(key.size(), end - key.size());
+        if (value.rfind("$HOME", 0) == 0) {
+            if (home.empty()) return {};
+            value = home + value.substr(5);
+        }
+        return value.size() > 0 && value[0] == '/' ? value : std::string();
+    }
+    return {};
+}
+
+}  // namespace
+
+std::string picturesFolder(const char* (*variable)(const char*)) {
+    auto get = [&](const char* name) -> std::string {
+        const char* v = variable(name);
+        return v ? v : "";
+    };
+    if (const std::string d = get("XDG_PICTURES_DIR"); isFolder(d)) return d;
+    const std::string home = get("HOME");
+    std::string config = get("XDG_CONFIG_HOME");
+    if (config.empty() && !home.empty()) config = home + "/.config";
+    if (!config.empty())
+        if (const std::string d = fromUserDirs(config + "/user-dirs.dirs", home); isFolder(d)) return d;
+    return ".";
+}
+
+std::string screenshotPath(const std::string& folder, std::time_t when) {
+    std::tm local{};
+    localtime_r(&when, &local);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y-%m-%d-%H%M%S", &local);
+    const std::string base = folder + "/gourdfray-" + stamp;
+    std::string path = base + ".png";
+    for (int n = 2; exists(path); ++n) path = base + "-" + std::to_string(n) + ".png";
+    return path;
+}
+
+}  // namespace gourdfray

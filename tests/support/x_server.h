@@ -1,0 +1,257 @@
+// A real X server for the window's tests and benchmarks: Xvfb on a display number it picks
+// itself, programs started on it with a deadline, screenshots through xwd,
+// and a window manager's close request.
+#pragma once
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <map>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/picture/palette.h"
+
+extern char** environ;
+
+namespace gourdfray::testing {
+
+// The environment with these variables set (or, for an empty value, taken out).
+inline std::vector<std::string> environmentWith(const std::map<std::string, std::string>& changes) {
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+        const std::string entry = *e;
+        const std::string name = entry.substr(0, entry.find('='));
+        if (!changes.count(name)) env.push_back(entry);
+    }
+    for (const auto& [name, value] : changes)
+        if (!value.empty()) env.push_back(name + "=" + value);
+    return env;
+}
+
+// Starts a program; its standard output and error go to the files named
+// (empty: /dev/null), standard input comes from /dev/null.
+inline pid_t startProgram(std::vector<std::string> args, const std::vector<std::string>& env,
+                          const std::string& out = "", const std::string& err = "", int keepFd = -1) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, out.empty() ? "/dev/null" : out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, err.empty() ? "/dev/null" : err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (keepFd >= 0) posix_spawn_file_actions_adddup2(&actions, keepFd, 3);
+    std::vector<char*> argv, envp;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> envCopy = env;
+    for (std::string& e : envCopy) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    pid_t pid = -1;
+    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+// The exit status, or nothing when the program has not ended by the
+// deadline (it is then killed).
+inline std::optional<int> waitForExit(pid_t pid, std::chrono::milliseconds deadline) {
+    const auto until = std::chrono::steady_clock::now() + deadline;
+    for (;;) {
+        int status = 0;
+        const pid_t got = ::waitpid(pid, &status, WNOHANG);
+        if (got == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        if (got < 0) return std::nullopt;
+        if (std::chrono::steady_clock::now() >= until) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+            return std::nullopt;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+// Runs a tool to its end and gives its standard output; nothing when it
+// fails or hangs.
+inline std::optional<std::string> runTool(const std::vector<std::string>& args, const std::vector<std::string>& env) {
+    char path[] = "/tmp/gourdfray-tool-XXXXXX";
+    const int fd = ::mkstemp(path);
+    if (fd < 0) return std::nullopt;
+    ::close(fd);
+    const pid_t pid = startProgram(args, env, path);
+    const std::optional<int> status = pid > 0 ? waitForExit(pid, std::chrono::seconds(10)) : std::nullopt;
+    std::string out;
+    if (FILE* f = std::fopen(path, "rb")) {
+        char buffer[65536];
+        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) out.append(buffer, n);
+        std::fclose(f);
+    }
+    ::unlink(path);
+    if (status != 0) return std::nullopt;
+    return out;
+}
+
+struct Screenshot {
+    int width = 0, height = 0;
+    std::vector<Rgb> pixels;
+    Rgb at(int x, int y) const { return pixels[std::size_t(y) * width + x]; }
+};
+
+// xwd's format: a header of big-endian 32-bit fields, the window's name,
+// the colour map, then the pixels (24-bit colour at 3 or 4 bytes a pixel).
+inline std::optional<Screenshot> readXwd(const std::string& b) {
+    auto field = [&](int i) {
+        const std::size_t at = std::size_t(i) * 4;
+        return std::uint32_t(std::uint8_t(b[at])) << 24 | std::uint32_t(std::uint8_t(b[at + 1])) << 16 |
+               std::uint32_t(std::uint8_t(b[at + 2])) << 8 | std::uint8_t(b[at + 3]);
+    };
+    if (b.size() < 100) return std::nullopt;
+    const std::uint32_t headerSize = field(0), width = field(4), height = field(5), byteOrder = field(7),
+                        bitsPerPixel = field(11), bytesPerLine = field(12), redMask = field(14),
+                        greenMask = field(15), blueMask = field(16), colours = field(19);
+    // The root window of Xvfb comes at 3 bytes a pixel, windows at 4.
+    const std::uint32_t pixelBytes = bitsPerPixel / 8;
+    if (pixelBytes != 3 && pixelBytes != 4) return std::nullopt;
+    const std::size_t data = headerSize + std::size_t(colours) * 12;
+    if (b.size() < data + std::size_t(bytesPerLine) * height) return std::nullopt;
+    auto channel = [](std::uint32_t v, std::uint32_t mask) {
+        return std::uint8_t((v & mask) >> __builtin_ctz(mask));
+    };
+    Screenshot s{int(width), int(height), {}};
+    s.pixels.reserve(std::size_t(width) * height);
+    for (std::uint32_t y = 0; y < height; ++y)
+        for (std::uint32_t x = 0; x < width; ++x) {
+            const std::size_t at = data + std::size_t(y) * bytesPerLine + x * pixelBytes;
+            std::uint32_t v = 0;
+            for (std::uint32_t i = 0; i < pixelBytes; ++i)
+                v |= std::uint32_t(std::uint8_t(b[at + i])) << (byteOrder == 0 ? 8 * i : 8 * (pixelBytes - 1 - i));
+            s.pixels.push_back({channel(v, redMask), channel(v, greenMask), channel(v, blueMask)});
+        }
+    return s;
+}
+
+class XServer {
+public:
+    // Xvfb picks a free display number and says which (-displayfd).
+    explicit XServer(const std::string& screen = "1600x900x24") {
+        int fds[2];
+        if (::pipe(fds) != 0) {
+            error_ = "no pipe";
+            return;
+        }
+        pid_ = startProgram({"Xvfb", "-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp", "-noreset"},
+                            environmentWith({}), "", "", fds[1]);
+        ::close(fds[1]);
+        if (pid_ <= 0) {
+            error_ = "cannot run Xvfb (Debian's xvfb package)";
+            ::close(fds[0]);
+            return;
+        }
+        std::string number;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (number.find('\n') == std::string::npos && std::chrono::steady_clock::now() < until) {
+            pollfd p{fds[0], POLLIN, 0};
+            if (::poll(&p, 1, 100) <= 0) continue;
+            char c[16];
+            const ssize_t n = ::read(fds[0], c, sizeof c);
+            if (n <= 0) break;
+            number.append(c, std::size_t(n));
+        }
+        ::close(fds[0]);
+        if (number.find('\n') == std::string::npos) {
+            error_ = "Xvfb did not start";
+            return;
+        }
+        display_ = ":" + number.substr(0, number.find('\n'));
+    }
+    ~XServer() {
+        if (windowManager_ > 0) {
+            ::kill(windowManager_, SIGTERM);
+            waitForExit(windowManager_, std::chrono::seconds(5));
+        }
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            waitForExit(pid_, std::chrono::seconds(5));
+        }
+    }
+    bool running() const { return !display_.empty(); }
+
+    // Full screen is the window manager's to give: Openbox (Debian's
+    // openbox), once it has said it runs.
+    bool startWindowManager() {
+        windowManager_ = startProgram({"openbox", "--sm-disable"}, environment());
+        if (windowManager_ <= 0) return false;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (std::chrono::steady_clock::now() < until) {
+            const auto out = tool({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"});
+            if (out && out->find("window id") != std::string::npos) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
+    const std::string& error() const { return error_; }
+    const std::string& display() const { return display_; }
+
+    // The environment of a program on this server: no other display, no
+    // audio device.
+    std::vector<std::string> environment(std::map<std::string, std::string> more = {}) const {
+        more["DISPLAY"] = display_;
+        more["WAYLAND_DISPLAY"] = "";
+        more["SDL_VIDEODRIVER"] = "x11";
+        more["SDL_AUDIODRIVER"] = "dummy";
+        more["LSAN_OPTIONS"] = "print_suppressions=0:suppressions=" GOURDFRAY_SOURCE_DIR "/tests/support/window.lsan";
+        return environmentWith(more);
+    }
+
+    std::optional<std::string> tool(const std::vector<std::string>& args) const { return runTool(args, environment()); }
+
+    // The window of that title, waiting for it to be mapped.
+    std::optional<std::string> findWindow(const std::string& title) const {
+        const auto out = tool({"xdotool", "search", "--sync", "--onlyvisible", "--name", "^" + title + "$"});
+        if (!out || out->empty()) return std::nullopt;
+        return out->substr(0, out->find('\n'));
+    }
+
+    std::optional<Screenshot> screenshot(const std::string& window) const {
+        const auto out = window == "root" ? tool({"xwd", "-silent", "-root"}) : tool({"xwd", "-silent", "-id", window});
+        return out ? readXwd(*out) : std::nullopt;
+    }
+
+    // What a window manager sends when the close button is pressed.
+    bool askToClose(const std::string& window) const;
+
+private:
+    pid_t pid_ = -1;
+    pid_t windowManager_ = -1;
+    std::string display_;
+    std::string error_;
+};
+
+}  // namespace gourdfray::testing
+
+// Xlib last: its macros (None, Bool, Status) would clash with names above.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+inline bool gourdfray::testing::XServer::askToClose(const std::string& window) const {
+    ::Display* d = XOpenDisplay(display_.c_str());
+    if (!d) return false;
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = ::Window(std::stoul(window));
+    e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = long(XInternAtom(d, "WM_DELETE_WINDOW", False));
+    e.xclient.data.l[1] = CurrentTime;
+    const bool sent = XSendEvent(d, e.xclient.window, False, NoEventMask, &e) != 0;
+    XCloseDisplay(d);
+    return sent;
+}
+
+#undef None

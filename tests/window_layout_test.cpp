@@ -1,0 +1,207 @@
+// Where the window puts the picture and how it scales it, the window's size
+// at start, and where Ctrl+F5 saves its screenshots.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/window/scaling.h"
+#include "platform/window/screenshot.h"
+
+namespace gourdfray {
+namespace {
+
+TEST(WindowLayout, ShowsThePictureAt43OrInWholeMultiplesCentredOnBlack) {
+    struct Case {
+        const char* what;
+        int w, h;
+        bool square;
+        PictureLayout layout;
+    };
+    const std::vector<Case> cases = {
+        {"720 x 540: rows stretched by a smooth step only", 720, 540, false, {{0, 0, 720, 540}, 720, 400}},
+        {"1440 x 1080: twice, the rest smooth", 1440, 1080, false, {{0, 0, 1440, 1080}, 1440, 800}},
+        {"a wide screen: black at the sides", 1920, 1080, false, {{240, 0, 1440, 1080}, 1440, 800}},
+        {"a tall window: black above and below", 1000, 1200, false, {{0, 225, 1000, 750}, 720, 400}},
+        {"HiDPI 2880 x 2160: four times across, five down", 2880, 2160, false, {{0, 0, 2880, 2160}, 2880, 2000}},
+        {"smaller than 720 wide: shrunk smoothly", 360, 270, false, {{0, 0, 360, 270}, 720, 400}},
+        {"square pixels at 1x", 720, 400, true, {{0, 0, 720, 400}, 720, 400}},
+        {"square pixels: whole multiples only", 1600, 900, true, {{80, 50, 1440, 800}, 1440, 800}},
+        {"square pixels just short of 2x", 1439, 900, true, {{359, 250, 720, 400}, 720, 400}},
+        {"square pixels in a window under 720 x 400", 360, 400, true, {{0, 100, 360, 200}, 720, 400}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(layoutPicture(c.w, c.h, c.square), c.layout) << c.what;
+}
+
+// The nearest-neighbour step never scales one way more than the target
+// does, so no font row is doubled while its neighbour is not.
+TEST(WindowLayout, TheWholeStepNeverOvershootsTheTarget) {
+    for (int w = 200; w <= 4000; w += 37)
+        for (int h = 150; h <= 2400; h += 41)
+            for (const bool square : {false, true}) {
+                const PictureLayout l = layoutPicture(w, h, square);
+                ASSERT_TRUE(l.wholeWidth == 720 || l.wholeWidth <= l.target.w) << w << "x" << h;
+                ASSERT_TRUE(l.wholeHeight == 400 || l.wholeHeight <= l.target.h) << w << "x" << h;
+                ASSERT_EQ(l.wholeWidth % 720, 0);
+                ASSERT_EQ(l.wholeHeight % 400, 0);
+                ASSERT_LE(l.target.x + l.target.w, w);
+                ASSERT_LE(l.target.y + l.target.h, h);
+            }
+}
+
+TEST(WindowLayout, StartsAsLargeAsFitsInFourFifthsOfTheDesktop) {
+    struct Case {
+        int w, h;
+        bool square;
+        WindowSize size;
+    };
+    const std::vector<Case> cases = {
+        {1920, 1080, false, {720, 540}},  {2560, 1440, false, {1440, 1080}}, {3840, 2160, false, {2160, 1620}},
+        {1920, 1080, true, {1440, 800}},  {1600, 900, true, {720, 400}},     {800, 600, false, {640, 480}},
+        {640, 480, true, {512, 284}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(startingWindowSize(c.w, c.h, c.square), c.size) << c.w << "x" << c.h << " square " << c.square;
+}
+
+// A picture whose every pixel differs from its neighbours, scaled.
+struct Scaled {
+    std::vector<Rgb> picture = std::vector<Rgb>(std::size_t(720) * 400);
+    std::vector<std::uint32_t> out;
+    int w, h;
+    Scaled(int width, int height, bool square) : w(width), h(height) {
+        for (int y = 0; y < 400; ++y)
+            for (int x = 0; x < 720; ++x)
+                picture[std::size_t(y) * 720 + x] = {std::uint8_t(x * 7), std::uint8_t(y * 3), std::uint8_t((x + y) & 1 ? 255 : 0)};
+        out.assign(std::size_t(w) * h, 0xDEADBEEF);
+        SharpScaler scaler;
+        scaler.setLayout(layoutPicture(w, h, square));
+        scaler.draw(picture.data(), 0, 399, out.data(), w, PixelFormat32{});
+    }
+    static std::uint32_t packed(Rgb p) { return std::uint32_t(p.red) << 16 | std::uint32_t(p.green) << 8 | p.blue; }
+    // How many rows of the target show exactly this picture line, unmixed, in column 0 .. w.
+    int pureRows(int line, const PixelRect& t) const {
+        int n = 0;
+        for (int y = t.y; y < t.y + t.h; ++y) {
+            bool all = true;
+            for (int x = 0; x < 720 && all; ++x)
+                all = out[std::size_t(y) * w + t.x + x * t.w / 720] == packed(picture[std::size_t(line) * 720 + x]);
+            n += all;
+        }
+        return n;
+    }
+};
+
+TEST(SharpScaler, WholeMultiplesAreExactCopies) {
+    const Scaled s(1440, 800, true);
+    for (int y = 0; y < 800; ++y)
+        for (int x = 0; x < 1440; ++x)
+            ASSERT_EQ(s.out[std::size_t(y) * 1440 + x], Scaled::packed(s.picture[std::size_t(y / 2) * 720 + x / 2]))
+                << x << "," << y;
+}
+
+// At 4:3 every line of the picture takes about the same share of the
+// window's height (the smooth step ripples a little; nearest-neighbour alone
+// would give some lines one row and others two), and with room for two or
+// more whole rows a line keeps rows of its own, unmixed.
+TEST(SharpScaler, EveryLineTakesTheSameShareAt43) {
+    struct Case {
+        int w, h;
+        int pureRowsAtLeast;
+    };
+    for (const Case& c : std::vector<Case>{{720, 540, 0}, {1440, 1080, 1}, {1600, 900, 1}, {2880, 2160, 4}}) {
+        const PictureLayout layout = layoutPicture(c.w, c.h, false);
+        const double share = double(layout.target.h) / 400;
+        SharpScaler scaler;
+        scaler.setLayout(layout);
+        std::vector<std::uint32_t> out(std::size_t(c.w) * c.h);
+        for (int line = 1; line < 399; line += 3) {
+            std::vector<Rgb> picture(std::size_t(720) * 400, Rgb{0, 0, 0});
+            for (int x = 0; x < 720; ++x) picture[std::size_t(line) * 720 + x] = {255, 255, 255};
+            scaler.draw(picture.data(), 0, 399, out.data(), c.w, PixelFormat32{});
+            double coverage = 0;
+            int pure = 0;
+            for (int y = layout.target.y; y < layout.target.y + layout.target.h; ++y) {
+                const std::uint32_t v = out[std::size_t(y) * c.w + layout.target.x + layout.target.w / 2];
+                coverage += double(v & 0xFF) / 255;
+                pure += (v & 0xFF) == 255;
+            }
+            ASSERT_NEAR(coverage, share, 0.25) << c.w << "x" << c.h << " line " << line;
+            ASSERT_GE(pure, c.pureRowsAtLeast) << c.w << "x" << c.h << " line " << line;
+        }
+    }
+}
+
+class ScreenshotTest : public ::testing::Test {
+protected:
+    std::filesystem::path dir;
+    static inline std::map<std::string, std::string> environment;
+    static const char* variable(const char* name) {
+        const auto it = environment.find(name);
+        return it == environment.end() ? nullptr : it->second.c_str();
+    }
+    void SetUp() override {
+        std::string pattern = ::testing::TempDir() + "gourdfray-shots-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        dir = pattern;
+        environment.clear();
+    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+};
+
+TEST_F(ScreenshotTest, GoToThePicturesFolderOrTheCurrentOne) {
+    const std::string home = (dir / "home").string();
+    const std::string pictures = home + "/Bilder";
+    std::filesystem::create_directories(pictures);
+    std::filesystem::create_directories(home + "/.config");
+    std::filesystem::create_directories(dir / "elsewhere");
+    std::ofstream(home + "/.config/user-dirs.dirs") << "# written by xdg-user-dirs-update\n"
+                                                       "XDG_DESKTOP_DIR=\"$HOME/Desktop\"\n"
+                                                       "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n";
+    struct Case {
+        const char* what;
+        std::map<std::string, std::string> variables;
+        std::string folder;
+    };
+    const std::vector<Case> cases = {
+        {"user-dirs.dirs under HOME", {{"HOME", home}}, pictures},
+        {"XDG_PICTURES_DIR first", {{"HOME", home}, {"XDG_PICTURES_DIR", (dir / "elsewhere").string()}},
+         (dir / "elsewhere").string()},
+        {"a XDG_PICTURES_DIR that does not exist", {{"HOME", home}, {"XDG_PICTURES_DIR", (dir / "gone").string()}},
+         pictures},
+        {"XDG_CONFIG_HOME without user-dirs.dirs", {{"HOME", home}, {"XDG_CONFIG_HOME", (dir / "elsewhere").string()}}, "."},
+        {"no HOME at all", {}, "."},
+    };
+    for (const Case& c : cases) {
+        environment = c.variables;
+        EXPECT_EQ(picturesFolder(variable), c.folder) << c.what;
+    }
+    std::filesystem::remove_all(pictures);
+    environment = {{"HOME", home}};
+    EXPECT_EQ(picturesFolder(variable), ".") << "the folder user-dirs.dirs names is gone";
+}
+
+TEST_F(ScreenshotTest, AreNamedByDateAndTimeAndNeverReplaceOne) {
+    const char* zone = std::getenv("TZ");
+    const std::string savedZone = zone ? zone : "";
+    ::setenv("TZ", "UTC", 1);
+    ::tzset();
+    const std::time_t when = 1'798'032'305;  // 2026-12-23 13:25:05 UTC
+    const std::string first = screenshotPath(dir.string(), when);
+    EXPECT_EQ(first, dir.string() + "/gourdfray-2026-12-23-132505.png");
+    std::ofstream(first) << "taken";
+    const std::string second = screenshotPath(dir.string(), when);
+    EXPECT_EQ(second, dir.string() + "/gourdfray-2026-12-23-132505-2.png");
+    std::ofstream(second) << "taken";
+    EXPECT_EQ(screenshotPath(dir.string(), when), dir.string() + "/gourdfray-2026-12-23-132505-3.png");
+    if (zone) ::setenv("TZ", savedZone.c_str(), 1);
+    else ::unsetenv("TZ");
+    ::tzset();
+}
+
+}  // namespace
+}  // namespace gourdfray

@@ -1,0 +1,284 @@
+// The window end to end on a real X server: keys typed through XTest, the
+// window's pixels against the renderer's picture of the same screen, full
+// screen, screenshots, and the ways the game ends.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "console/console.h"
+#include "game/game_state.h"
+#include "platform/exit_status.h"
+#include "platform/headless/headless.h"
+#include "platform/picture/png.h"
+#include "platform/picture/screen_picture.h"
+#include "support/wav.h"
+#include "support/x_server.h"
+
+namespace gourdfray {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::Screenshot;
+
+// The screens a headless run of these keys shows at its waits.
+std::vector<ConsoleState> headlessScreens(const char* keys) {
+    ScriptError error;
+    const std::optional<KeyScript> script = parseKeyScript(keys, error);
+    EXPECT_TRUE(script) << error.what;
+    std::vector<ConsoleState> screens;
+    std::ostringstream dump;
+    VirtualTime time(0);
+    playHeadless(*script, time, dump, nullptr, gameLoop, nullptr, [&](const ConsoleState& s, int) { screens.push_back(s); });
+    return screens;
+}
+
+std::vector<Rgb> picture(const ConsoleState& s, const VgaFont& font, bool blinkOn, bool cursorOn) {
+    std::vector<Rgb> p(std::size_t(pictureWidth) * pictureHeight);
+    renderScreen(s, font, blinkOn, cursorOn, p.data());
+    return p;
+}
+
+// The smallest rectangle holding every pixel that is not black.
+struct Box {
+    int x = 0, y = 0, w = 0, h = 0;
+    friend bool operator==(const Box&, const Box&) = default;
+};
+Box litBox(const Screenshot& s) {
+    int left = s.width, right = -1, top = s.height, bottom = -1;
+    for (int y = 0; y < s.height; ++y)
+        for (int x = 0; x < s.width; ++x)
+            if (!(s.at(x, y) == Rgb{0, 0, 0})) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    return right < 0 ? Box{} : Box{left, top, right - left + 1, bottom - top + 1};
+}
+
+std::string describe(const Box& b) {
+    return std::to_string(b.w) + " x " + std::to_string(b.h) + " at " + std::to_string(b.x) + "," + std::to_string(b.y);
+}
+
+class WindowOnX : public ::testing::Test {
+protected:
+    std::filesystem::path dir;
+    std::optional<testing::XServer> x;
+    VgaFont font;
+    pid_t game = -1;
+
+    void SetUp() override {
+        std::string pattern = ::testing::TempDir() + "gourdfray-window-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        dir = pattern;
+        x.emplace();
+        ASSERT_TRUE(x->running()) << "no X server for the window's tests: " << x->error();
+        std::string error;
+        const std::optional<VgaFont> f = loadChosenFont("", error);
+        ASSERT_TRUE(f) << error;
+        font = *f;
+    }
+    void TearDown() override {
+        if (game > 0) testing::waitForExit(game, 0ms);
+        x.reset();
+        std::filesystem::remove_all(dir);
+    }
+
+    // gourdfray on the server, its pictures folder ours; the window's id.
+    std::string startGame(std::vector<std::string> args) {
+        args.insert(args.begin(), GOURDFRAY_BINARY);
+        game = testing::startProgram(args, x->environment({{"XDG_PICTURES_DIR", dir.string()}}), (dir / "out").string(),
+                                     (dir / "err").string());
+        EXPECT_GT(game, 0);
+        const std::optional<std::string> window = x->findWindow("Gourdfray");
+        EXPECT_TRUE(window) << "no window appeared: " << err();
+        return window.value_or("");
+    }
+    std::optional<int> gameEnds() {
+        const std::optional<int> status = testing::waitForExit(game, 20s);
+        game = -1;
+        return status;
+    }
+    void type(const std::string& text) { EXPECT_TRUE(x->tool({"xdotool", "type", "--delay", "20", text})); }
+    void key(const std::string& name) { EXPECT_TRUE(x->tool({"xdotool", "key", name})); }
+    std::string err() {
+        std::ifstream in(dir / "err");
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+    // Waits until `shows` holds for a screenshot of `window`; the last
+    // screenshot either way.
+    template <typename Shows>
+    std::optional<Screenshot> waitFor(const std::string& window, Shows shows) {
+        std::optional<Screenshot> last;
+        const auto until = std::chrono::steady_clock::now() + 15s;
+        while (std::chrono::steady_clock::now() < until) {
+            last = x->screenshot(window);
+            if (last && shows(*last)) return last;
+            std::this_thread::sleep_for(50ms);
+        }
+        return std::nullopt;
+    }
+
+    // The window shows this screen pixel for pixel, in some phase of the
+    // blinking and of the cursor.
+    bool showsScreen(const std::string& window, const ConsoleState& screen) {
+        std::vector<std::vector<Rgb>> phases;
+        for (const bool blinkOn : {true, false})
+            for (const bool cursorOn : {true, false}) phases.push_back(picture(screen, font, blinkOn, cursorOn));
+        return waitFor(window, [&](const Screenshot& s) {
+                   if (s.width != pictureWidth || s.height != pictureHeight) return false;
+                   for (const auto& p : phases)
+                       if (p == s.pixels) return true;
+                   return false;
+               })
+            .has_value();
+    }
+};
+
+// A name and a colour typed: at each prompt the window shows exactly the
+// renderer's picture of the screen a headless run of the same keys shows;
+// Ctrl+F5 saves the picture as shown; closing the window ends the game as
+// QUIT does, the WAV complete.
+TEST_F(WindowOnX, ShowsTheRenderersPictureOfEachScreenTyped) {
+    const std::vector<ConsoleState> screens = headlessScreens("Bob\nred\n");
+    ASSERT_EQ(screens.size(), 3u);  // name, colour, and the hit points at the end
+    const std::string wav = (dir / "game.wav").string();
+    const std::string window = startGame({"--window", "--square-pixels", "--wav", wav});
+    ASSERT_FALSE(window.empty());
+
+    EXPECT_TRUE(showsScreen(window, screens[0])) << "the name prompt";
+    type("Bob");
+    key("Return");
+    EXPECT_TRUE(showsScreen(window, screens[1])) << "the colour prompt";
+    type("red");
+    key("Return");
+    // The hit points are the clock's: the screen is another one than the headless run's.
+    const std::vector<Rgb> colourPrompt = picture(screens[1], font, true, true);
+    ASSERT_TRUE(waitFor(window, [&](const Screenshot& s) { return s.pixels != colourPrompt && litBox(s).h > 0; }));
+
+    key("ctrl+F5");
+    const auto saved = [&]() -> std::optional<std::filesystem::path> {
+        for (const auto& entry : std::filesystem::directory_iterator(dir))
+            if (entry.path().filename().string().rfind("gourdfray-", 0) == 0 && entry.path().extension() == ".png")
+                return entry.path();
+        return std::nullopt;
+    };
+    const auto until = std::chrono::steady_clock::now() + 10s;
+    while (!saved() && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(50ms);
+    ASSERT_TRUE(saved()) << "no screenshot in the pictures folder";
+    EXPECT_TRUE(waitFor(window, [&](const Screenshot&) {
+        return x->tool({"xdotool", "getwindowname", window}).value_or("").rfind("Gourdfray - saved gourdfray-", 0) == 0;
+    })) << "the title does not say so";
+    std::string error;
+    const std::optional<RgbImage> png = readPng(saved()->string(), error);
+    ASSERT_TRUE(png) << error;
+    EXPECT_EQ(png->width, pictureWidth);
+    EXPECT_EQ(png->height, pictureHeight);
+    EXPECT_TRUE(waitFor(window, [&](const Screenshot& s) { return s.pixels == png->pixels; }))
+        << "the screenshot is not the picture shown";
+    EXPECT_TRUE(waitFor(window, [&](const Screenshot&) {
+        return x->tool({"xdotool", "getwindowname", window}).value_or("") == "Gourdfray\n";
+    })) << "the title keeps the notice";
+
+    ASSERT_TRUE(x->askToClose(window));
+    EXPECT_EQ(gameEnds(), exitStatusEnded) << err();
+    const testing::Wav w = testing::readWav(wav);
+    ASSERT_GE(w.bytes.size(), 44u);
+    EXPECT_EQ(w.tag(0), "RIFF");
+    EXPECT_EQ(w.field(4, 4), w.bytes.size() - 8);
+    EXPECT_EQ(w.field(40, 4), w.bytes.size() - 44);
+    EXPECT_GT(w.samples.size(), 48'000u) << "the title's tune was recorded";
+}
+
+// Started with no options, no terminal and a display, as from a desktop's
+// menu: the window. Alt+M mutes and says so in the title, and again brings
+// the sound back; Ctrl+C at the prompt is Break, and the key after it ends
+// the game with 0.
+TEST_F(WindowOnX, OpensWithoutATerminalTakesTheSoundKeysAndBreaks) {
+    const std::string window = startGame({});
+    ASSERT_FALSE(window.empty());
+    const auto titleIs = [&](const std::string& title) {
+        return waitFor(window, [&](const Screenshot&) {
+                   return x->tool({"xdotool", "getwindowname", window}).value_or("") == title + "\n";
+               })
+            .has_value();
+    };
+    key("alt+m");
+    EXPECT_TRUE(titleIs("Gourdfray (muted)"));
+    key("alt+m");
+    EXPECT_TRUE(titleIs("Gourdfray"));
+    type("Bo");
+    key("ctrl+c");
+    key("space");
+    EXPECT_EQ(gameEnds(), exitStatusEnded) << err();
+}
+
+// Alt+Enter: the whole screen, the picture at 4:3 as high as the screen and
+// centred; F11 back to the window; the game never sees either key.
+TEST_F(WindowOnX, AltEnterFillsTheScreensHeightAt43) {
+    ASSERT_TRUE(x->startWindowManager()) << "no window manager: install openbox";
+    const std::string window = startGame({"--window"});
+    ASSERT_FALSE(window.empty());
+    // The title's frame: rows 1 to 22 of 25 are lit; at 1.35 they end at line
+    // 475.2, and the smooth step lights line 475 a little.
+    const Box windowed{0, 0, 720, 476};
+    EXPECT_TRUE(waitFor(window, [&](const Screenshot& s) { return litBox(s) == windowed; }))
+        << describe(litBox(x->screenshot(window).value_or(Screenshot{})));
+    key("alt+Return");
+    // 1600 x 900: 1200 x 900 at 4:3, centred; the lit rows end at line 792,
+    // and the smooth step lights line 792 a little.
+    const Box full{200, 0, 1200, 793};
+    EXPECT_TRUE(waitFor("root", [&](const Screenshot& s) { return litBox(s) == full; }))
+        << "full screen shows " << describe(litBox(x->screenshot("root").value_or(Screenshot{})));
+    key("F11");
+    EXPECT_TRUE(waitFor(window, [&](const Screenshot& s) { return s.width == 720 && litBox(s) == windowed; }))
+        << "back in the window: " << describe(litBox(x->screenshot(window).value_or(Screenshot{})));
+    // Neither key reached the name prompt: QUIT is still the whole answer.
+    type("quit");
+    key("Return");
+    EXPECT_EQ(gameEnds(), exitStatusEnded) << err();
+}
+
+TEST(WindowWithoutDisplay, SaysWhyInOneLineWithStatus2) {
+    char pattern[] = "/tmp/gourdfray-nodisplay-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    const std::filesystem::path dir = pattern;
+    std::ofstream(dir / "bad.psf") << "hello";
+    struct Case {
+        std::vector<std::string> args;
+        std::map<std::string, std::string> env;
+        std::string says;
+    };
+    const std::string suppressions = "print_suppressions=0:suppressions=" GOURDFRAY_SOURCE_DIR "/tests/support/window.lsan";
+    const std::map<std::string, std::string> noDisplay = {
+        {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"SDL_VIDEODRIVER", ""}, {"LSAN_OPTIONS", suppressions}};
+    const std::vector<Case> cases = {
+        {{"--window"}, noDisplay,
+         "gourdfray: no display to open a window on (DISPLAY and WAYLAND_DISPLAY are not set); without --window the "
+         "game plays in the terminal\n"},
+        {{"--window", "--font", (dir / "bad.psf").string()}, noDisplay,
+         "gourdfray: " + (dir / "bad.psf").string() + ": not a PSF font; the console-data package has the PC's font\n"},
+        {{"--window"}, {{"DISPLAY", ":999"}, {"WAYLAND_DISPLAY", ""}, {"SDL_VIDEODRIVER", "x11"}, {"LSAN_OPTIONS", suppressions}},
+         "gourdfray: cannot open a window: "},
+        // A display, but the terminal asked for: without one, the terminal's message.
+        {{"--terminal"}, {{"DISPLAY", ":999"}, {"LSAN_OPTIONS", suppressions}},
+         "gourdfray needs a terminal; see --help for --headless\n"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = c.args;
+        args.insert(args.begin(), GOURDFRAY_BINARY);
+        const pid_t pid = testing::startProgram(args, testing::environmentWith(c.env), "", (dir / "err").string());
+        EXPECT_EQ(testing::waitForExit(pid, 20s), exitStatusBadInput) << c.says;
+        std::ifstream in(dir / "err");
+        const std::string err(std::istreambuf_iterator<char>(in), {});
+        EXPECT_EQ(err.substr(0, c.says.size()), c.says);
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    }
+    std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace gourdfray
