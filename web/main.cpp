@@ -17,6 +17,7 @@
 #include "platform/picture/screen_picture.h"
 #include "platform/picture/vga_font.h"
 #include "platform/realtime/key_queue.h"
+#include "platform/realtime/frame_clock.h"
 #include "platform/realtime/sound_keys.h"
 #include "platform/web/dom_keys.h"
 
@@ -145,11 +146,14 @@ EMSCRIPTEN_KEEPALIVE int gourdfray_key_down(const char* key, int ctrl, int alt, 
 
 EMSCRIPTEN_KEEPALIVE const std::uint8_t* gourdfray_canvas_pixels() { return canvasPixels.data(); }
 
-// Brings the canvas's pixels to the screen as it stands in these phases;
-// the rows of cells that changed as first * 32 + last (1 to 25), 0 when
-// none did.
-EMSCRIPTEN_KEEPALIVE int gourdfray_draw(int blinkOn, int cursorOn) {
-    if (!picture || !picture->update(snapshotConsole(), blinkOn != 0, cursorOn != 0)) return 0;
+// Brings the canvas's pixels to the screen as it stands in this frame of
+// the 70 Hz clock. Gives the rows of cells that changed and the phases, as
+// (first * 32 + last) * 4 + blink * 2 + cursor; the rows are 0 when none did.
+EMSCRIPTEN_KEEPALIVE int gourdfray_draw(double frame) {
+    const auto f = static_cast<std::uint64_t>(frame);
+    const bool blinkOn = blinkOnInFrame(f), cursorOn = cursorOnInFrame(f);
+    const int phases = (blinkOn ? 2 : 0) | (cursorOn ? 1 : 0);
+    if (!picture || !picture->update(snapshotConsole(), blinkOn, cursorOn)) return phases;
     const int first = picture->firstChangedRow(), last = picture->lastChangedRow();
     const std::size_t from = std::size_t(first - 1) * cellHeight * pictureWidth;
     const std::size_t to = std::size_t(last) * cellHeight * pictureWidth;
@@ -160,7 +164,15 @@ EMSCRIPTEN_KEEPALIVE int gourdfray_draw(int blinkOn, int cursorOn) {
         out[1] = in->green;
         out[2] = in->blue;
     }
-    return first * 32 + last;
+    return (first * 32 + last) * 4 + phases;
+}
+
+// The next frame after `frame` in which blinking or the cursor changes.
+EMSCRIPTEN_KEEPALIVE double gourdfray_next_phase_change(double frame) {
+    const auto f = static_cast<std::uint64_t>(frame);
+    std::uint64_t next = f + 1;
+    while (blinkOnInFrame(next) == blinkOnInFrame(f) && cursorOnInFrame(next) == cursorOnInFrame(f)) ++next;
+    return double(next);
 }
 
 EMSCRIPTEN_KEEPALIVE void gourdfray_set_fast_banner(int on) { pageDisplay.fastBanner = on != 0; }

@@ -64,12 +64,10 @@
 
   // The frames of the 70 Hz text mode, counted on the clock.
   const frameNow = () => Math.floor((performance.now() - pageStartMs) * framesPerSecond / 1000);
-  const blinkOn = (frame) => Math.floor(frame / 16) % 2 === 0;
-  const cursorOn = (frame) => Math.floor(frame / 8) % 2 === 0;
 
   let dirty = true;
+  let nextPhaseChange = 0;  // the frame in which blinking or the cursor next changes
   const changed = () => { dirty = true; shown.current = false; wantFrame(); };
-  let lastPhases = '';
   let scrollWaiter = null;
   let lastScrollShownMs = -Infinity;
   let keyWaiter = null;
@@ -79,13 +77,13 @@
   let imageData = null;
   function draw() {
     const frame = frameNow();
-    const phases = [blinkOn(frame), cursorOn(frame)];
-    if (!dirty && String(phases) === lastPhases) return;
-    const rows = Module._gourdfray_draw(phases[0] ? 1 : 0, phases[1] ? 1 : 0);
+    if (!dirty && frame < nextPhaseChange) return;
+    const drawn = Module._gourdfray_draw(frame);
+    nextPhaseChange = Module._gourdfray_next_phase_change(frame);
     dirty = false;
-    lastPhases = String(phases);
-    shown.phases = phases;
+    shown.phases = [(drawn & 2) !== 0, (drawn & 1) !== 0];
     shown.current = true;
+    const rows = drawn >> 2;
     if (!rows) return;
     // The view is made again only if the game's memory has grown.
     if (!imageData || imageData.data.buffer !== Module.HEAPU8.buffer) {
@@ -123,8 +121,7 @@
     }
     if (scrollWaiter || dirty) { wantFrame(); return; }
     if (shown.ended) return;
-    const nextChange = (Math.floor(frameNow() / 8) + 1) * 8;
-    const ms = pageStartMs + nextChange * 1000 / framesPerSecond - performance.now();
+    const ms = pageStartMs + nextPhaseChange * 1000 / framesPerSecond - performance.now();
     frameTimer = setTimeout(wantFrame, Math.max(0, ms - 8));
   }
 

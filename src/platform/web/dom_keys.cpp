@@ -3,7 +3,7 @@
 #include <array>
 #include <cstdint>
 
-#include "console/cp437.h"
+#include "platform/realtime/typed_key.h"
 
 namespace gourdfray {
 
@@ -86,11 +86,7 @@ DomKey mapDomKey(std::string_view key, DomModifiers m) {
         return {};
     }
     // Ctrl+Alt is AltGr on many layouts: the character it typed.
-    // A character the screen cannot show, or the picture of a control byte
-    // (♥ is byte 3, Ctrl+C), is a key the keyboard cannot give.
-    const std::optional<std::uint8_t> byte = cp437FromUnicode(*u);
-    if (!byte || *byte < 0x20 || *byte == 0x7F) return game(sp(KeyName::Other));
-    return game(ch(*byte));
+    return game(typedCharacter(*u));
 }
 
 }  // namespace gourdfray
