@@ -2,9 +2,11 @@
 # every test.  make bench: build and run the benchmarks.  make fuzz: build the
 # fuzz targets and run each for FUZZ_SECONDS (default 60), all at once.
 # make install / make uninstall (PREFIX, DESTDIR) and make deb: see README.
+# make web: the game as a web page in build-web/.  make web-serve: serve it.
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 FUZZ_SECONDS ?= 60
+WEB_PORT ?= 8080
 
 # The builds show a line per step and every error in full, not the
 # directories make walks through nor CMake's bookkeeping.
@@ -20,7 +22,7 @@ define configure
 	@cmake -S . -B $(1) $(2) >$(1)/configure.log 2>&1 || { cat $(1)/configure.log; exit 1; }
 endef
 
-.PHONY: all play test bench fuzz setup install uninstall deb
+.PHONY: all play test bench fuzz setup install uninstall deb web web-serve
 .DEFAULT_GOAL := all
 
 # What playing needs, installed when it is missing.
@@ -78,3 +80,19 @@ deb:
 	cd build-deb && cpack -G DEB
 	cp build-deb/gourdfray_*.deb .
 	lintian --info gourdfray_*.deb
+
+# The page with Debian's emscripten, which finds Debian's acorn for emcc -O2
+# only through NODE_PATH.
+web:
+	@tools/setup-debian.sh web
+	@echo "Configuring build-web-cmake/ ..."
+	@mkdir -p build-web-cmake
+	@NODE_PATH=/usr/share/nodejs emcmake cmake -S . -B build-web-cmake -DCMAKE_BUILD_TYPE=Release \
+	  -DGOURDFRAY_WEB_DIR=$(CURDIR)/build-web >build-web-cmake/configure.log 2>&1 \
+	  || { cat build-web-cmake/configure.log; exit 1; }
+	@cmake --build build-web-cmake -j $(JOBS) 2>&1 | { $(quiet); }
+	@echo "Built the page: build-web/ (make web-serve serves it)"
+
+web-serve: web
+	@echo "The game is at http://127.0.0.1:$(WEB_PORT)/ (Ctrl+C stops the server)"
+	@python3 -m http.server $(WEB_PORT) --bind 127.0.0.1 --directory build-web

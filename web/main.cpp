@@ -1,0 +1,197 @@
+// The game in a browser tab. The game runs on the page's own thread; every
+// wait it makes (for a key, for the speaker, for a frame of the banner) is
+// an asynchronous call into the page (library.js) that Asyncify unwinds and
+// resumes, so the page goes on drawing and listening in between.
+#include <emscripten/emscripten.h>
+
+#include <cmath>
+#include <cstdint>
+#include <deque>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "console/sound.h"
+#include "game/game_state.h"
+#include "platform/picture/screen_picture.h"
+#include "platform/picture/vga_font.h"
+#include "platform/realtime/key_queue.h"
+#include "platform/realtime/frame_clock.h"
+#include "platform/realtime/sound_keys.h"
+#include "platform/web/dom_keys.h"
+
+extern "C" {
+// library.js: the page's side.
+void gourdfray_page_wait_key();             // returns once a key may be there
+double gourdfray_page_now_ms();             // since the game's clock started
+void gourdfray_page_sleep_until(double ms); // returns once the clock is there
+int gourdfray_page_time_of_day();           // hundredths since midnight
+void gourdfray_page_waiting(int kind);
+void gourdfray_page_before_scroll();        // returns once the screen was shown
+void gourdfray_page_bell();
+void gourdfray_page_sound_setting(int level, const char* title);  // level 0 to 100
+void gourdfray_page_play(int kind, int frequencyHz, double lengthCounts, double startTicks,
+                         double nowTicks);
+void gourdfray_page_silence(double atTicks, double nowTicks);
+void gourdfray_page_ended(int status, const char* message);
+}
+
+namespace gourdfray {
+namespace {
+
+// Alt+M, Alt+- and Alt+=, as in the window and the terminal.
+SoundKeys soundKeys({}, [](const SoundSetting& s) {
+    gourdfray_page_sound_setting(s.muted ? 0 : s.volume, soundTitle(s));
+});
+
+// The keys wait in the KeyQueue every real keyboard uses (Break at once, 15
+// typed ahead, the sound keys taken); the page only never blocks on it.
+class PageKeys final : public KeySource {
+public:
+    std::optional<Key> nextKey() override {
+        while (queue.waitingKeys() == 0 && !breakRequested()) gourdfray_page_wait_key();
+        return queue.nextKey();
+    }
+    void waiting(WaitKind kind) override { queue.waiting(kind); }
+    KeyQueue queue{true, {[](const Key& k) { return soundKeys.take(k); }, [] { gourdfray_page_bell(); }}};
+};
+
+Ticks ticksAt(double ms) { return static_cast<Ticks>(std::floor(ms * (ticksPerSecond / 1000.0))); }
+
+class PageTime final : public TimeSource {
+public:
+    Ticks now() override { return ticksAt(gourdfray_page_now_ms()); }
+    void sleepUntil(Ticks t) override {
+        // The first tick at or after t, in milliseconds; the page sleeps
+        // until its clock reads at least that.
+        const double ms = double(t) * 1000.0 / double(ticksPerSecond);
+        while (now() < t && !breakRequested()) gourdfray_page_sleep_until(ms);
+    }
+    std::int32_t timeOfDayHundredths() override { return gourdfray_page_time_of_day(); }
+};
+
+class PageDisplay final : public Display {
+public:
+    void waiting(WaitKind kind) override { gourdfray_page_waiting(static_cast<int>(kind)); }
+    void beforeScroll() override {
+        if (!fastBanner) gourdfray_page_before_scroll();
+    }
+    void bell() override { gourdfray_page_bell(); }
+    bool fastBanner = false;
+};
+
+class PageSound final : public SoundOutput {
+public:
+    explicit PageSound(TimeSource& time) : time_(time) {}
+    void play(const SoundRecord& r) override {
+        gourdfray_page_play(static_cast<int>(r.kind), r.frequencyHz, r.lengthCounts,
+                            double(r.start), double(time_.now()));
+    }
+    void silence(Ticks at) override { gourdfray_page_silence(double(at), double(time_.now())); }
+
+private:
+    TimeSource& time_;
+};
+
+PageKeys pageKeys;
+PageTime pageTime;
+PageDisplay pageDisplay;
+PageSound pageSound(pageTime);
+
+std::optional<ScreenPicture> picture;
+// The picture as the canvas takes it: RGBA, 720 x 400.
+std::vector<std::uint8_t> canvasPixels(std::size_t(pictureWidth) * pictureHeight * 4, 0xFF);
+
+}  // namespace
+}  // namespace gourdfray
+
+using namespace gourdfray;
+
+extern "C" {
+
+// The font's bytes (a PSF file, gunzipped); 0 and a message on the page's
+// console when they are not a font the picture can use.
+EMSCRIPTEN_KEEPALIVE int gourdfray_set_font(const char* bytes, int length) {
+    std::string error;
+    const std::optional<VgaFont> font =
+        parsePsfFont(std::string_view(bytes, std::size_t(length)), "the page's font", error);
+    if (!font) {
+        emscripten_log(EM_LOG_ERROR, "%s", error.c_str());
+        return 0;
+    }
+    picture.emplace(*font);
+    return 1;
+}
+
+// A key press from the page: 1 when it waits for the game, 2 for full
+// screen, 3 for Break (the page cuts the game's sleep short), 4 when the
+// keyboard took it for itself (a sound key) or had no room for it, 0 when
+// it is not the game's. The page keeps the browser's own use away from all
+// but 0.
+EMSCRIPTEN_KEEPALIVE int gourdfray_key_down(const char* key, int ctrl, int alt, int shift, int meta) {
+    const DomKey k = mapDomKey(key, {ctrl != 0, alt != 0, shift != 0, meta != 0});
+    switch (k.use) {
+        case DomKeyUse::Game: {
+            const std::size_t before = pageKeys.queue.waitingKeys();
+            pageKeys.queue.push({k.key});
+            if (breakRequested()) return 3;
+            return pageKeys.queue.waitingKeys() > before ? 1 : 4;
+        }
+        case DomKeyUse::FullScreen: return 2;
+        case DomKeyUse::Browser: return 0;
+    }
+    return 0;
+}
+
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* gourdfray_canvas_pixels() { return canvasPixels.data(); }
+
+// Brings the canvas's pixels to the screen as it stands in this frame of
+// the 70 Hz clock. Gives the rows of cells that changed and the phases, as
+// (first * 32 + last) * 4 + blink * 2 + cursor; the rows are 0 when none did.
+EMSCRIPTEN_KEEPALIVE int gourdfray_draw(double frame) {
+    const auto f = static_cast<std::uint64_t>(frame);
+    const bool blinkOn = blinkOnInFrame(f), cursorOn = cursorOnInFrame(f);
+    const int phases = (blinkOn ? 2 : 0) | (cursorOn ? 1 : 0);
+    if (!picture || !picture->update(snapshotConsole(), blinkOn, cursorOn)) return phases;
+    const int first = picture->firstChangedRow(), last = picture->lastChangedRow();
+    const std::size_t from = std::size_t(first - 1) * cellHeight * pictureWidth;
+    const std::size_t to = std::size_t(last) * cellHeight * pictureWidth;
+    const Rgb* in = picture->pixels() + from;
+    std::uint8_t* out = canvasPixels.data() + from * 4;
+    for (std::size_t i = from; i < to; ++i, ++in, out += 4) {
+        out[0] = in->red;
+        out[1] = in->green;
+        out[2] = in->blue;
+    }
+    return (first * 32 + last) * 4 + phases;
+}
+
+// The next frame after `frame` in which blinking or the cursor changes.
+EMSCRIPTEN_KEEPALIVE double gourdfray_next_phase_change(double frame) {
+    const auto f = static_cast<std::uint64_t>(frame);
+    std::uint64_t next = f + 1;
+    while (blinkOnInFrame(next) == blinkOnInFrame(f) && cursorOnInFrame(next) == cursorOnInFrame(f)) ++next;
+    return double(next);
+}
+
+EMSCRIPTEN_KEEPALIVE void gourdfray_set_fast_banner(int on) { pageDisplay.fastBanner = on != 0; }
+
+}  // extern "C"
+
+int main() {
+    installHost({&pageKeys, &pageTime, &pageDisplay, &pageSound});
+    int status = 4;
+    std::string message;
+    try {
+        gameLoop();
+    } catch (const ProgramEnd& end) {
+        status = end.status;
+    } catch (const std::exception& e) {
+        message = e.what();
+    }
+    if (status != 0) stopSound();
+    pageDisplay.waiting(WaitKind::End);
+    gourdfray_page_ended(status, message.c_str());
+    return status;
+}
