@@ -68,4 +68,17 @@ std::optional<std::uint8_t> cp437FromUnicode(char32_t u) {
     return std::nullopt;
 }
 
+Utf8Character decodeUtf8(std::string_view s, std::size_t at) {
+    const auto lead = static_cast<std::uint8_t>(s[at]);
+    const std::size_t n = lead < 0x80 ? 1 : (lead >> 5) == 6 ? 2 : (lead >> 4) == 14 ? 3 : (lead >> 3) == 30 ? 4 : 0;
+    if (n == 0 || at + n > s.size()) return {};
+    Utf8Character c{n == 1 ? lead : char32_t(lead & (0x7F >> n)), n, true};
+    for (std::size_t k = 1; k < n; ++k) {
+        const auto b = static_cast<std::uint8_t>(s[at + k]);
+        c.valid = c.valid && (b & 0xC0) == 0x80;
+        c.code = c.code << 6 | (b & 0x3F);
+    }
+    return c;
+}
+
 }  // namespace gourdfray

@@ -28,4 +28,14 @@ inline std::string_view glyphUtf8(std::uint8_t byte) {
 // has no such glyph.
 std::optional<std::uint8_t> cp437FromUnicode(char32_t u);
 
+// The UTF-8 character that starts at s[at]. `length` is the bytes it takes
+// (1 for a byte that cannot start one, or a sequence cut short by the end);
+// `valid` is false when the bytes there are not a well-formed character.
+struct Utf8Character {
+    char32_t code = 0;
+    std::size_t length = 1;
+    bool valid = false;
+};
+Utf8Character decodeUtf8(std::string_view s, std::size_t at);
+
 }  // namespace gourdfray

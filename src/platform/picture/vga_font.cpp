@@ -68,16 +68,10 @@ bool readPsf2Table(std::string_view t, std::uint32_t glyphs, UnicodeMap& map) {
                 ++at;
                 continue;
             }
-            const int length = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
-            if (length == 0 || at + length > t.size()) return false;
-            char32_t u = length == 1 ? b : b & (0x7F >> length);
-            for (int i = 1; i < length; ++i) {
-                const auto c = std::uint8_t(t[at + i]);
-                if ((c >> 6) != 2) return false;
-                u = u << 6 | (c & 0x3F);
-            }
-            at += length;
-            if (!inSequences) map.add(u, g);
+            const Utf8Character c = decodeUtf8(t, at);
+            if (!c.valid) return false;
+            at += c.length;
+            if (!inSequences) map.add(c.code, g);
         }
     }
     return true;

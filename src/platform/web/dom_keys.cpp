@@ -45,16 +45,9 @@ DomKey game(Key k) { return {DomKeyUse::Game, k}; }
 // The one character a key text holds, or nothing when it holds more (a name).
 std::optional<char32_t> singleCharacter(std::string_view s) {
     if (s.empty()) return std::nullopt;
-    const auto b0 = static_cast<unsigned char>(s[0]);
-    std::size_t length = b0 < 0x80 ? 1 : b0 >= 0xF0 ? 4 : b0 >= 0xE0 ? 3 : b0 >= 0xC0 ? 2 : 0;
-    if (length == 0 || s.size() != length) return std::nullopt;
-    char32_t u = length == 1 ? b0 : b0 & (0x7F >> length);
-    for (std::size_t i = 1; i < length; ++i) {
-        const auto b = static_cast<unsigned char>(s[i]);
-        if ((b & 0xC0) != 0x80) return std::nullopt;
-        u = u << 6 | (b & 0x3F);
-    }
-    return u;
+    const Utf8Character c = decodeUtf8(s, 0);
+    if (!c.valid || c.length != s.size()) return std::nullopt;
+    return c.code;
 }
 
 }  // namespace

@@ -105,22 +105,9 @@ WindowAction WindowKeyboard::keyDown(SDL_Keycode sym, std::uint16_t mod, bool re
 void WindowKeyboard::text(std::string_view utf8, std::vector<Key>& keys) {
     if (dropText_) return;
     for (std::size_t i = 0; i < utf8.size();) {
-        const auto lead = static_cast<std::uint8_t>(utf8[i]);
-        const int n = lead < 0x80 ? 1 : (lead >> 5) == 6 ? 2 : (lead >> 4) == 14 ? 3 : (lead >> 3) == 30 ? 4 : 0;
-        if (n == 0 || i + n > utf8.size()) {
-            keys.push_back(other);
-            ++i;
-            continue;
-        }
-        char32_t u = n == 1 ? lead : lead & (0x7F >> n);
-        bool ok = true;
-        for (int k = 1; k < n; ++k) {
-            const auto b = static_cast<std::uint8_t>(utf8[i + k]);
-            ok = ok && (b & 0xC0) == 0x80;
-            u = u << 6 | (b & 0x3F);
-        }
-        keys.push_back(ok ? typedCharacter(u) : other);
-        i += n;
+        const Utf8Character c = decodeUtf8(utf8, i);
+        keys.push_back(c.valid ? typedCharacter(c.code) : other);
+        i += c.length;
     }
 }
 
