@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/window/scaling.h"
+#include "platform/picture/scaling.h"
 #include "platform/window/screenshot.h"
 
 namespace gourdfray {

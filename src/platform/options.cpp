@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "platform/video/video_file.h"
+
 namespace gourdfray {
 
 namespace {
@@ -109,6 +111,7 @@ std::optional<Options> parseOptions(int argc, const char* const* argv, std::stri
                                      : name == "--sound-log" ? &o.soundLogFile
                                      : name == "--font"      ? &o.fontFile
                                      : name == "--png"       ? &o.pngDir
+                                     : name == "--video"     ? &o.videoFile
                                      : name == "--record"    ? &o.recordFile
                                      : name == "--replay"    ? &o.replayFile
                                                              : nullptr;
@@ -151,6 +154,10 @@ std::optional<Options> parseOptions(int argc, const char* const* argv, std::stri
     if (o.window && o.terminal) return fail("--window and --terminal do not go together");
     if (o.headless && (o.window || o.terminal)) return fail("--headless does not go with --window or --terminal");
     if (!o.headless && !o.pngDir.empty()) return fail("--png works only with --headless");
+    if (!o.videoFile.empty() && !o.headless)
+        return fail("--video works only with --headless; in the window Ctrl+Alt+F5 records a clip");
+    if (!o.videoFile.empty() && !videoFormatOf(o.videoFile))
+        return fail("--video needs a file name ending in .mp4, .webm or .gif");
     if (o.headless && !o.recordFile.empty()) return fail("--record is for a game played in the terminal or the window");
     if (o.headless && !o.replayFile.empty())
         return fail("--replay is for watching in the terminal or the window; a headless run takes the recording as --keys FILE");
@@ -183,16 +190,20 @@ std::string helpText() {
            "                          speaker's figures at the end\n"
            "  --window                play in a window of its own, the PC's text mode\n"
            "  --terminal              play in the terminal, even when a window could open\n"
-           "  --square-pixels         in the window, 720 x 400 without the 4:3 stretch\n"
+           "  --square-pixels         in the window and the video, 720 x 400 without the\n"
+           "                          4:3 stretch\n"
            "  --font FILE             for the window and --png, a PSF font of 8 or 9 by 16\n"
            "  --png DIR               a headless run also writes each screen as a PNG in DIR\n"
+           "  --video FILE            a headless run also makes a video of itself, with its\n"
+           "                          sound: FILE.mp4, FILE.webm or FILE.gif (no sound)\n"
            "  --record FILE           write the game as a key script that replays it exactly\n"
            "  --replay FILE           watch a recorded game at its own pace\n"
            "  -h, --help              show this help and stop\n"
            "  --version               show the version and stop\n"
            "\n"
-           "In the window Alt+Enter or F11 toggle full screen and Ctrl+F5 saves a\n"
-           "screenshot to the pictures folder; closing it ends the game as QUIT does.\n"
+           "In the window Alt+Enter or F11 toggle full screen, Ctrl+F5 saves a screenshot\n"
+           "to the pictures folder and Ctrl+Alt+F5 starts and stops a video clip, saved\n"
+           "to the videos folder; closing it ends the game as QUIT does.\n"
            "Without a terminal but on a desktop the game opens its window by itself.\n"
            "\n"
            "Exit status: 0 after QUIT, EXIT or Break; 2 for a bad command line, key script\n"

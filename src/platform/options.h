@@ -39,6 +39,7 @@ struct Options {
     bool squarePixels = false;
     std::string fontFile;               // empty: the system's VGA font
     std::string pngDir;                 // headless: every dumped screen as a PNG
+    std::string videoFile;              // headless: the run as a video (.mp4, .webm, .gif)
 
     // Recordings of real games.
     std::string recordFile;

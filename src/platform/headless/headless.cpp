@@ -17,6 +17,8 @@
 #include "platform/file_clash.h"
 #include "platform/headless/dump.h"
 #include "platform/picture/png_screens.h"
+#include "platform/picture/vga_font.h"
+#include "platform/video/video_run.h"
 
 namespace gourdfray {
 
@@ -68,7 +70,8 @@ int playHeadless(const KeyScript& script, std::int32_t startHundredths, std::ost
 
 int playHeadless(const KeyScript& script, VirtualTime& time, std::ostream& dump,
                  SoundOutput* sound, void (*game)(), ScriptChecks* checks,
-                 const std::function<void(const ConsoleState&, int)>& alsoShow, std::string* ranOut) {
+                 const std::function<void(const ConsoleState&, int)>& alsoShow, std::string* ranOut,
+                 const std::function<Host(const Host&)>& watch) {
     ScriptKeys keys(script, time);
     DumpDisplay display(dump, time, &keys);
     display.alsoShow(alsoShow);
@@ -76,7 +79,8 @@ int playHeadless(const KeyScript& script, VirtualTime& time, std::ostream& dump,
     resetConsole();
     resetSound();
     gameState = GameState{};
-    installHost({&keys, &time, &display, sound});
+    const Host plain{&keys, &time, &display, sound};
+    installHost(watch ? watch(plain) : plain);
 
     int status = exitStatusFault;
     std::string fault;
@@ -91,7 +95,7 @@ int playHeadless(const KeyScript& script, VirtualTime& time, std::ostream& dump,
     // endProgram has silenced the speaker already; a script that ran out or
     // a fault stops it here, at the same instant of the time line.
     if (status != exitStatusEnded) stopSound();
-    display.waiting(WaitKind::End);
+    host().display->waiting(WaitKind::End);
     dump.flush();
     if (ranOut && status == exitStatusScriptUsedUp)
         *ranOut = std::string("the key script ran out while the game waited for ") +
@@ -146,6 +150,19 @@ int runHeadless(const Options& options) {
         }
     }
 
+    // The video's file is opened before anything runs, so that a name that
+    // cannot be written is told at once.
+    std::optional<VgaFont> videoFont;
+    std::unique_ptr<VideoFile> video;
+    if (!options.videoFile.empty()) {
+        videoFont = loadChosenFont(options.fontFile, error);
+        if (videoFont) video = openVideoFile(options.videoFile, options.squarePixels, error);
+        if (!video) {
+            std::cerr << "gourdfray: " << error << "\n";
+            return exitStatusBadInput;
+        }
+    }
+
     const bool toStandardOutput = options.dumpFile.empty() || options.dumpFile == "-";
     const std::string dumpName = toStandardOutput ? std::string("standard output") : options.dumpFile;
     int fd = STDOUT_FILENO;
@@ -177,7 +194,20 @@ int runHeadless(const Options& options) {
         std::function<void(const ConsoleState&, int)> alsoShow;
         if (pngs) alsoShow = [&](const ConsoleState& screen, int number) { pngs->write(screen, number); };
         ScriptChecks checks;
-        status = playHeadless(*script, time, dump, sound.get(), gameLoop, &checks, alsoShow, &ranOut);
+        std::optional<VideoRecorder> recorder;
+        std::function<Host(const Host&)> watch;
+        if (video) {
+            recorder.emplace(*video, *videoFont, time, options.volume, !options.fastBanner);
+            watch = [&](const Host& plain) { return recorder->wrap(plain); };
+        }
+        status = playHeadless(*script, time, dump, sound.get(), gameLoop, &checks, alsoShow, &ranOut, watch);
+        if (recorder) {
+            recorder->end();
+            if (!video->finish(error)) {
+                std::cerr << "gourdfray: " << error << "\n";
+                faults.failed = true;
+            }
+        }
         if (checks.first) std::cerr << "gourdfray: " << checksMessage(options.keysFile, checks) << "\n";
         sound.reset();  // the WAV's last samples and sizes are written now
         dump.flush();

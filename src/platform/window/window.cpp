@@ -21,7 +21,7 @@
 #include "platform/realtime/key_queue.h"
 #include "platform/realtime/sound_keys.h"
 #include "platform/replay/real_run.h"
-#include "platform/window/scaling.h"
+#include "platform/picture/scaling.h"
 #include "platform/window/screenshot.h"
 #include "platform/window/window_keys.h"
 
