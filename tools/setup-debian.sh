@@ -53,12 +53,16 @@ nodejs|cmd:node|Node.js
 npm|cmd:npm|npm
 chromium|cmd:chromium|Chromium
 python3|cmd:python3|Python 3
+libavformat-dev|pc:libavformat|FFmpeg's libavformat and headers
+libavcodec-dev|pc:libavcodec|FFmpeg's libavcodec and headers
+libavutil-dev|pc:libavutil|FFmpeg's libavutil and headers
+ffmpeg|cmd:ffprobe|ffmpeg and ffprobe
 '
 
 play='cmake g++ make pkg-config libsdl2-dev libpng-dev zlib1g-dev console-data'
 declare -A groups=(
   [play]="$play"
-  [test]="$play libgtest-dev libbenchmark-dev libvterm-dev tmux xvfb xdotool x11-apps x11-utils libx11-dev openbox imagemagick sox desktop-file-utils appstream groff-base lintian dpkg-dev fakeroot file"
+  [test]="$play libgtest-dev libbenchmark-dev libvterm-dev tmux xvfb xdotool x11-apps x11-utils libx11-dev openbox imagemagick sox desktop-file-utils appstream groff-base lintian dpkg-dev fakeroot file libavformat-dev libavcodec-dev libavutil-dev ffmpeg"
   [fuzz]="$play clang libclang-rt-14-dev libfuzzer-14-dev"
   [web]="$play emscripten node-acorn nodejs npm chromium python3"
   [deb]="$play dpkg-dev fakeroot lintian file"

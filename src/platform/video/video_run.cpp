@@ -15,12 +15,13 @@ public:
     Keys(VideoRecorder& r, KeySource& inner) : r_(r), inner_(inner) {}
     std::optional<Key> nextKey() override {
         r_.catchUp();
+        // The game reads the clock after every banner before it waits for a
+        // key, so a key's wait ({Wait}, {At}) never takes the scrolls' time.
+        r_.offsetBeforeScrolls_.reset();
         const ConsoleState screen = snapshotConsole();
         std::optional<Key> key = inner_.nextKey();
-        // {At} is the instant a real keyboard gave, scroll time included.
-        if (r_.time_.current() != r_.seen_) r_.readingMovedTo(r_.time_.current());
+        r_.seen_ = r_.time_.current();
         r_.showUntil(r_.seen_ + r_.offset_, screen);
-        r_.offsetBeforeScrolls_.reset();
         return key;
     }
     void waiting(WaitKind kind) override { inner_.waiting(kind); }
