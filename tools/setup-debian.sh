@@ -53,9 +53,9 @@ nodejs|cmd:node|Node.js
 npm|cmd:npm|npm
 chromium|cmd:chromium|Chromium
 python3|cmd:python3|Python 3
-libavformat-dev|pc:libavformat|FFmpeg's libavformat and headers
-libavcodec-dev|pc:libavcodec|FFmpeg's libavcodec and headers
-libavutil-dev|pc:libavutil|FFmpeg's libavutil and headers
+libavformat-dev|pc:libavformat|the FFmpeg container library and headers
+libavcodec-dev|pc:libavcodec|the FFmpeg codec library and headers
+libavutil-dev|pc:libavutil|the FFmpeg utility library and headers
 ffmpeg|cmd:ffprobe|ffmpeg and ffprobe
 '
 
