@@ -1,6 +1,6 @@
 // One file cannot be two of a run's files: the key script, the dump, the
-// WAV, the sound log, the recording and the replay are told apart by device
-// and inode before anything is written.
+// WAV, the sound log, the recording, the replay and the video are told
+// apart by device and inode before anything is written.
 #pragma once
 
 #include <string>

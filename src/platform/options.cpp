@@ -155,7 +155,7 @@ std::optional<Options> parseOptions(int argc, const char* const* argv, std::stri
     if (o.headless && (o.window || o.terminal)) return fail("--headless does not go with --window or --terminal");
     if (!o.headless && !o.pngDir.empty()) return fail("--png works only with --headless");
     if (!o.videoFile.empty() && !o.headless)
-        return fail("--video works only with --headless; in the window Ctrl+Alt+F5 records a clip");
+        return fail("--video works only with --headless: record the game (--record FILE), then make the video of the recording");
     if (!o.videoFile.empty() && !videoFormatOf(o.videoFile))
         return fail("--video needs a file name ending in .mp4, .webm or .gif");
     if (o.headless && !o.recordFile.empty()) return fail("--record is for a game played in the terminal or the window");
@@ -201,9 +201,8 @@ std::string helpText() {
            "  -h, --help              show this help and stop\n"
            "  --version               show the version and stop\n"
            "\n"
-           "In the window Alt+Enter or F11 toggle full screen, Ctrl+F5 saves a screenshot\n"
-           "to the pictures folder and Ctrl+Alt+F5 starts and stops a video clip, saved\n"
-           "to the videos folder; closing it ends the game as QUIT does.\n"
+           "In the window Alt+Enter or F11 toggle full screen and Ctrl+F5 saves a\n"
+           "screenshot to the pictures folder; closing it ends the game as QUIT does.\n"
            "Without a terminal but on a desktop the game opens its window by itself.\n"
            "\n"
            "Exit status: 0 after QUIT, EXIT or Break; 2 for a bad command line, key script\n"

@@ -109,10 +109,8 @@ private:
     SoundOutput* inner_;
 };
 
-VideoRecorder::VideoRecorder(VideoFile& file, const VgaFont& font, VirtualTime& time, int volume, bool pacedScrolls,
-                             Ticks from, Ticks to)
-    : file_(file), time_(time), paced_(pacedScrolls), from_(from), to_(to), picture_(font), seen_(time.current()),
-      renderer_(volume) {}
+VideoRecorder::VideoRecorder(VideoFile& file, const VgaFont& font, VirtualTime& time, int volume, bool pacedScrolls)
+    : file_(file), time_(time), paced_(pacedScrolls), picture_(font), seen_(time.current()), renderer_(volume) {}
 
 VideoRecorder::~VideoRecorder() = default;
 
@@ -157,7 +155,6 @@ void VideoRecorder::showUntil(Ticks until, const ConsoleState& screen) {
 void VideoRecorder::emit(std::int64_t frame, const ConsoleState& screen) {
     nextFrame_ = frame + 1;
     const Ticks start = videoFrameStart(frame);
-    if (start < from_ || start >= to_) return;
     // Phases as the window counts them, from the run's first frame.
     const bool changed = picture_.update(screen, blinkOnInFrame(std::uint64_t(frame)), cursorOnInFrame(std::uint64_t(frame)));
     soundUpTo(start);
@@ -170,8 +167,7 @@ void VideoRecorder::emit(std::int64_t frame, const ConsoleState& screen) {
 void VideoRecorder::soundUpTo(Ticks until) {
     // The renderer works lookaheadSamples ahead: samples before this are final.
     const std::int64_t target = sampleAt(until) - SquareRenderer::lookaheadSamples - 1;
-    const std::int64_t first = sampleAt(from_);
-    const std::int64_t last = to_ == std::numeric_limits<Ticks>::max() ? target : std::min(target, sampleAt(to_));
+    const std::int64_t last = soundEnd_ == std::numeric_limits<Ticks>::max() ? target : std::min(target, sampleAt(soundEnd_));
     static const std::array<std::int16_t, 4096> zeros{};
     std::array<std::int16_t, 4096> samples;
     while (renderer_.nextSample() < target) {
@@ -188,9 +184,9 @@ void VideoRecorder::soundUpTo(Ticks until) {
             renderer_.render(samples.data(), std::size_t(n));
             from = samples.data();
         }
-        // Only what lies within the part written.
-        const std::int64_t a = std::max(next, first), b = std::min(next + n, last);
-        if (b > a) file_.sound(from + (a - next), std::size_t(b - a));
+        // Nothing past the pictures' end.
+        const std::int64_t b = std::min(next + n, last);
+        if (b > next) file_.sound(from, std::size_t(b - next));
     }
 }
 
@@ -201,9 +197,9 @@ void VideoRecorder::end() {
     const Ticks endsAt = seen_ + offset_;
     showUntil(endsAt + 1, screen);
     if (nextFrame_ == 0) emit(0, screen);
-    const Ticks clipEnd = std::min(videoFrameStart(nextFrame_), to_);
+    const Ticks clipEnd = videoFrameStart(nextFrame_);
     renderer_.silence(std::max(clipEnd, endsAt));
-    to_ = clipEnd;  // the sound track as long as the pictures
+    soundEnd_ = clipEnd;  // the sound track as long as the pictures
     soundUpTo(clipEnd + Ticks(SquareRenderer::lookaheadSamples + 2) * ticksPerSecond / outputRateHz + 1);
 }
 

@@ -32,10 +32,7 @@ constexpr Ticks videoFrameStart(std::int64_t frame) { return frame * ticksPerSec
 // and the frames push everything after them later, the sound as well.
 class VideoRecorder {
 public:
-    // Only the frames starting within [from, to) of the video's time line
-    // are written (a capture from the window is a part of its game).
-    VideoRecorder(VideoFile& file, const VgaFont& font, VirtualTime& time, int volume, bool pacedScrolls,
-                  Ticks from = 0, Ticks to = std::numeric_limits<Ticks>::max());
+    VideoRecorder(VideoFile& file, const VgaFont& font, VirtualTime& time, int volume, bool pacedScrolls);
     ~VideoRecorder();
 
     // The host the game is to run on: `inner`'s keys, clock, display and
@@ -67,7 +64,7 @@ private:
     VideoFile& file_;
     VirtualTime& time_;
     bool paced_;
-    Ticks from_, to_;
+    Ticks soundEnd_ = std::numeric_limits<Ticks>::max();  // set at the end: the pictures' length
     ScreenPicture picture_;
     bool sentAny_ = false;
     Ticks seen_ = 0;            // the virtual time last seen
@@ -76,7 +73,6 @@ private:
     std::optional<Ticks> offsetBeforeScrolls_;  // while scrolls wait for a reading
 
     SquareRenderer renderer_;
-    std::int64_t soundSent_ = 0;  // samples from the run's start handed on or skipped
 
     std::unique_ptr<Keys> keys_;
     std::unique_ptr<Clock> clock_;
