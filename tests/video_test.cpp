@@ -167,6 +167,9 @@ TEST_F(VideoTest, aGifHasOnlyTheSixteenColoursAndAWebmIsVp9WithOpus) {
 
     EXPECT_EQ(probe(gif, "v:0", "stream=codec_name,width,height"), "gif\n720\n400");
     EXPECT_EQ(probe(gif, "a", "stream=codec_name"), "");
+    // The last picture held to the end, in hundredths.
+    EXPECT_NEAR(std::stod(probe(gif, "", "format=duration")), double(testing::readWav(wav).samples.size()) / 48'000.0,
+                0.03);
     const std::string pixels = shell("ffmpeg -v error -i " + shellQuoted(gif) + " -f rawvideo -pix_fmt rgb24 -");
     ASSERT_EQ(pixels.size() % (std::size_t(pictureWidth) * pictureHeight * 3), 0u);
     ASSERT_GT(pixels.size(), 0u);

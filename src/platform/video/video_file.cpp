@@ -208,7 +208,9 @@ bool FfmpegVideoFile::openVideo(std::string& error) {
     video_->sample_aspect_ratio = {1, 1};
     video_->framerate = {videoFramesPerSecond, 1};
     video_->time_base = format_ == VideoFormat::Gif ? AVRational{1, 100} : AVRational{1, videoFramesPerSecond};
-    video_->thread_count = int(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+    // VP9's frames cost more memory a thread, for little more speed.
+    video_->thread_count =
+        int(std::clamp(std::thread::hardware_concurrency(), 1u, format_ == VideoFormat::WebM ? 4u : 8u));
     AVDictionary* options = nullptr;
     if (format_ == VideoFormat::Gif) {
         video_->pix_fmt = AV_PIX_FMT_PAL8;
@@ -230,6 +232,8 @@ bool FfmpegVideoFile::openVideo(std::string& error) {
             av_dict_set(&options, "deadline", "realtime", 0);
             av_dict_set(&options, "cpu-used", "8", 0);
             av_dict_set(&options, "row-mt", "1", 0);
+            // Frames are not held back to look ahead: less memory, no delay.
+            av_dict_set(&options, "lag-in-frames", "0", 0);
             av_dict_set(&options, "crf", "30", 0);
             video_->bit_rate = 0;
         }
@@ -446,13 +450,12 @@ void FfmpegVideoFile::sound(const std::int16_t* samples, std::size_t n) {
 bool FfmpegVideoFile::finish(std::string& error) {
     if (fault_.empty() && format_ == VideoFormat::Gif && heldSince_ >= 0) {
         // The last picture held to the end of the clip.
-        // The last picture, then once more at the clip's end, so that it
-        // is held to there.
+        // The last picture, held to the clip's end: the GIF writer gives the
+        // last frame the delay it is told.
         const std::int64_t end = std::max(heldSince_ + 2, framesSent_ * 100 / videoFramesPerSecond);
         picture_->pts = heldSince_;
         send(video_, videoStream_, picture_);
-        picture_->pts = end;
-        send(video_, videoStream_, picture_);
+        av_opt_set_int(output_->priv_data, "final_delay", end - heldSince_, 0);
     }
     if (fault_.empty() && format_ != VideoFormat::Gif && lastSent_ >= 0 && lastSent_ < framesSent_ - 1) {
         // The last picture once more in the clip's last frame, so that it
