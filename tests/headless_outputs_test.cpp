@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -102,6 +103,51 @@ TEST_F(ProgramTest, aWavStopsAt4GiBWithItsHeaderRight) {
     EXPECT_EQ(fs::file_size(wav), 44 + 0xFFFF'FFFFull - 36 - 1);
 }
 
+// Instants as late as a script may give: the WAV to a file reaches its
+// largest size and says so, its header right; into /dev/null nothing is
+// written at all. Past the latest instant the script is refused.
+TEST_F(ProgramTest, aFarOffInstantIsRecordedOrToldAtTheLimit) {
+    const std::string limitLine = " has reached 4 GiB, the most a WAV can hold; the recording stops here\n";
+    struct Case {
+        std::string script;
+        bool toFile;
+        int status;
+        std::string says;  // after "gourdfray: " and the path, or the whole line
+    };
+    std::string years;
+    for (int i = 0; i < 11'575; ++i) years += "{Wait 86400}";
+    const Case cases[] = {
+        {"{At 161100000}quit\n", true, exitStatusEnded, limitLine},
+        {"Bob\nRED\n{At 999999999} ", true, exitStatusScriptUsedUp, limitLine},
+        {"{At 999999999}quit\n", false, exitStatusEnded, ""},
+        {years + "quit\n", false, exitStatusBadInput, ":1:138889: the pauses so far take the time past 999999999 seconds"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script.substr(0, 40));
+        const std::string keys = file("late.keys", c.script);
+        const std::string wav = c.toFile ? (dir / "late.wav").string() : "/dev/null";
+        const Ran ran = run({"--headless", "--keys", keys, "--dump", "/dev/null", "--wav", wav});
+        EXPECT_EQ(ran.status, c.status) << ran.err;
+        if (c.says.empty()) EXPECT_EQ(ran.err, "");
+        else if (c.toFile) EXPECT_EQ(ran.err.substr(0, ran.err.find('\n') + 1), "gourdfray: " + wav + c.says);
+        else EXPECT_NE(ran.err.find(keys + c.says), std::string::npos) << ran.err;
+        if (!c.toFile) continue;
+        expectHeaderMatchesFile(wav);
+        EXPECT_EQ(fs::file_size(wav), 44 + 0xFFFF'FFFFull - 36 - 1);
+        fs::remove(wav);
+    }
+}
+
+// Ten days of silence into /dev/null cost nothing: none of it is written.
+TEST_F(ProgramTest, TenDaysOfSilenceIntoDevNullTakeUnderASecond) {
+    const std::string keys = file("days.keys", "Bob\nRED\n{At 864000}x\n{Wait 86400}quit\n");
+    const auto began = std::chrono::steady_clock::now();
+    const Ran ran = run({"--headless", "--keys", keys, "--dump", "/dev/null", "--wav", "/dev/null"});
+    const auto took = std::chrono::steady_clock::now() - began;
+    EXPECT_EQ(ran.status, exitStatusScriptUsedUp) << ran.err;
+    EXPECT_LT(took, sanitized ? std::chrono::seconds(10) : std::chrono::seconds(1));
+}
+
 // A write that fails ends the run with status 2 and one line saying which
 // file and why; the game is not stopped by a recording that fails.
 TEST_F(ProgramTest, aFileThatFillsUpEndsTheRunWithStatus2AndOneLine) {
@@ -192,13 +238,13 @@ TEST_F(ProgramTest, onAFullDiskARecordingKeepsWhatLandedWhole) {
 }
 
 // Into a pipe the WAV is one stream, a header of unknown length and then
-// every sample: sox reads back exactly the samples of the same run recorded
-// to a file.
+// every sample, the pause at the prompt as zeros: sox reads back exactly the
+// samples of the same run recorded to a file.
 TEST_F(ProgramTest, aWavIntoAPipeIsOneStreamThatSoxReadsWhole) {
     int status = -1;
     shell("sox --version 2>&1", &status);
     ASSERT_EQ(status, 0) << "sox is missing: install it (the tests read WAV streams with it)";
-    const std::string keys = file("title.keys", titleOnly);
+    const std::string keys = file("title.keys", "{Wait 2.5}" + std::string(titleOnly));
     const std::string fifo = (dir / "wav.fifo").string();
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     const std::string raw = (dir / "piped.raw").string();
@@ -220,7 +266,7 @@ TEST_F(ProgramTest, aWavIntoAPipeIsOneStreamThatSoxReadsWhole) {
     const Ran filed = run({"--headless", "--keys", keys, "--dump", "/dev/null", "--wav", wav});
     ASSERT_EQ(filed.status, exitStatusEnded) << filed.err;
     const std::string samples = contents(wav).substr(44);
-    EXPECT_GT(samples.size(), 2u * 96'000) << "two seconds of melody and more";
+    EXPECT_GT(samples.size(), 2u * 216'000) << "the melody and the pause after it";
     EXPECT_TRUE(contents(raw) == samples) << "sox read " << fs::file_size(raw) << " bytes of samples, the file holds "
                                           << samples.size();
 }
