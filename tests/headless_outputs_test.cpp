@@ -364,6 +364,56 @@ TEST_F(ProgramTest, refusesTwoOptionsThatNameOneFile) {
     EXPECT_EQ(shared.status, exitStatusEnded) << shared.err;
 }
 
+// No file of the run may be a picture that --png DIR writes or replaces: a
+// dump or a key script named as one, one there already by another name,
+// one in a folder that the run is yet to make. Nothing is written.
+TEST_F(ProgramTest, refusesAFileThatThePngFolderWouldWrite) {
+    const std::string script = "quit\n";
+    const std::string pictures = (dir / "pictures").string();
+    fs::create_directory(pictures);
+    const std::string keysThere = (dir / "pictures" / "screen-0003.png").string();
+    std::ofstream(keysThere) << script;
+    const std::string keys = file("game.keys", script);
+    const std::string linked = (dir / "linked").string();
+    fs::create_directory(linked);
+    fs::create_symlink(keys, dir / "linked" / "screen-0002.png");
+    const std::string unmade = (dir / "unmade").string();
+    struct Case {
+        std::vector<std::string> args;
+        std::string says;
+        std::string input = "/dev/null";
+    };
+    const std::vector<Case> cases = {
+        {{"--keys", keys, "--dump", pictures + "/screen-0001.png", "--png", pictures}, "--dump " + pictures + "/screen-0001.png"},
+        {{"--keys", keysThere, "--png", pictures}, "--keys " + keysThere},
+        {{"--keys", keys, "--png", linked}, "--keys " + keys},  // its screen-0002.png links to the script
+        {{"--keys", "-", "--png", pictures}, "--keys - (standard input)", keysThere},
+        {{"--keys", keys, "--wav", pictures + "/screen-12345.png.part", "--png", pictures}, "--wav " + pictures + "/screen-12345.png.part"},
+        {{"--keys", keys, "--sound-log", unmade + "/screen-0001.png", "--png", unmade}, "--sound-log " + unmade + "/screen-0001.png"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"--headless"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const Ran ran = run(args, c.input);
+        const std::string png = c.args.back();
+        EXPECT_EQ(ran.status, exitStatusBadInput) << c.says;
+        EXPECT_EQ(ran.err, "gourdfray: --png " + png + " would write over " + c.says + "; each needs a file of its own\n");
+        EXPECT_EQ(ran.out, "");
+        EXPECT_EQ(contents(keysThere), script);
+        EXPECT_EQ(contents(keys), script);
+        EXPECT_FALSE(fs::exists(pictures + "/screen-0001.png")) << c.says;
+        EXPECT_FALSE(fs::exists(unmade)) << c.says;
+    }
+
+    // Other names in the folder are the user's own: nothing is refused.
+    const std::string notes = (dir / "pictures" / "screen-1.png").string();
+    const Ran beside = run({"--headless", "--keys", keys, "--dump", notes, "--png", (dir / "fresh").string()});
+    EXPECT_EQ(beside.status, exitStatusEnded) << beside.err;
+    const Ran other = run({"--headless", "--keys", keys, "--dump", (dir / "pictures" / "notes.txt").string(),
+                           "--sound-log", notes, "--png", (dir / "more").string()});
+    EXPECT_EQ(other.status, exitStatusEnded) << other.err;
+}
+
 // After {Wait S} the time line is no longer on a whole count: the sound log
 // shows the starts that follow with three decimals, as the README says.
 TEST_F(ProgramTest, theSoundLogShowsStartsBetweenCountsAfterAWait) {
