@@ -148,6 +148,35 @@ TEST_F(ProgramTest, TenDaysOfSilenceIntoDevNullTakeUnderASecond) {
     EXPECT_LT(took, sanitized ? std::chrono::seconds(10) : std::chrono::seconds(1));
 }
 
+// --max-output bounds the dump, to a file or to standard output: a screen
+// that would go past it is not written, and the run stops there with status
+// 2 and one line, the dump the unbounded one's first screens to the byte.
+TEST_F(ProgramTest, aDumpStopsAtItsBoundOnAWholeScreen) {
+    const std::string keys = file("fight.keys", wholeFight());
+    const std::string freeDump = (dir / "free.dump").string();
+    const Ran free = run({"--headless", "--keys", keys, "--dump", freeDump});
+    ASSERT_EQ(free.status, exitStatusEnded) << free.err;
+    const std::string whole = contents(freeDump);
+    std::size_t threeScreens = 0;
+    for (int n = 0; n < 3; ++n) threeScreens = whole.find("\n\nscreen ", threeScreens + 1);
+    ASSERT_NE(threeScreens, std::string::npos);
+    threeScreens += 2;  // the third screen's blank line
+    const std::string limit = std::to_string(threeScreens + 100);
+
+    const std::string bounded = (dir / "bounded.dump").string();
+    for (const std::string& to : {bounded, std::string("-")}) {
+        const Ran ran = run({"--headless", "--keys", keys, "--dump", to, "--max-output", limit});
+        EXPECT_EQ(ran.status, exitStatusBadInput) << to;
+        EXPECT_EQ(ran.err, "gourdfray: the dump to " + (to == "-" ? std::string("standard output") : to) +
+                               " has reached --max-output " + limit +
+                               "; the run stops here, the dump whole up to there\n");
+        EXPECT_EQ(to == "-" ? ran.out : contents(bounded), whole.substr(0, threeScreens)) << to;
+    }
+    // Into /dev/null nothing is kept, and nothing is bounded.
+    const Ran discarded = run({"--headless", "--keys", keys, "--dump", "/dev/null", "--max-output", "1"});
+    EXPECT_EQ(discarded.status, exitStatusEnded) << discarded.err;
+}
+
 // A write that fails ends the run with status 2 and one line saying which
 // file and why; the game is not stopped by a recording that fails.
 TEST_F(ProgramTest, aFileThatFillsUpEndsTheRunWithStatus2AndOneLine) {

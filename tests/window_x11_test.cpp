@@ -30,7 +30,10 @@ std::vector<ConsoleState> headlessScreens(const char* keys) {
     std::vector<ConsoleState> screens;
     std::ostringstream dump;
     VirtualTime time(0);
-    playHeadless(*script, time, dump, nullptr, gameLoop, nullptr, [&](const ConsoleState& s, int) { screens.push_back(s); });
+    playHeadless(*script, time, dump, nullptr, gameLoop, nullptr, [&](const ConsoleState& s, int) {
+        screens.push_back(s);
+        return true;
+    });
     return screens;
 }
 

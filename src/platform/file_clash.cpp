@@ -96,6 +96,12 @@ struct NamedFile {
 
 }  // namespace
 
+bool isNullDevice(int fd) {
+    struct stat st{}, null{};
+    return ::fstat(fd, &st) == 0 && S_ISCHR(st.st_mode) && ::stat("/dev/null", &null) == 0 &&
+           S_ISCHR(null.st_mode) && st.st_rdev == null.st_rdev;
+}
+
 std::string findFileClash(const Options& options) {
     std::vector<NamedFile> files;
     auto add = [&](const char* option, const std::string& path, bool output) {

@@ -19,4 +19,8 @@ namespace gourdfray {
 // and name.
 std::string findFileClash(const Options& options);
 
+// Whether `fd` is /dev/null, which keeps nothing: silence need not be
+// written there, and what goes there needs no bound.
+bool isNullDevice(int fd);
+
 }  // namespace gourdfray

@@ -17,6 +17,7 @@
 
 #include "platform/audio/audio.h"
 #include "platform/audio/square_renderer.h"
+#include "platform/file_clash.h"
 
 namespace gourdfray {
 
@@ -105,17 +106,10 @@ constexpr std::size_t chunkSamples = outputRateHz;
 constexpr std::size_t zeroBlockBytes = 1 << 20;
 const std::uint8_t zeroBlock[zeroBlockBytes] = {};
 
-// /dev/null, where silence need not be written at all.
-bool isTheNullDevice(int fd) {
-    struct stat st{}, null{};
-    return ::fstat(fd, &st) == 0 && S_ISCHR(st.st_mode) && ::stat("/dev/null", &null) == 0 &&
-           S_ISCHR(null.st_mode) && st.st_rdev == null.st_rdev;
-}
-
 class WavOutput final : public SoundOutput {
 public:
     WavOutput(std::string p, int f, TimeSource& t, int v, RecordingFaults* rf)
-        : path(std::move(p)), fd(f), seekable(isRegularFile(f)), discarded(isTheNullDevice(f)), time(t),
+        : path(std::move(p)), fd(f), seekable(isRegularFile(f)), discarded(isNullDevice(f)), time(t),
           volume(v), renderer(v), faults(rf) {
         pending.reserve(chunkSamples);
         bytes.resize(chunkSamples * 2);

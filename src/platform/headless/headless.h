@@ -48,7 +48,7 @@ int playHeadless(const KeyScript& script, std::int32_t startHundredths, std::ost
 // out, `ranOut` (if given) gets the line that says where.
 int playHeadless(const KeyScript& script, VirtualTime& time, std::ostream& dump,
                  SoundOutput* sound, void (*game)(), ScriptChecks* checks = nullptr,
-                 const std::function<void(const ConsoleState&, int)>& alsoShow = {},
+                 const std::function<bool(const ConsoleState&, int)>& alsoShow = {},
                  std::string* ranOut = nullptr);
 
 }  // namespace gourdfray
