@@ -144,7 +144,7 @@ TEST_F(PngRunTest, refusesAFontOrFolderItCannotUseBeforeAnythingRuns) {
     };
     const std::vector<Case> cases = {
         {{"--png", (dir / "shots").string(), "--font", notAFont},
-         "gourdfray: " + notAFont + ": not a PSF font; the console-data package has the PC's font\n"},
+         "gourdfray: " + notAFont + ": not a PSF font\n"},
         {{"--png", aFile, "--font", font()}, "gourdfray: --png needs a folder, and " + aFile + " is not one\n"},
         {{"--png", (dir / "no" / "shots").string(), "--font", font()},
          "gourdfray: cannot make the folder " + (dir / "no" / "shots").string() +

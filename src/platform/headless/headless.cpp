@@ -103,11 +103,11 @@ int playHeadless(const KeyScript& script, VirtualTime& time, std::ostream& dump,
     return status;
 }
 
-std::optional<KeyScript> loadKeyScript(const std::string& path, std::string& error) {
+std::optional<KeyScript> loadKeyScript(const std::string& path, std::string& error, const char* what) {
     // The text goes once it is parsed: the game plays from the packed script.
     const std::optional<std::string> text = readScript(path, error);
     if (!text) {
-        error = "cannot read the key script " + scriptName(path) + ": " + error;
+        error = std::string("cannot read ") + what + " " + scriptName(path) + ": " + error;
         return std::nullopt;
     }
     ScriptError scriptError;

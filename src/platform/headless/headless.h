@@ -25,8 +25,10 @@ int runHeadless(const Options& options);
 
 // Reads and parses the key script at `path` ("-": standard input); on a
 // fault nothing, and `error` is the line to show: "cannot read the key
-// script FILE: reason" or "FILE:LINE:COLUMN: what is wrong".
-std::optional<KeyScript> loadKeyScript(const std::string& path, std::string& error);
+// script FILE: reason" (or what `what` calls it: "the recording") or
+// "FILE:LINE:COLUMN: what is wrong".
+std::optional<KeyScript> loadKeyScript(const std::string& path, std::string& error,
+                                       const char* what = "the key script");
 
 // The line that tells of recorded checks that failed, or empty.
 std::string checksMessage(const std::string& path, const struct ScriptChecks& checks);

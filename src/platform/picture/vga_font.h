@@ -35,8 +35,8 @@ extern const std::array<const char*, 4> systemFontPaths;
 // The first of those that exists; empty when none does.
 std::string findSystemFont();
 
-// `fontFile`, or the system's font when it is empty; a failure's line names
-// the package that has the font.
+// `fontFile`, or the system's font when it is empty; when that is not
+// installed, the failure's line names the package that has it.
 std::optional<VgaFont> loadChosenFont(const std::string& fontFile, std::string& error);
 
 }  // namespace gourdfray
