@@ -10,6 +10,7 @@
 #include "console/cp437.h"
 #include "platform/picture/screen_picture.h"
 #include "platform/picture/vga_font.h"
+#include "support/psf_fixture.h"
 
 namespace gourdfray {
 namespace {
@@ -57,22 +58,8 @@ void BM_RenderOneCellChanged(benchmark::State& state) {
 }
 BENCHMARK(BM_RenderOneCellChanged)->Unit(benchmark::kMicrosecond);
 
-void appendLe32(std::string& s, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) s += char((v >> (8 * i)) & 0xFF);
-}
-
-void appendUtf8(std::string& s, char32_t u) {
-    if (u < 0x80) {
-        s += char(u);
-    } else if (u < 0x800) {
-        s += char(0xC0 | (u >> 6));
-        s += char(0x80 | (u & 0x3F));
-    } else {
-        s += char(0xE0 | (u >> 12));
-        s += char(0x80 | ((u >> 6) & 0x3F));
-        s += char(0x80 | (u & 0x3F));
-    }
-}
+using testing::appendLe32;
+using testing::appendUtf8;
 
 // A PSF2 font of 512 glyphs whose Unicode table fills the file to just under
 // 4 MiB: every glyph lists a great many characters, and the characters of
