@@ -13,6 +13,8 @@
 #   tools/build-deb.sh        (make deb runs it, after installing what it needs)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# The source package keeps its files' modes: the same whatever the caller's umask.
+umask 022
 
 version=$(dpkg-parsechangelog -S Version)
 upstream=${version%-*}
@@ -32,6 +34,7 @@ else
   echo "build-deb: not a git checkout; copying everything but the build folders" >&2
   tar --exclude='./build*' --exclude='./gourdfray*.deb' -cf - . | tar -xf - -C "$tree"
 fi
+chmod -R go-w "$tree"
 
 # The same bytes from every clone: names sorted, one owner, one time, the
 # modes git gives (644, or 755 for what is executable), gzip with no name or time.
