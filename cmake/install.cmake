@@ -185,4 +185,8 @@ if(BUILD_TESTING)
   endif()
   gtest_discover_tests(gourdfray_install_tests DISCOVERY_TIMEOUT 60
     PROPERTIES RESOURCE_LOCK gourdfray_install_manifest)
+  # The source package as dpkg-source makes it, checked by lintian (the full
+  # build is make deb's: too slow for the tests).
+  add_test(NAME DebianSource.LintianFindsNoErrorOrWarning
+    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tools/build-deb.sh --source-only ${CMAKE_CURRENT_BINARY_DIR}/debian-source)
 endif()

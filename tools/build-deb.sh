@@ -10,8 +10,17 @@
 # and nothing depends on where the tree is, so two clones of one commit give
 # the same bytes in every file.
 #
-#   tools/build-deb.sh        (make deb runs it, after installing what it needs)
+#   tools/build-deb.sh                       (make deb runs it, after installing what it needs)
+#   tools/build-deb.sh --source-only OUTDIR  only the source package, in OUTDIR, and lintian on
+#                                            its .dsc (a test runs it: a few seconds)
 set -euo pipefail
+sourceOnly=0
+out=build-deb
+if [ "${1:-}" = --source-only ]; then
+  [ $# -eq 2 ] || { echo "usage: tools/build-deb.sh [--source-only OUTDIR]" >&2; exit 2; }
+  sourceOnly=1
+  out=$(mkdir -p "$2" && cd "$2" && pwd)
+fi
 cd "$(dirname "$0")/.."
 # The source package keeps its files' modes: the same whatever the caller's umask.
 umask 022
@@ -20,7 +29,6 @@ version=$(dpkg-parsechangelog -S Version)
 upstream=${version%-*}
 SOURCE_DATE_EPOCH=$(dpkg-parsechangelog -S Timestamp)
 export SOURCE_DATE_EPOCH
-out=build-deb
 tree=$out/gourdfray-$upstream
 
 rm -rf "$out"
@@ -42,11 +50,21 @@ tar --sort=name --mtime="@$SOURCE_DATE_EPOCH" --owner=0 --group=0 --numeric-owne
     --mode='u+rw,go+r,go-w' --format=gnu --exclude="gourdfray-$upstream/debian" \
     -C "$out" -cf - "gourdfray-$upstream" | gzip -9n >"$out/gourdfray_$upstream.orig.tar.gz"
 
+lint() {
+  echo "=== lintian -EvIL +pedantic $(basename "$1")"
+  lintian -EvIL +pedantic --fail-on error,warning "$1"
+}
+
+if [ "$sourceOnly" -eq 1 ]; then
+  (cd "$out" && dpkg-source -b "gourdfray-$upstream")
+  lint "$out/gourdfray_$version.dsc"
+  exit 0
+fi
+
 (cd "$tree" && dpkg-buildpackage -us -uc)
 
 changes=$out/gourdfray_${version}_$(dpkg-architecture -qDEB_HOST_ARCH).changes
 rm -f gourdfray_*.deb gourdfray-dbgsym_*.deb
 cp "$out"/gourdfray_*.deb "$out"/gourdfray-dbgsym_*.deb .
-echo "=== lintian -EvIL +pedantic $(basename "$changes")"
-lintian -EvIL +pedantic --fail-on error,warning "$changes"
+lint "$changes"
 echo "Built: $(ls gourdfray_*.deb gourdfray-dbgsym_*.deb | tr '\n' ' ')(the source package is in $out/)"

@@ -130,7 +130,7 @@ in_root env DEBIAN_FRONTEND=noninteractive apt-get autoremove --purge -y -q >/de
 # compared with the system as it was.
 kept=$(comm -13 <(echo "$packagesBefore") <(in_root dpkg-query -W -f='${Package}\n' | LC_ALL=C sort) | tr '\n' ' ')
 if [ -n "$kept" ]; then
-  echo "kept by apt, recommended by the base system: $kept"
+  echo "kept by apt (the base system recommends them, or what they need): $kept"
   # shellcheck disable=SC2086
   in_root env DEBIAN_FRONTEND=noninteractive apt-get purge -y -q $kept >/dev/null
   in_root env DEBIAN_FRONTEND=noninteractive apt-get autoremove --purge -y -q >/dev/null
