@@ -167,9 +167,11 @@ std::optional<VgaFont> loadVgaFont(const std::string& path, std::string& error) 
     for (;;) {
         const int n = gzread(file, buffer, sizeof buffer);
         if (n < 0) {
+            const int readErrno = errno;
             int code = 0;
             // zlib's message names the file itself: it is named here once.
-            std::string message = code == Z_ERRNO ? std::strerror(errno) : gzerror(file, &code);
+            std::string message = gzerror(file, &code);
+            if (code == Z_ERRNO) message = std::strerror(readErrno);
             if (message.starts_with(path + ": ")) message.erase(0, path.size() + 2);
             error = path + ": " + message;
             gzclose(file);
@@ -194,7 +196,16 @@ const std::array<const char*, 4> systemFontPaths = {
     "/usr/share/consolefonts/default8x16.psfu.gz",
 };
 
+// The copy the game's own install carries, made from the system's at build
+// time, so that an installed game needs no font package.
+#ifdef GOURDFRAY_FONT_FILE
+const char* const installedFontPath = GOURDFRAY_FONT_FILE;
+#else
+const char* const installedFontPath = "";
+#endif
+
 std::string findSystemFont() {
+    if (*installedFontPath && ::access(installedFontPath, R_OK) == 0) return installedFontPath;
     for (const char* path : systemFontPaths)
         if (::access(path, R_OK) == 0) return path;
     return {};
