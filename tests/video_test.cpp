@@ -189,6 +189,34 @@ TEST_F(VideoTest, aGifHasOnlyTheSixteenColoursAndAWebmIsVp9WithOpus) {
                 double(testing::readWav(wav).samples.size()) / 48'000.0, 0.03);
 }
 
+// The page's test browser plays both: it decodes frames of the clip's size
+// and knows its length.
+TEST_F(VideoTest, chromiumPlaysTheMp4AndTheWebm) {
+    if (shell("command -v chromium >/dev/null && echo yes") != "yes\n") GTEST_SKIP() << "chromium is not installed";
+    const std::string keys = file("game.keys", "{Wait 1}quit\n");
+    for (const char* name : {"clip.webm", "clip.mp4"}) {
+        ASSERT_EQ(run({"--headless", "--keys", keys, "--dump", "/dev/null", "--video", (dir / name).string(),
+                       "--font", font()})
+                      .status,
+                  exitStatusEnded);
+        const std::string page = file("play.html", std::string("<video id=v src='") + name +
+                                                       "' muted autoplay></video><pre id=out>nothing</pre><script>"
+                                                       "const v = document.getElementById('v');"
+                                                       "const out = document.getElementById('out');"
+                                                       "v.onerror = () => out.textContent = 'error';"
+                                                       "v.onplaying = () => setTimeout(() => out.textContent ="
+                                                       " 'played ' + v.videoWidth + 'x' + v.videoHeight + ' ' +"
+                                                       " v.duration.toFixed(1) + ' s ' +"
+                                                       " (v.getVideoPlaybackQuality().totalVideoFrames > 0), 500);"
+                                                       "</script>");
+        const std::string dom = shell("timeout 60 chromium --headless --no-sandbox --disable-gpu "
+                                      "--autoplay-policy=no-user-gesture-required --virtual-time-budget=3000 "
+                                      "--dump-dom " +
+                                      shellQuoted("file://" + page) + " 2>/dev/null");
+        EXPECT_NE(dom.find("<pre id=\"out\">played 1440x1080 3.4 s true</pre>"), std::string::npos) << name << "\n" << dom;
+    }
+}
+
 TEST_F(VideoTest, aVideoThatCannotBeWrittenEndsTheRunWithOneLine) {
     const std::string keys = file("game.keys", "{Wait 0.5}quit\n");
     std::filesystem::create_directory(dir / "folder.mp4");

@@ -8,6 +8,7 @@
 #if GOURDFRAY_HAVE_FFMPEG
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <array>
@@ -65,9 +66,84 @@ bool videoBuiltIn() { return true; }
 
 namespace {
 
+// FFmpeg's libraries are opened only when a video is made: linked, their
+// hundred and more dependencies would be loaded into every game, some
+// 20 MB and 50 ms before the title shows.
+struct Ffmpeg {
+#define GOURDFRAY_FFMPEG_FUNCTIONS(X) \
+    X(av_channel_layout_copy) \
+    X(av_channel_layout_default) \
+    X(av_dict_free) \
+    X(av_dict_set) \
+    X(av_frame_alloc) \
+    X(av_frame_free) \
+    X(av_frame_get_buffer) \
+    X(av_frame_make_writable) \
+    X(av_frame_unref) \
+    X(av_interleaved_write_frame) \
+    X(av_log_set_level) \
+    X(av_opt_set_int) \
+    X(av_packet_alloc) \
+    X(av_packet_free) \
+    X(av_packet_rescale_ts) \
+    X(av_strdup) \
+    X(av_strerror) \
+    X(av_write_trailer) \
+    X(avcodec_alloc_context3) \
+    X(avcodec_find_encoder) \
+    X(avcodec_find_encoder_by_name) \
+    X(avcodec_free_context) \
+    X(avcodec_open2) \
+    X(avcodec_parameters_from_context) \
+    X(avcodec_receive_packet) \
+    X(avcodec_send_frame) \
+    X(avformat_alloc_output_context2) \
+    X(avformat_free_context) \
+    X(avformat_new_stream) \
+    X(avformat_write_header) \
+    X(avio_closep) \
+    X(avio_open)
+
+#define GOURDFRAY_FFMPEG_POINTER(name) decltype(&::name) name = nullptr;
+    GOURDFRAY_FFMPEG_FUNCTIONS(GOURDFRAY_FFMPEG_POINTER)
+#undef GOURDFRAY_FFMPEG_POINTER
+    std::string error;  // why they could not be opened
+};
+
+const Ffmpeg& ffmpeg() {
+    static const Ffmpeg loaded = [] {
+        Ffmpeg f;
+        // The versions the program was built against, by their sonames.
+        const std::string names[] = {"libavutil.so." + std::to_string(LIBAVUTIL_VERSION_MAJOR),
+                                     "libavcodec.so." + std::to_string(LIBAVCODEC_VERSION_MAJOR),
+                                     "libavformat.so." + std::to_string(LIBAVFORMAT_VERSION_MAJOR)};
+        std::vector<void*> libraries;
+        for (const std::string& name : names) {
+            void* library = ::dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
+            if (!library) {
+                f.error = "--video needs FFmpeg's libraries: " + std::string(::dlerror());
+                return f;
+            }
+            libraries.push_back(library);
+        }
+        auto find = [&](const char* symbol) -> void* {
+            for (void* library : libraries)
+                if (void* at = ::dlsym(library, symbol)) return at;
+            if (f.error.empty()) f.error = std::string("--video: FFmpeg's libraries here lack ") + symbol;
+            return nullptr;
+        };
+#define GOURDFRAY_FFMPEG_FIND(name) f.name = reinterpret_cast<decltype(&::name)>(find(#name));
+        GOURDFRAY_FFMPEG_FUNCTIONS(GOURDFRAY_FFMPEG_FIND)
+#undef GOURDFRAY_FFMPEG_FIND
+        return f;
+    }();
+    return loaded;
+}
+
+
 std::string avError(int code) {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, text, sizeof text);
+    ffmpeg().av_strerror(code, text, sizeof text);
     return text;
 }
 
@@ -167,26 +243,26 @@ bool FfmpegVideoFile::open(std::string& error) {
     }
 
     const char* muxer = format_ == VideoFormat::Mp4 ? "mp4" : format_ == VideoFormat::WebM ? "webm" : "gif";
-    if (avformat_alloc_output_context2(&output_, nullptr, muxer, nullptr) < 0 || !output_) {
+    if (ffmpeg().avformat_alloc_output_context2(&output_, nullptr, muxer, nullptr) < 0 || !output_) {
         error = std::string("FFmpeg has no ") + muxer + " writer";
         return false;
     }
-    packet_ = av_packet_alloc();
+    packet_ = ffmpeg().av_packet_alloc();
     if (!openVideo(error)) return false;
     if (format_ != VideoFormat::Gif && !openSound(error)) return false;
 
     // The mp4 writer opens the file again by its name to move its index.
     const std::string url = "file:" + target;
-    output_->url = av_strdup(url.c_str());
-    if (const int e = avio_open(&output_->pb, url.c_str(), AVIO_FLAG_WRITE); e < 0) {
+    output_->url = ffmpeg().av_strdup(url.c_str());
+    if (const int e = ffmpeg().avio_open(&output_->pb, url.c_str(), AVIO_FLAG_WRITE); e < 0) {
         error = "cannot write the video " + path_ + ": " + avError(e);
         return false;
     }
     AVDictionary* options = nullptr;
     // The index at the front, so that a page plays the clip before it has all of it.
-    if (format_ == VideoFormat::Mp4) av_dict_set(&options, "movflags", "+faststart", 0);
-    const int e = avformat_write_header(output_, &options);
-    av_dict_free(&options);
+    if (format_ == VideoFormat::Mp4) ffmpeg().av_dict_set(&options, "movflags", "+faststart", 0);
+    const int e = ffmpeg().avformat_write_header(output_, &options);
+    ffmpeg().av_dict_free(&options);
     if (e < 0) {
         error = "writing the video " + path_ + " failed: " + avError(e);
         return false;
@@ -197,12 +273,12 @@ bool FfmpegVideoFile::open(std::string& error) {
 
 bool FfmpegVideoFile::openVideo(std::string& error) {
     const char* name = format_ == VideoFormat::Mp4 ? "libx264" : format_ == VideoFormat::WebM ? "libvpx-vp9" : "gif";
-    const AVCodec* codec = avcodec_find_encoder_by_name(name);
+    const AVCodec* codec = ffmpeg().avcodec_find_encoder_by_name(name);
     if (!codec) {
         error = std::string("FFmpeg's libraries here have no ") + name + " encoder";
         return false;
     }
-    video_ = avcodec_alloc_context3(codec);
+    video_ = ffmpeg().avcodec_alloc_context3(codec);
     video_->width = shape_.width;
     video_->height = shape_.height;
     video_->sample_aspect_ratio = {1, 1};
@@ -225,36 +301,36 @@ bool FfmpegVideoFile::openVideo(std::string& error) {
             // The banner's scrolls are a frame of new colours each, which the
             // slower presets spend their time searching in vain; the fastest
             // with CABAC keeps a clip several times faster than it plays.
-            av_dict_set(&options, "preset", "ultrafast", 0);
-            av_dict_set(&options, "crf", "20", 0);
-            av_dict_set(&options, "x264-params", "cabac=1", 0);
+            ffmpeg().av_dict_set(&options, "preset", "ultrafast", 0);
+            ffmpeg().av_dict_set(&options, "crf", "20", 0);
+            ffmpeg().av_dict_set(&options, "x264-params", "cabac=1", 0);
         } else {
-            av_dict_set(&options, "deadline", "realtime", 0);
-            av_dict_set(&options, "cpu-used", "8", 0);
-            av_dict_set(&options, "row-mt", "1", 0);
+            ffmpeg().av_dict_set(&options, "deadline", "realtime", 0);
+            ffmpeg().av_dict_set(&options, "cpu-used", "8", 0);
+            ffmpeg().av_dict_set(&options, "row-mt", "1", 0);
             // Frames are not held back to look ahead: less memory, no delay.
-            av_dict_set(&options, "lag-in-frames", "0", 0);
-            av_dict_set(&options, "crf", "30", 0);
+            ffmpeg().av_dict_set(&options, "lag-in-frames", "0", 0);
+            ffmpeg().av_dict_set(&options, "crf", "30", 0);
             video_->bit_rate = 0;
         }
     }
     if (output_->oformat->flags & AVFMT_GLOBALHEADER) video_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    const int e = avcodec_open2(video_, codec, &options);
-    av_dict_free(&options);
+    const int e = ffmpeg().avcodec_open2(video_, codec, &options);
+    ffmpeg().av_dict_free(&options);
     if (e < 0) {
         error = std::string("cannot start the ") + name + " encoder: " + avError(e);
         return false;
     }
-    videoStream_ = avformat_new_stream(output_, nullptr);
-    avcodec_parameters_from_context(videoStream_->codecpar, video_);
+    videoStream_ = ffmpeg().avformat_new_stream(output_, nullptr);
+    ffmpeg().avcodec_parameters_from_context(videoStream_->codecpar, video_);
     videoStream_->time_base = video_->time_base;
     videoStream_->avg_frame_rate = video_->framerate;
 
-    picture_ = av_frame_alloc();
+    picture_ = ffmpeg().av_frame_alloc();
     picture_->format = video_->pix_fmt;
     picture_->width = shape_.width;
     picture_->height = shape_.height;
-    if (av_frame_get_buffer(picture_, 0) < 0) {
+    if (ffmpeg().av_frame_get_buffer(picture_, 0) < 0) {
         error = "no memory for a video frame";
         return false;
     }
@@ -278,26 +354,26 @@ bool FfmpegVideoFile::openVideo(std::string& error) {
 
 bool FfmpegVideoFile::openSound(std::string& error) {
     const bool aac = format_ == VideoFormat::Mp4;
-    const AVCodec* codec = aac ? avcodec_find_encoder(AV_CODEC_ID_AAC) : avcodec_find_encoder_by_name("libopus");
+    const AVCodec* codec = aac ? ffmpeg().avcodec_find_encoder(AV_CODEC_ID_AAC) : ffmpeg().avcodec_find_encoder_by_name("libopus");
     if (!codec) {
         error = std::string("FFmpeg's libraries here have no ") + (aac ? "AAC" : "libopus") + " encoder";
         return false;
     }
-    audio_ = avcodec_alloc_context3(codec);
+    audio_ = ffmpeg().avcodec_alloc_context3(codec);
     audio_->sample_rate = 48'000;
-    av_channel_layout_default(&audio_->ch_layout, 1);
+    ffmpeg().av_channel_layout_default(&audio_->ch_layout, 1);
     audio_->sample_fmt = aac ? AV_SAMPLE_FMT_FLTP : AV_SAMPLE_FMT_S16;
     audio_->bit_rate = aac ? 128'000 : 96'000;
     audio_->time_base = {1, 48'000};
     if (output_->oformat->flags & AVFMT_GLOBALHEADER) audio_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    if (const int e = avcodec_open2(audio_, codec, nullptr); e < 0) {
+    if (const int e = ffmpeg().avcodec_open2(audio_, codec, nullptr); e < 0) {
         error = std::string("cannot start the ") + codec->name + " encoder: " + avError(e);
         return false;
     }
-    audioStream_ = avformat_new_stream(output_, nullptr);
-    avcodec_parameters_from_context(audioStream_->codecpar, audio_);
+    audioStream_ = ffmpeg().avformat_new_stream(output_, nullptr);
+    ffmpeg().avcodec_parameters_from_context(audioStream_->codecpar, audio_);
     audioStream_->time_base = audio_->time_base;
-    samples_ = av_frame_alloc();
+    samples_ = ffmpeg().av_frame_alloc();
     return true;
 }
 
@@ -307,14 +383,14 @@ void FfmpegVideoFile::failed(const std::string& what, int code) {
 
 void FfmpegVideoFile::send(AVCodecContext* codec, AVStream* stream, AVFrame* frame) {
     if (!fault_.empty()) return;
-    if (const int e = avcodec_send_frame(codec, frame); e < 0 && e != AVERROR_EOF) return failed("", e);
+    if (const int e = ffmpeg().avcodec_send_frame(codec, frame); e < 0 && e != AVERROR_EOF) return failed("", e);
     for (;;) {
-        const int e = avcodec_receive_packet(codec, packet_);
+        const int e = ffmpeg().avcodec_receive_packet(codec, packet_);
         if (e == AVERROR(EAGAIN) || e == AVERROR_EOF) return;
         if (e < 0) return failed("", e);
-        av_packet_rescale_ts(packet_, codec->time_base, stream->time_base);
+        ffmpeg().av_packet_rescale_ts(packet_, codec->time_base, stream->time_base);
         packet_->stream_index = stream->index;
-        if (const int w = av_interleaved_write_frame(output_, packet_); w < 0) return failed("", w);
+        if (const int w = ffmpeg().av_interleaved_write_frame(output_, packet_); w < 0) return failed("", w);
     }
 }
 
@@ -406,7 +482,7 @@ void FfmpegVideoFile::frame(const Rgb* picture, int firstLine, int lastLine) {
             send(video_, videoStream_, picture_);
             heldSince_ = -1;
         }
-        if (av_frame_make_writable(picture_) < 0) return failed("no memory for a frame", 0);
+        if (ffmpeg().av_frame_make_writable(picture_) < 0) return failed("no memory for a frame", 0);
         convert(picture, 0, pictureHeight - 1);
         if (heldSince_ < 0) heldSince_ = hundredths;
         return;
@@ -414,7 +490,7 @@ void FfmpegVideoFile::frame(const Rgb* picture, int firstLine, int lastLine) {
     // A picture that does not change is one frame held longer: the next
     // frame's time says how long, so a still screen costs nothing.
     if (same && index > 0) return;
-    if (av_frame_make_writable(picture_) < 0) return failed("no memory for a frame", 0);
+    if (ffmpeg().av_frame_make_writable(picture_) < 0) return failed("no memory for a frame", 0);
     convert(picture, firstLine, lastLine);
     picture_->pts = index;
     lastSent_ = index;
@@ -425,8 +501,8 @@ void FfmpegVideoFile::sendSound(std::size_t n) {
     samples_->nb_samples = int(n);
     samples_->format = audio_->sample_fmt;
     samples_->sample_rate = audio_->sample_rate;
-    av_channel_layout_copy(&samples_->ch_layout, &audio_->ch_layout);
-    if (av_frame_get_buffer(samples_, 0) < 0) return failed("no memory for the sound", 0);
+    ffmpeg().av_channel_layout_copy(&samples_->ch_layout, &audio_->ch_layout);
+    if (ffmpeg().av_frame_get_buffer(samples_, 0) < 0) return failed("no memory for the sound", 0);
     if (audio_->sample_fmt == AV_SAMPLE_FMT_FLTP) {
         auto* to = reinterpret_cast<float*>(samples_->data[0]);
         for (std::size_t i = 0; i < n; ++i) to[i] = float(pendingSound_[i]) / 32768.0f;
@@ -437,7 +513,7 @@ void FfmpegVideoFile::sendSound(std::size_t n) {
     samplesSent_ += std::int64_t(n);
     pendingSound_.erase(pendingSound_.begin(), pendingSound_.begin() + std::ptrdiff_t(n));
     send(audio_, audioStream_, samples_);
-    av_frame_unref(samples_);
+    ffmpeg().av_frame_unref(samples_);
 }
 
 void FfmpegVideoFile::sound(const std::int16_t* samples, std::size_t n) {
@@ -455,7 +531,7 @@ bool FfmpegVideoFile::finish(std::string& error) {
         const std::int64_t end = std::max(heldSince_ + 2, framesSent_ * 100 / videoFramesPerSecond);
         picture_->pts = heldSince_;
         send(video_, videoStream_, picture_);
-        av_opt_set_int(output_->priv_data, "final_delay", end - heldSince_, 0);
+        ffmpeg().av_opt_set_int(output_->priv_data, "final_delay", end - heldSince_, 0);
     }
     if (fault_.empty() && format_ != VideoFormat::Gif && lastSent_ >= 0 && lastSent_ < framesSent_ - 1) {
         // The last picture once more in the clip's last frame, so that it
@@ -472,11 +548,11 @@ bool FfmpegVideoFile::finish(std::string& error) {
     send(video_, videoStream_, nullptr);
     if (audio_) send(audio_, audioStream_, nullptr);
     if (fault_.empty())
-        if (const int e = av_write_trailer(output_); e < 0) failed("", e);
+        if (const int e = ffmpeg().av_write_trailer(output_); e < 0) failed("", e);
     headerWritten_ = false;
     if (output_->pb) {
         if (output_->pb->error < 0) failed("", output_->pb->error);
-        if (const int e = avio_closep(&output_->pb); e < 0) failed("", e);
+        if (const int e = ffmpeg().avio_closep(&output_->pb); e < 0) failed("", e);
     }
     if (fault_.empty() && !temporary_.empty() && ::rename(temporary_.c_str(), path_.c_str()) != 0)
         failed(std::strerror(errno), 0);
@@ -489,14 +565,14 @@ bool FfmpegVideoFile::finish(std::string& error) {
 }
 
 void FfmpegVideoFile::release() {
-    if (output_ && output_->pb) avio_closep(&output_->pb);
-    avformat_free_context(output_);
+    if (output_ && output_->pb) ffmpeg().avio_closep(&output_->pb);
+    ffmpeg().avformat_free_context(output_);
     output_ = nullptr;
-    avcodec_free_context(&video_);
-    avcodec_free_context(&audio_);
-    av_frame_free(&picture_);
-    av_frame_free(&samples_);
-    av_packet_free(&packet_);
+    ffmpeg().avcodec_free_context(&video_);
+    ffmpeg().avcodec_free_context(&audio_);
+    ffmpeg().av_frame_free(&picture_);
+    ffmpeg().av_frame_free(&samples_);
+    ffmpeg().av_packet_free(&packet_);
 }
 
 }  // namespace
@@ -507,7 +583,11 @@ std::unique_ptr<VideoFile> openVideoFile(const std::string& path, bool squarePix
         error = "--video " + path + ": the name must end in .mp4, .webm or .gif";
         return nullptr;
     }
-    av_log_set_level(AV_LOG_ERROR);
+    if (!ffmpeg().error.empty()) {
+        error = ffmpeg().error;
+        return nullptr;
+    }
+    ffmpeg().av_log_set_level(AV_LOG_ERROR);
     auto file = std::make_unique<FfmpegVideoFile>(path, *format, squarePixels);
     if (!file->open(error)) return nullptr;
     return file;
