@@ -247,6 +247,23 @@ TEST_F(VideoTest, aVideoThatCannotBeWrittenEndsTheRunWithOneLine) {
         EXPECT_EQ(ran.err, c.says);
         EXPECT_FALSE(std::filesystem::exists(dir / "dump")) << c.says;
     }
+    // A disk that fills while the game plays (a file size limit here): the
+    // run goes on to its end, then says so in one line, and the clip is gone.
+    int status = 0;
+    const std::string clip = (dir / "limited.mp4").string();
+    const std::string err = shell("bash -c " +
+                                      shellQuoted("trap '' XFSZ; ulimit -f 64; exec " GOURDFRAY_BINARY
+                                                  " --headless --keys " +
+                                                  shellQuoted(file("long.keys", "{Wait 0.5}Bob\nred\n{Wait 20}x\n")) +
+                                                  " --dump /dev/null --font " + shellQuoted(font()) + " --video " +
+                                                  shellQuoted(clip)) +
+                                      " 2>&1 >/dev/null",
+                                  &status);
+    EXPECT_EQ(status, exitStatusBadInput);
+    EXPECT_EQ(err, "gourdfray: writing the video " + clip + " failed: File too large\n"
+                   "gourdfray: the key script ran out while the game waited for a key at screen 5 of the dump (the end screen)\n");
+    EXPECT_FALSE(std::filesystem::exists(clip));
+
     // No half-written clip is left behind under its temporary name.
     for (const auto& entry : std::filesystem::directory_iterator(dir))
         EXPECT_NE(entry.path().filename().string().front(), '.') << entry.path();
