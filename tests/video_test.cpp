@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <numeric>
 #include <set>
 #include <sstream>
@@ -170,15 +171,25 @@ TEST_F(VideoTest, aGifHasOnlyTheSixteenColoursAndAWebmIsVp9WithOpus) {
     // The last picture held to the end, in hundredths.
     EXPECT_NEAR(std::stod(probe(gif, "", "format=duration")), double(testing::readWav(wav).samples.size()) / 48'000.0,
                 0.03);
-    const std::string pixels = shell("ffmpeg -v error -i " + shellQuoted(gif) + " -f rawvideo -pix_fmt rgb24 -");
+    // Each of the GIF's own frames once, not repeated to a steady rate.
+    const std::string pixels =
+        shell("ffmpeg -v error -i " + shellQuoted(gif) + " -vsync passthrough -f rawvideo -pix_fmt rgb24 -");
     ASSERT_EQ(pixels.size() % (std::size_t(pictureWidth) * pictureHeight * 3), 0u);
     ASSERT_GT(pixels.size(), 0u);
+    std::map<std::uint32_t, int> paletteIndex;
+    for (std::size_t i = 0; i < vgaPalette.size(); ++i)
+        paletteIndex[std::uint32_t(vgaPalette[i].red) << 16 | std::uint32_t(vgaPalette[i].green) << 8 |
+                     vgaPalette[i].blue] = int(i);
+    std::map<std::uint32_t, std::size_t> colours;  // every colour decoded, and how often
+    for (std::size_t i = 0; i + 2 < pixels.size(); i += 3)
+        ++colours[std::uint32_t(std::uint8_t(pixels[i])) << 16 | std::uint32_t(std::uint8_t(pixels[i + 1])) << 8 |
+                  std::uint8_t(pixels[i + 2])];
     std::set<int> seen;
-    for (std::size_t i = 0; i + 2 < pixels.size(); i += 3) {
-        const Rgb p{std::uint8_t(pixels[i]), std::uint8_t(pixels[i + 1]), std::uint8_t(pixels[i + 2])};
-        const auto at = std::find(vgaPalette.begin(), vgaPalette.end(), p);
-        ASSERT_NE(at, vgaPalette.end()) << "pixel " << i / 3 << " is not a VGA colour";
-        seen.insert(int(at - vgaPalette.begin()));
+    for (const auto& [colour, count] : colours) {
+        const auto at = paletteIndex.find(colour);
+        EXPECT_NE(at, paletteIndex.end()) << std::hex << colour << " is not a VGA colour (" << std::dec << count
+                                          << " pixels)";
+        if (at != paletteIndex.end()) seen.insert(at->second);
     }
     // The title's black, magenta frame and yellow name, the bean's red and the white text.
     for (int colour : {0, 4, 5, 7, 14}) EXPECT_TRUE(seen.count(colour)) << colour;
