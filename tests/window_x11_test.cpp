@@ -262,7 +262,17 @@ TEST(WindowWithoutDisplay, SaysWhyInOneLineWithStatus2) {
         {{"--window", "--font", (dir / "bad.psf").string()}, noDisplay,
          "gourdfray: " + (dir / "bad.psf").string() + ": not a PSF font; the console-data package has the PC's font\n"},
         {{"--window"}, {{"DISPLAY", ":999"}, {"WAYLAND_DISPLAY", ""}, {"SDL_VIDEODRIVER", "x11"}, {"LSAN_OPTIONS", suppressions}},
-         "gourdfray: cannot open a window: "},
+         "gourdfray: cannot open a window (SDL_VIDEODRIVER=x11, DISPLAY=:999): "},
+        // A stale DISPLAY, a bogus WAYLAND_DISPLAY: SDL would fall back on
+        // its offscreen driver and the game play unseen.
+        {{"--window"}, {{"DISPLAY", ":999"}, {"WAYLAND_DISPLAY", ""}, {"SDL_VIDEODRIVER", ""}, {"LSAN_OPTIONS", suppressions}},
+         "gourdfray: no display to open a window on (DISPLAY=:999): none answered, and SDL's offscreen driver shows "
+         "nothing; without --window the game plays in the terminal\n"},
+        {{"--window"},
+         {{"DISPLAY", ":999"}, {"WAYLAND_DISPLAY", "wayland-99"}, {"XDG_RUNTIME_DIR", ""}, {"SDL_VIDEODRIVER", ""},
+          {"LSAN_OPTIONS", suppressions}},
+         "gourdfray: no display to open a window on (DISPLAY=:999, WAYLAND_DISPLAY=wayland-99): none answered, and "
+         "SDL's offscreen driver shows nothing; without --window the game plays in the terminal\n"},
         // A display, but the terminal asked for: without one, the terminal's message.
         {{"--terminal"}, {{"DISPLAY", ":999"}, {"LSAN_OPTIONS", suppressions}},
          "gourdfray needs a terminal; see --help for --headless\n"},
@@ -271,7 +281,8 @@ TEST(WindowWithoutDisplay, SaysWhyInOneLineWithStatus2) {
         std::vector<std::string> args = c.args;
         args.insert(args.begin(), GOURDFRAY_BINARY);
         const pid_t pid = testing::startProgram(args, testing::environmentWith(c.env), "", (dir / "err").string());
-        EXPECT_EQ(testing::waitForExit(pid, 20s), exitStatusBadInput) << c.says;
+        // Well within a second on an idle machine; the margin is for a busy one.
+        EXPECT_EQ(testing::waitForExit(pid, 3s), exitStatusBadInput) << c.says;
         std::ifstream in(dir / "err");
         const std::string err(std::istreambuf_iterator<char>(in), {});
         EXPECT_EQ(err.substr(0, c.says.size()), c.says);

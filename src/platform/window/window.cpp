@@ -17,6 +17,7 @@
 #include "platform/picture/bean_icon.h"
 #include "platform/picture/png.h"
 #include "platform/picture/screen_picture.h"
+#include "platform/quiet_stderr.h"
 #include "platform/realtime/frame_clock.h"
 #include "platform/realtime/key_queue.h"
 #include "platform/realtime/sound_keys.h"
@@ -24,6 +25,8 @@
 #include "platform/window/scaling.h"
 #include "platform/window/screenshot.h"
 #include "platform/window/window_keys.h"
+#include "platform/window/window_signals.h"
+#include "platform/window/x11_watch.h"
 
 namespace gourdfray {
 
@@ -50,7 +53,10 @@ void wakeEventLoop() {
 struct GameSide {
     explicit GameSide(const Options& o)
         : soundKeys({o.volume, o.mute}, [this](const SoundSetting& setting) { soundChanged(setting); }),
-          queue(!o.noTypeAhead, {[this](const Key& k) { return soundKeys.take(k); }, {}}),
+          queue(!o.noTypeAhead, {[this](const Key& k) { return soundKeys.take(k); },
+                                 [this] {
+                                     ++bellsDue;
+                                 }}),
           pacing(!o.fastBanner) {}
 
     // Alt+M, Alt+- and Alt+=: on the window's thread, which pushes the keys.
@@ -62,15 +68,31 @@ struct GameSide {
     std::atomic<std::uint64_t> waitsBegun{0};
     std::atomic<bool> closing{false};
     std::atomic<bool> ended{false};
+    // A signal asked the game to end (TERM, HUP, ...): the window's thread
+    // ends it as it does a closed window.
+    std::atomic<bool> endAsked{false};
+    // The keyboard's bells, rung on the game's thread, which owns the sound.
+    std::atomic<int> bellsDue{0};
+    SoundOutput* sound = nullptr;
+    TimeSource* time = nullptr;
+
+    void ringBell() {
+        if (sound) sound->bell(time->now());
+    }
+    void ringBellsDue() {
+        for (int n = bellsDue.exchange(0); n > 0; --n) ringBell();
+    }
 
     void close() {
         closing = true;
         pacing.stop();
         queue.push({Key::special(KeyName::Other)});
     }
-    // On the game's thread: once the window is closed the game ends here, as at QUIT.
+    // On the game's thread: once the window is closed the game ends here,
+    // as at QUIT; and the bells the keyboard rang meanwhile are heard.
     void endIfClosed() {
         if (closing) endProgram();
+        ringBellsDue();
     }
 };
 
@@ -122,6 +144,7 @@ public:
         side_.pacing.beforeScroll();
         side_.endIfClosed();
     }
+    void bell() override { side_.ringBell(); }
 
 private:
     GameSide& side_;
@@ -142,11 +165,27 @@ bool haveDisplay() {
     return false;
 }
 
+std::string displaysTried() {
+    std::string tried;
+    for (const char* name : {"SDL_VIDEODRIVER", "DISPLAY", "WAYLAND_DISPLAY"})
+        if (const char* v = std::getenv(name); v && *v) tried += std::string(tried.empty() ? "" : ", ") + name + "=" + v;
+    return tried.empty() ? "no DISPLAY, WAYLAND_DISPLAY or SDL_VIDEODRIVER" : tried;
+}
+
+// SDL's drivers that show nothing: they stand in when no display answers,
+// and are a display only when asked for by name.
+bool showsNothing(const std::string& driver) { return driver == "offscreen" || driver == "dummy" || driver == "evdev"; }
+
 struct GameWindow::Impl {
     Impl(const Options& o, const VgaFont& f) : options(o), font(f), picture(f), side(o) {}
     ~Impl() {
         if (canvas) SDL_FreeSurface(canvas);
+        // With the window destroyed from outside or the server gone, SDL's
+        // teardown would only fail on them (and Xlib's own handler, which
+        // SDL puts back, would print it): the program is ending anyway.
+        if (x11Trouble() != XTrouble::Fine) return;
         if (window) SDL_DestroyWindow(window);
+        syncX11();
         if (videoStarted) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
 
@@ -158,6 +197,7 @@ struct GameWindow::Impl {
     void drawLines(int first, int last, bool whole);
     void saveScreenshot();
     void setTitleNotice(const std::string& text);
+    void endFromOutside(const char* how);
 
     Options options;
     VgaFont font;
@@ -183,6 +223,7 @@ struct GameWindow::Impl {
     std::optional<Clock::time_point> titleNoticeUntil;
     Clock::time_point lastNudge{};
     std::vector<Key> keys;
+    RealRun* run = nullptr;  // while play runs
 };
 
 bool GameWindow::Impl::create(std::string& error) {
@@ -190,14 +231,28 @@ bool GameWindow::Impl::create(std::string& error) {
         error = "no display to open a window on (DISPLAY and WAYLAND_DISPLAY are not set)";
         return false;
     }
+    // Signals are the window's own business (window_signals.h).
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // The picture is scaled here and only changed rows go out: the window's
     // own pixels (XShm on X11), not a GPU texture redrawn whole each frame.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        error = std::string("cannot open a window: ") + SDL_GetError();
-        return false;
+    {
+        // What the display libraries say of a display they cannot reach is
+        // in SDL's reason or in ours.
+        StandardErrorHushed hushed(!options.verbose);
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            error = "cannot open a window (" + displaysTried() + "): " + SDL_GetError();
+            return false;
+        }
     }
     videoStarted = true;
+    const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    if (showsNothing(driver) && !(asked && driver == asked)) {
+        error = "no display to open a window on (" + displaysTried() + "): none answered, and SDL's " + driver +
+                " driver shows nothing";
+        return false;
+    }
     wakeEventType = SDL_RegisterEvents(1);
     SDL_Rect desktop{0, 0, 1024, 768};
     SDL_GetDisplayUsableBounds(0, &desktop);
@@ -215,6 +270,7 @@ bool GameWindow::Impl::create(std::string& error) {
         SDL_SetWindowIcon(window, s);
         SDL_FreeSurface(s);
     }
+    watchX11(window, wakeEventLoop);
     return true;
 }
 
@@ -235,13 +291,22 @@ void GameWindow::Impl::saveScreenshot() {
     }
 }
 
+// The one way the game is ended from outside, as QUIT ends it: the window
+// closed, destroyed by another client or gone with its server, or a signal
+// (TERM, HUP, ...). The game ends on its own thread at its next key, sleep or
+// scroll, and every output is closed as at QUIT.
+void GameWindow::Impl::endFromOutside(const char* how) {
+    if (side.closing) return;
+    (void)how;
+    if (x11Trouble() == XTrouble::Fine) SDL_HideWindow(window);
+    side.close();
+    lastNudge = Clock::now();
+}
+
 void GameWindow::Impl::handle(const SDL_Event& e) {
-    if (e.type == SDL_QUIT) {
-        if (!side.closing) {
-            SDL_HideWindow(window);
-            side.close();
-            lastNudge = Clock::now();
-        }
+    if (e.type == SDL_QUIT) return endFromOutside("the window was closed");
+    if (e.type == SDL_SYSWMEVENT) {
+        if (x11SaysDestroyed(e)) endFromOutside("the window was destroyed");
         return;
     }
     if (e.type == SDL_WINDOWEVENT) {
@@ -378,10 +443,13 @@ void GameWindow::Impl::eventLoop() {
             handle(e);
             got = SDL_PollEvent(&e);
         }
+        if (const XTrouble t = x11Trouble(); t != XTrouble::Fine)
+            endFromOutside(t == XTrouble::ServerGone ? "the display went away" : "the window was destroyed");
+        if (side.endAsked) endFromOutside("a signal ended it");
         if (side.ended) break;
 
         const auto after = Clock::now();
-        if (titleNoticeUntil && after >= *titleNoticeUntil) {
+        if (titleNoticeUntil && after >= *titleNoticeUntil && !side.closing) {
             SDL_SetWindowTitle(window, title.c_str());
             titleNoticeUntil.reset();
         }
@@ -408,7 +476,19 @@ int GameWindow::Impl::play(SoundOutput* sound, RealTime& time,
     const Host inner = run ? run->host(side.queue, display, sound) : Host{&side.queue, &time, &display, sound};
     WindowKeys windowKeys(side, *inner.keys);
     WindowTime windowTime(side, *inner.time);
+    side.sound = inner.sound;
+    side.time = inner.time;
     installHost({&windowKeys, &windowTime, inner.display, inner.sound});
+    this->run = run;
+    // INT is Break; the others end the game as closing the window does.
+    routeSignals([this](int signal) {
+        if (signal == SIGINT) {
+            side.queue.push({Key::special(KeyName::Break)});
+        } else {
+            side.endAsked = true;
+            wakeEventLoop();
+        }
+    });
     SDL_ShowWindow(window);
     SDL_RaiseWindow(window);
     SDL_StartTextInput();
@@ -431,7 +511,9 @@ int GameWindow::Impl::play(SoundOutput* sound, RealTime& time,
     });
     eventLoop();
     game.join();
-    SDL_HideWindow(window);
+    routeSignals({});
+    this->run = nullptr;
+    if (x11Trouble() == XTrouble::Fine) SDL_HideWindow(window);
     installHost({});
     if (fault) std::rethrow_exception(fault);
     return status;
