@@ -91,11 +91,13 @@ std::optional<int> playInWindow(const Options& options, const char* program) {
     const bool asked = options.window;
     if (!asked && (options.terminal || ::isatty(STDIN_FILENO) || !haveDisplay())) return std::nullopt;
     std::string error;
-    const std::optional<VgaFont> font = loadChosenFont(options.fontFile, error);
+    std::string warning;
+    const std::optional<VgaFont> font = loadChosenFont(options.fontFile, error, &warning);
     if (!font) {
         std::cerr << "gourdfray: " << error << "\n";
         return exitStatusBadInput;
     }
+    if (!warning.empty()) std::cerr << "gourdfray: warning: " << warning << "\n";
     // Before SDL starts any thread of its own (window_signals.h).
     blockSentSignals();
     const std::unique_ptr<GameWindow> window = GameWindow::open(options, *font, error);

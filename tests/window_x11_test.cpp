@@ -5,7 +5,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <mutex>
 #include <sstream>
+#include <thread>
 
 #include "console/console.h"
 #include "game/game_state.h"
@@ -170,8 +173,8 @@ TEST_F(WindowOnX, ShowsTheRenderersPictureOfEachScreenTyped) {
     while (!saved() && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(50ms);
     ASSERT_TRUE(saved()) << "no screenshot in the pictures folder";
     EXPECT_TRUE(waitFor(window, [&](const Screenshot&) {
-        return x->tool({"xdotool", "getwindowname", window}).value_or("").rfind("Gourdfray - saved gourdfray-", 0) == 0;
-    })) << "the title does not say so";
+        return x->tool({"xdotool", "getwindowname", window}).value_or("").rfind("Gourdfray - saved " + dir.string() + "/gourdfray-", 0) == 0;
+    })) << "the title does not say where";
     std::string error;
     const std::optional<RgbImage> png = readPng(saved()->string(), error);
     ASSERT_TRUE(png) << error;
@@ -240,6 +243,140 @@ TEST_F(WindowOnX, AltEnterFillsTheScreensHeightAt43) {
     type("quit");
     key("Return");
     EXPECT_EQ(gameEnds(), exitStatusEnded) << err();
+}
+
+// Keys typed ahead while the title's tune plays: 15 wait for the game, and
+// each one more rings the bell, a beep the sound log shows.
+TEST_F(WindowOnX, TheSixteenthKeyTypedAheadRingsTheBell) {
+    const std::string log = (dir / "sound.log").string();
+    const std::string window = startGame({"--window", "--sound-log", log});
+    ASSERT_FALSE(window.empty());
+    EXPECT_TRUE(x->tool({"xdotool", "type", "--delay", "5", "abcdefghijklmnopqrs"}));
+    const auto bells = [&] {
+        std::ifstream in(log);
+        int n = 0;
+        for (std::string line; std::getline(in, line);)
+            if (line.find(" bell 800") != std::string::npos) ++n;
+        return n;
+    };
+    const auto until = std::chrono::steady_clock::now() + 10s;
+    while (bells() < 4 && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(50ms);
+    ASSERT_TRUE(x->askToClose(window));
+    EXPECT_EQ(gameEnds(), exitStatusEnded) << err();
+    EXPECT_EQ(bells(), 4) << "19 keys typed ahead";
+}
+
+// Every way the game can be ended from outside ends it as closing the
+// window does, each on a server of its own and all at once: status 0 (or,
+// for a signal that ends a program by itself, by that signal), nothing said
+// on standard error (no Xlib message, and under ThreadSanitizer no race as
+// the program ends with SDL's audio thread running), the WAV whole.
+TEST(WindowEndedFromOutsideThreaded, EndsAsClosingTheWindowDoes) {
+    struct Case {
+        const char* what;
+        bool midShow;  // in the showcase (VIXOR, RED), else in the title's tune
+        std::function<void(testing::XServer&, pid_t, const std::string& window)> end;
+        int status;
+    };
+    const auto signal = [](int s) { return [s](testing::XServer&, pid_t game, const std::string&) { ::kill(game, s); }; };
+    const auto xdotool = [](const char* command) {
+        return [command](testing::XServer& x, pid_t, const std::string& window) { x.tool({"xdotool", command, window}); };
+    };
+    const std::vector<Case> cases = {
+        {"SIGHUP", false, signal(SIGHUP), exitStatusEnded},
+        {"SIGTERM", false, signal(SIGTERM), exitStatusEnded},
+        {"SIGUSR1", false, signal(SIGUSR1), 128 + SIGUSR1},
+        {"destroyed by another client mid-show", true, xdotool("windowclose"), exitStatusEnded},
+        {"its connection killed", false, xdotool("windowkill"), exitStatusEnded},
+        {"the X server gone", false, [](testing::XServer& x, pid_t, const std::string&) { x.stop(); }, exitStatusEnded},
+    };
+    std::vector<std::thread> runs;
+    for (const Case& c : cases)
+        runs.emplace_back([&c] {
+            char pattern[] = "/tmp/gourdfray-ended-XXXXXX";
+            ASSERT_NE(::mkdtemp(pattern), nullptr);
+            const std::filesystem::path dir = pattern;
+            testing::XServer x;
+            ASSERT_TRUE(x.running()) << x.error();
+            const std::string wav = (dir / "game.wav").string();
+            const pid_t game = testing::startProgram({GOURDFRAY_BINARY, "--window", "--wav", wav}, x.environment(), "",
+                                                     (dir / "err").string());
+            const std::optional<std::string> window = x.findWindow("Gourdfray");
+            ASSERT_TRUE(window) << c.what;
+            if (c.midShow) {
+                std::this_thread::sleep_for(3500ms);  // the tune is over: the name prompt
+                x.tool({"xdotool", "type", "--delay", "20", "VIXOR\nRED\n"});
+            }
+            std::this_thread::sleep_for(1s);
+            c.end(x, game, *window);
+            EXPECT_EQ(testing::waitForExit(game, 20s), c.status) << c.what;
+            std::ifstream in(dir / "err");
+            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "") << c.what;
+            const testing::Wav w = testing::readWav(wav);
+            ASSERT_GE(w.bytes.size(), 44u) << c.what;
+            EXPECT_EQ(w.field(4, 4), w.bytes.size() - 8) << c.what;
+            EXPECT_EQ(w.field(40, 4), w.bytes.size() - 44) << c.what;
+            EXPECT_GT(w.samples.size(), 48'000u) << c.what << ": a second of the game at least";
+            std::filesystem::remove_all(dir);
+        });
+    for (std::thread& t : runs) t.join();
+}
+
+// Closing the window, as the window manager's Alt+F4 does, in the title's
+// tune, at the name prompt and right after Ctrl+F5: a hundred times, ten
+// servers at once, never an X error and always status 0. Ctrl+F5 saves the
+// picture at 4:3.
+TEST(WindowCloses, AHundredTimesUnderOpenboxWithStatus0) {
+    constexpr int servers = 10, gamesEach = 10;
+    std::mutex mutex;
+    std::vector<std::string> failures;
+    int shotsAt43 = 0, shots = 0;
+    std::vector<std::thread> runs;
+    for (int server = 0; server < servers; ++server)
+        runs.emplace_back([&] {
+            char pattern[] = "/tmp/gourdfray-closes-XXXXXX";
+            if (!::mkdtemp(pattern)) return;
+            const std::filesystem::path dir = pattern;
+            testing::XServer x;
+            const bool ready = x.running() && x.startWindowManager();
+            for (int game = 0; game < gamesEach; ++game) {
+                const char* when = game % 3 == 0 ? "in the tune" : game % 3 == 1 ? "at the prompt" : "after Ctrl+F5";
+                std::string failure;
+                if (!ready) {
+                    failure = "no X server with openbox: " + x.error();
+                } else {
+                    const pid_t pid = testing::startProgram({GOURDFRAY_BINARY, "--window"},
+                                                            x.environment({{"XDG_PICTURES_DIR", dir.string()}}), "",
+                                                            (dir / "err").string());
+                    const std::optional<std::string> window = x.findWindow("Gourdfray");
+                    if (game % 3 == 1) std::this_thread::sleep_for(3500ms);
+                    if (game % 3 == 2) x.tool({"xdotool", "key", "ctrl+F5"});
+                    x.tool({"xdotool", "key", "alt+F4"});
+                    const std::optional<int> status = testing::waitForExit(pid, 20s);
+                    std::ifstream in(dir / "err");
+                    const std::string err(std::istreambuf_iterator<char>(in), {});
+                    if (!window) failure = "no window";
+                    else if (status != exitStatusEnded) failure = "status " + (status ? std::to_string(*status) : "none: killed");
+                    if (!err.empty()) failure += (failure.empty() ? "" : "; ") + err;
+                }
+                std::lock_guard lock(mutex);
+                if (!failure.empty()) failures.push_back(std::string(when) + ": " + failure);
+            }
+            for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+                if (entry.path().extension() != ".png") continue;
+                std::string error;
+                const std::optional<RgbImage> png = readPng(entry.path().string(), error);
+                std::lock_guard lock(mutex);
+                ++shots;
+                if (png && png->width == 720 && png->height == 540) ++shotsAt43;
+            }
+            std::filesystem::remove_all(dir);
+        });
+    for (std::thread& t : runs) t.join();
+    EXPECT_TRUE(failures.empty()) << failures.size() << " of " << servers * gamesEach << " closes failed; the first: "
+                                  << (failures.empty() ? "" : failures.front());
+    EXPECT_GT(shots, 0);
+    EXPECT_EQ(shotsAt43, shots) << "every screenshot 720 x 540";
 }
 
 TEST(WindowWithoutDisplay, SaysWhyInOneLineWithStatus2) {

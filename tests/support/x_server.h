@@ -181,6 +181,13 @@ public:
         }
     }
     bool running() const { return !display_.empty(); }
+    // The server goes away under its clients, as when a session ends.
+    void stop() {
+        if (pid_ <= 0) return;
+        ::kill(pid_, SIGKILL);
+        waitForExit(pid_, std::chrono::seconds(5));
+        pid_ = -1;
+    }
 
     // Full screen is the window manager's to give: Openbox (Debian's
     // openbox), once it has said it runs.

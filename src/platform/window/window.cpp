@@ -1,6 +1,9 @@
 #include "platform/window/window.h"
 
 #include <SDL.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <condition_variable>
@@ -41,8 +44,19 @@ constexpr auto closingNudge = std::chrono::milliseconds(50);
 constexpr auto lateAfter = FrameClock::period + std::chrono::milliseconds(5);
 
 std::uint32_t wakeEventType = 0;
+// On X11 the loop waits in poll on the X connection and this, not in SDL:
+// SDL would wake its wait through a second X connection of its own, which,
+// written to from another thread once the server has gone, ends the process
+// in Xlib's handler, where ours cannot reach.
+int wakeFd = -1;
+int xFd = -1;
 
 void wakeEventLoop() {
+    if (wakeFd >= 0) {
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const ssize_t n = ::write(wakeFd, &one, sizeof one);
+        return;
+    }
     SDL_Event e{};
     e.type = wakeEventType;
     SDL_PushEvent(&e);
@@ -192,6 +206,7 @@ struct GameWindow::Impl {
     bool create(std::string& error);
     int play(SoundOutput* sound, RealTime& time, std::function<void(const SoundSetting&)> soundChanged, RealRun* run);
     void eventLoop();
+    int nextEvent(SDL_Event& e, int timeoutMs);
     void handle(const SDL_Event& e);
     void frame(std::uint64_t number);
     void drawLines(int first, int last, bool whole);
@@ -271,6 +286,8 @@ bool GameWindow::Impl::create(std::string& error) {
         SDL_FreeSurface(s);
     }
     watchX11(window, wakeEventLoop);
+    xFd = x11ConnectionFd();
+    if (xFd >= 0) wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     return true;
 }
 
@@ -283,12 +300,9 @@ void GameWindow::Impl::saveScreenshot() {
     const std::string path = screenshotPath(picturesFolder([](const char* n) -> const char* { return std::getenv(n); }),
                                             std::time(nullptr));
     std::string error;
-    if (writePng(path, pictureWidth, pictureHeight, picture.pixels(), error)) {
-        const auto slash = path.rfind('/');
-        setTitleNotice("saved " + (slash == std::string::npos ? path : path.substr(slash + 1)));
-    } else {
-        setTitleNotice("no screenshot: " + error);
-    }
+    const ScreenshotImage shot = screenshotImage(picture.pixels(), options.squarePixels);
+    if (writePng(path, shot.width, shot.height, shot.pixels.data(), error)) setTitleNotice("saved " + path);
+    else setTitleNotice("no screenshot: " + error);
 }
 
 // The one way the game is ended from outside, as QUIT ends it: the window
@@ -408,6 +422,26 @@ void GameWindow::Impl::frame(std::uint64_t number) {
     cursorShown = screen.cursorShown;
 }
 
+// The next event, waiting for one at most `timeoutMs` (-1: as long as it
+// takes; 0: not at all); 0 when none came.
+int GameWindow::Impl::nextEvent(SDL_Event& e, int timeoutMs) {
+    if (wakeFd < 0) {
+        if (timeoutMs == 0) return SDL_PollEvent(&e);
+        ++wakeUps;
+        return timeoutMs < 0 ? SDL_WaitEvent(&e) : SDL_WaitEventTimeout(&e, timeoutMs);
+    }
+    // What SDL holds, or Xlib has read already, first: poll sees only what
+    // is still to be read.
+    if (SDL_PollEvent(&e) || timeoutMs == 0) return 1;
+    pollfd fds[2] = {{wakeFd, POLLIN, 0}, {xFd, POLLIN, 0}};
+    // A connection that is gone is always readable, and has nothing to say.
+    ::poll(fds, x11Trouble() == XTrouble::ServerGone ? 1 : 2, timeoutMs);
+    ++wakeUps;
+    std::uint64_t wakes = 0;
+    [[maybe_unused]] const ssize_t n = ::read(wakeFd, &wakes, sizeof wakes);
+    return SDL_PollEvent(&e);
+}
+
 void GameWindow::Impl::eventLoop() {
     while (!side.ended) {
         const auto now = Clock::now();
@@ -428,17 +462,9 @@ void GameWindow::Impl::eventLoop() {
         if (side.closing && (!deadline || lastNudge + closingNudge < *deadline)) deadline = lastNudge + closingNudge;
 
         SDL_Event e;
-        int got;
-        if (!deadline) {
-            got = SDL_WaitEvent(&e);
-            ++wakeUps;
-        } else if (*deadline <= now) {
-            got = SDL_PollEvent(&e);
-        } else {
-            const auto ms = std::chrono::ceil<std::chrono::milliseconds>(*deadline - now).count();
-            got = SDL_WaitEventTimeout(&e, int(ms));
-            ++wakeUps;
-        }
+        int got = nextEvent(e, !deadline           ? -1
+                               : *deadline <= now ? 0
+                                                  : int(std::chrono::ceil<std::chrono::milliseconds>(*deadline - now).count()));
         while (got) {
             handle(e);
             got = SDL_PollEvent(&e);

@@ -53,6 +53,8 @@ void watchX11(SDL_Window* window, void (*wake)()) {
 
 XTrouble x11Trouble() { return trouble.load(); }
 
+int x11ConnectionFd() { return watchedDisplay ? ConnectionNumber(watchedDisplay) : -1; }
+
 bool x11SaysDestroyed(const SDL_Event& e) {
     if (e.type != SDL_SYSWMEVENT || !watchedDisplay || e.syswm.msg->subsystem != SDL_SYSWM_X11) return false;
     const XEvent& x = e.syswm.msg->msg.x11.event;

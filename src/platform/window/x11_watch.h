@@ -17,6 +17,9 @@ enum class XTrouble { Fine, WindowGone, ServerGone };
 // trouble is first noted, so that a loop waiting for events looks again.
 void watchX11(SDL_Window* window, void (*wake)());
 XTrouble x11Trouble();
+// The watched connection's file descriptor, for a loop to wait on; -1 when
+// there is none.
+int x11ConnectionFd();
 // An X event for the window (SDL's system event): true when it says the
 // window has been destroyed.
 bool x11SaysDestroyed(const SDL_Event& e);
