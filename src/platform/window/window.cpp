@@ -42,6 +42,7 @@ constexpr auto titleNoticeTime = std::chrono::seconds(2);
 // this often, in case a nudge came between its looks.
 constexpr auto closingNudge = std::chrono::milliseconds(50);
 constexpr auto lateAfter = FrameClock::period + std::chrono::milliseconds(5);
+constexpr auto firstPictureWait = std::chrono::milliseconds(50);
 
 std::uint32_t wakeEventType = 0;
 // On X11 the loop waits in poll on the X connection and this, not in SDL:
@@ -85,6 +86,10 @@ struct GameSide {
     // A signal asked the game to end (TERM, HUP, ...): the window's thread
     // ends it as it does a closed window.
     std::atomic<bool> endAsked{false};
+    // The game has drawn its first picture (it asks the time for its first
+    // sound, or waits): the first frame shows that, not the blank screen
+    // before it.
+    std::atomic<bool> firstPictureDrawn{false};
     // The keyboard's bells, rung on the game's thread, which owns the sound.
     std::atomic<int> bellsDue{0};
     SoundOutput* sound = nullptr;
@@ -138,7 +143,13 @@ private:
 class WindowTime final : public TimeSource {
 public:
     WindowTime(GameSide& side, TimeSource& inner) : side_(side), inner_(inner) {}
-    Ticks now() override { return inner_.now(); }
+    // The game asks the time first for its first sound, its first picture
+    // drawn: the window shows it at once.
+    Ticks now() override {
+        if (!side_.firstPictureDrawn.load(std::memory_order_relaxed) && !side_.firstPictureDrawn.exchange(true))
+            wakeEventLoop();
+        return inner_.now();
+    }
     void sleepUntil(Ticks t) override {
         side_.endIfClosed();
         inner_.sleepUntil(t);
@@ -446,13 +457,19 @@ void GameWindow::Impl::eventLoop() {
     while (!side.ended) {
         const auto now = Clock::now();
         const std::uint64_t current = clock.frameAt(now);
-        const bool frameDue = !lastFrame || current > *lastFrame;
+        // The first frame waits for the game's first picture (a millisecond
+        // or so), for 50 ms at most.
+        const bool firstFrameWaits = !lastFrame && !side.firstPictureDrawn && !side.waitingForKey &&
+                                     !side.pacing.waitedFor() && now < clock.startOf(0) + firstPictureWait;
+        const bool frameDue = (!lastFrame && !firstFrameWaits) || (lastFrame && current > *lastFrame);
         // Nothing can change until a key comes: the game waits for one and
         // the picture shows what it printed before.
         const bool stillScreen = side.waitingForKey && seenWaits == side.waitsBegun && !side.pacing.waitedFor() &&
                                  !presentNeeded && lastFrame;
         std::optional<Clock::time_point> deadline;
-        if (!stillScreen) {
+        if (firstFrameWaits) {
+            deadline = clock.startOf(0) + firstPictureWait;
+        } else if (!stillScreen) {
             deadline = frameDue ? now : clock.startOf(*lastFrame + 1);
         } else if (blinking || cursorShown) {
             const std::uint64_t step = cursorShown ? 8 : 16;  // the next change of a phase
@@ -487,7 +504,7 @@ void GameWindow::Impl::eventLoop() {
             continue;
         }
         const std::uint64_t number = clock.frameAt(after);
-        if (!lastFrame || number > *lastFrame) frame(number);
+        if (lastFrame ? number > *lastFrame : !firstFrameWaits || side.firstPictureDrawn) frame(number);
     }
 }
 
