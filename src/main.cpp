@@ -117,7 +117,7 @@ std::optional<int> playInWindow(const Options& options, const char* program) {
     if (options.verbose) {
         const WindowFigures f = window->figures();
         std::cerr << "gourdfray: window: " << f.framesDrawn << " frames drawn, " << f.framesLate << " late, "
-                  << f.wakeUps << " wake-ups\n";
+                  << f.wakeUps << " wake-ups" << (f.endedBy ? std::string("; ended: ") + f.endedBy : "") << "\n";
     }
     // Every output is closed: a signal that ends the program by itself does so now.
     endIfSignalled();

@@ -232,6 +232,7 @@ struct GameWindow::Impl {
     WindowKeyboard keyboard;
     // Read by figures() from any thread.
     std::atomic<std::uint64_t> framesDrawn{0}, framesLate{0}, wakeUps{0};
+    std::atomic<const char*> endedBy{nullptr};
     FrameClock clock;
 
     SDL_Window* window = nullptr;
@@ -322,7 +323,7 @@ void GameWindow::Impl::saveScreenshot() {
 // scroll, and every output is closed as at QUIT.
 void GameWindow::Impl::endFromOutside(const char* how) {
     if (side.closing) return;
-    (void)how;
+    endedBy = how;
     if (x11Trouble() == XTrouble::Fine) SDL_HideWindow(window);
     side.close();
     lastNudge = Clock::now();
@@ -577,7 +578,7 @@ int GameWindow::play(SoundOutput* sound, RealTime& time, std::function<void(cons
 }
 
 WindowFigures GameWindow::figures() const {
-    return {impl_->framesDrawn.load(), impl_->framesLate.load(), impl_->wakeUps.load()};
+    return {impl_->framesDrawn.load(), impl_->framesLate.load(), impl_->wakeUps.load(), impl_->endedBy.load()};
 }
 
 }  // namespace gourdfray
