@@ -181,7 +181,16 @@ const std::array<const char*, 4> systemFontPaths = {
     "/usr/share/consolefonts/default8x16.psfu.gz",
 };
 
+// The copy the game's own install carries, made from the system's at build
+// time, so that an installed game needs no font package.
+#ifdef GOURDFRAY_FONT_FILE
+const char* const installedFontPath = GOURDFRAY_FONT_FILE;
+#else
+const char* const installedFontPath = "";
+#endif
+
 std::string findSystemFont() {
+    if (*installedFontPath && ::access(installedFontPath, R_OK) == 0) return installedFontPath;
     for (const char* path : systemFontPaths)
         if (::access(path, R_OK) == 0) return path;
     return {};
@@ -246,9 +255,11 @@ std::optional<VgaFont> loadChosenFont(const std::string& fontFile, std::string& 
     std::string path = fontFile;
     if (path.empty()) path = findSystemFont();
     if (path.empty()) {
+        std::vector<std::string> searched(systemFontPaths.begin(), systemFontPaths.end());
+        if (*installedFontPath) searched.insert(searched.begin(), installedFontPath);
         std::string places;
-        for (std::size_t i = 0; i < systemFontPaths.size(); ++i)
-            places += std::string(i == 0 ? "" : i + 1 == systemFontPaths.size() ? " or " : ", ") + systemFontPaths[i];
+        for (std::size_t i = 0; i < searched.size(); ++i)
+            places += (i == 0 ? "" : i + 1 == searched.size() ? " or " : ", ") + searched[i];
         error = "the PC's font is not installed (looked for " + places +
                 "); install the console-data package, or name a PSF font with --font FILE";
         return std::nullopt;
