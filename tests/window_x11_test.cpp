@@ -245,6 +245,39 @@ TEST_F(WindowOnX, AltEnterFillsTheScreensHeightAt43) {
     EXPECT_EQ(gameEnds(), exitStatusEnded) << err();
 }
 
+// The window comes up before the audio device is opened, and the game's
+// first tone waits for the device: on SDL's disk driver the title's tune
+// reaches it whole from its first note, note for note as a headless run
+// renders it.
+TEST_F(WindowOnX, TheTitleTuneReachesTheDeviceWholeFromItsFirstNote) {
+    const std::string keys = (dir / "keys").string();
+    std::ofstream(keys) << "{Wait 1}QUIT\n";
+    const std::string headlessWav = (dir / "headless.wav").string();
+    const pid_t headless = testing::startProgram(
+        {GOURDFRAY_BINARY, "--headless", "--keys", keys, "--dump", "/dev/null", "--wav", headlessWav}, x->environment());
+    ASSERT_EQ(testing::waitForExit(headless, 20s), exitStatusEnded);
+    const std::vector<std::size_t> expected = testing::soundingRuns(testing::readWav(headlessWav).samples);
+    ASSERT_EQ(expected.size(), 33u);
+
+    const std::string device = (dir / "device.raw").string();
+    game = testing::startProgram({GOURDFRAY_BINARY, "--window"},
+                                 x->environment({{"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", device}}),
+                                 (dir / "out").string(), (dir / "err").string());
+    const std::optional<std::string> window = x->findWindow("Gourdfray");
+    ASSERT_TRUE(window) << err();
+    std::this_thread::sleep_for(4500ms);  // the tune, 3.15 s, and its last note after the prompt
+    ASSERT_TRUE(x->askToClose(*window));
+    EXPECT_EQ(gameEnds(), exitStatusEnded) << err();
+    std::ifstream in(device, std::ios::binary);
+    const std::string raw(std::istreambuf_iterator<char>(in), {});
+    std::vector<std::int16_t> given(raw.size() / 2);
+    for (std::size_t i = 0; i < given.size(); ++i)
+        given[i] = static_cast<std::int16_t>(std::uint8_t(raw[2 * i]) | (std::uint8_t(raw[2 * i + 1]) << 8));
+    const std::vector<std::size_t> heard = testing::soundingRuns(given);
+    ASSERT_EQ(heard.size(), expected.size());
+    EXPECT_NEAR(double(heard.front()), double(expected.front()), 48.0) << "the first note whole, within 1 ms";
+}
+
 // Keys typed ahead while the title's tune plays: 15 wait for the game, and
 // each one more rings the bell, a beep the sound log shows.
 TEST_F(WindowOnX, TheSixteenthKeyTypedAheadRingsTheBell) {

@@ -206,12 +206,13 @@ public:
     const std::string& display() const { return display_; }
 
     // The environment of a program on this server: no other display, no
-    // audio device.
+    // audio device (unless `more` names an audio driver, or "" for SDL's own
+    // choice).
     std::vector<std::string> environment(std::map<std::string, std::string> more = {}) const {
         more["DISPLAY"] = display_;
         more["WAYLAND_DISPLAY"] = "";
         more["SDL_VIDEODRIVER"] = "x11";
-        more["SDL_AUDIODRIVER"] = "dummy";
+        more.try_emplace("SDL_AUDIODRIVER", "dummy");
         more["LSAN_OPTIONS"] = "print_suppressions=0:suppressions=" GOURDFRAY_SOURCE_DIR "/tests/support/window.lsan";
         return environmentWith(more);
     }

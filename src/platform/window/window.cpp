@@ -199,7 +199,7 @@ std::string displaysTried() {
 
 // SDL's drivers that show nothing: they stand in when no display answers,
 // and are a display only when asked for by name.
-bool showsNothing(const std::string& driver) { return driver == "offscreen" || driver == "dummy" || driver == "evdev"; }
+bool showsNothing(const std::string& driver) { return driver == "offscreen" || driver == "dummy"; }
 
 struct GameWindow::Impl {
     Impl(const Options& o, const VgaFont& f) : options(o), font(f), picture(f), side(o) {}
