@@ -274,7 +274,7 @@ TEST_F(WindowOnX, TheTitleTuneReachesTheDeviceWholeFromItsFirstNote) {
     for (std::size_t i = 0; i < given.size(); ++i)
         given[i] = static_cast<std::int16_t>(std::uint8_t(raw[2 * i]) | (std::uint8_t(raw[2 * i + 1]) << 8));
     const std::vector<std::size_t> heard = testing::soundingRuns(given);
-    ASSERT_EQ(heard.size(), expected.size());
+    ASSERT_EQ(heard.size(), expected.size()) << raw.size() << " bytes given to the device; " << err();
     EXPECT_NEAR(double(heard.front()), double(expected.front()), 48.0) << "the first note whole, within 1 ms";
 }
 

@@ -1,31 +1,45 @@
 #include "platform/audio/speaker_opening.h"
 
+#include <SDL.h>
+
 namespace gourdfray {
 
 SpeakerOpening::SpeakerOpening(RealTime& clock, int volume, bool muted, bool quiet)
-    : clock_(clock), setting_{volume, muted} {
-    opening_ = std::thread([this, volume, quiet] {
-        // Opened even when muted, so that Alt+M can bring the sound in.
-        auto speaker = std::make_unique<Speaker>(clock_, volume, quiet);
-        std::lock_guard lock(mutex_);
-        if (!speaker->opened()) {
-            why_ = speaker->why();
-            return;
-        }
-        speaker->apply(setting_);
-        speaker_ = std::move(speaker);
-    });
+    : clock_(clock), quiet_(quiet), setting_{volume, muted} {
+    opening_ = SDL_CreateThread(&SpeakerOpening::open, "gourdfray-speaker", this);
+    // No thread: opened here, then.
+    if (!opening_) open(this);
 }
 
-SpeakerOpening::~SpeakerOpening() {
-    if (opening_.joinable()) opening_.join();
+int SpeakerOpening::open(void* self) {
+    auto* o = static_cast<SpeakerOpening*>(self);
+    int volume;
+    {
+        std::lock_guard lock(o->mutex_);
+        volume = o->setting_.volume;
+    }
+    // Opened even when muted, so that Alt+M can bring the sound in.
+    auto speaker = std::make_unique<Speaker>(o->clock_, volume, o->quiet_);
+    std::lock_guard lock(o->mutex_);
+    if (!speaker->opened()) {
+        o->why_ = speaker->why();
+        return 0;
+    }
+    speaker->apply(o->setting_);
+    o->speaker_ = std::move(speaker);
+    return 0;
 }
+
+void SpeakerOpening::finishOpening() {
+    if (opening_) SDL_WaitThread(opening_, nullptr);
+    opening_ = nullptr;
+    done_ = true;
+}
+
+SpeakerOpening::~SpeakerOpening() { finishOpening(); }
 
 Speaker* SpeakerOpening::speaker() {
-    if (!done_) {
-        opening_.join();
-        done_ = true;
-    }
+    if (!done_) finishOpening();
     return speaker_.get();
 }
 

@@ -8,9 +8,10 @@
 
 #include <memory>
 #include <mutex>
-#include <thread>
 
 #include "platform/audio/speaker.h"
+
+struct SDL_Thread;
 
 namespace gourdfray {
 
@@ -39,11 +40,17 @@ private:
 
     RealTime& clock_;
     std::mutex mutex_;
+    const bool quiet_;
     SoundSetting setting_;
     std::unique_ptr<Speaker> speaker_;  // set once, under the mutex, by the opening thread
     std::string why_;
-    std::thread opening_;
+    // An SDL thread, so that SDL frees what it keeps for the thread (its
+    // error text) when the thread ends.
+    SDL_Thread* opening_ = nullptr;
     bool done_ = false;  // the game's thread (or the owner's) alone
+
+    static int open(void* self);
+    void finishOpening();
 };
 
 }  // namespace gourdfray
