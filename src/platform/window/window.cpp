@@ -250,7 +250,6 @@ struct GameWindow::Impl {
     std::optional<Clock::time_point> titleNoticeUntil;
     Clock::time_point lastNudge{};
     std::vector<Key> keys;
-    RealRun* run = nullptr;  // while play runs
 };
 
 bool GameWindow::Impl::create(std::string& error) {
@@ -444,7 +443,8 @@ int GameWindow::Impl::nextEvent(SDL_Event& e, int timeoutMs) {
     }
     // What SDL holds, or Xlib has read already, first: poll sees only what
     // is still to be read.
-    if (SDL_PollEvent(&e) || timeoutMs == 0) return 1;
+    if (SDL_PollEvent(&e)) return 1;
+    if (timeoutMs == 0) return 0;
     pollfd fds[2] = {{wakeFd, POLLIN, 0}, {xFd, POLLIN, 0}};
     // A connection that is gone is always readable, and has nothing to say.
     ::poll(fds, x11Trouble() == XTrouble::ServerGone ? 1 : 2, timeoutMs);
@@ -523,7 +523,6 @@ int GameWindow::Impl::play(SoundOutput* sound, RealTime& time,
     side.sound = inner.sound;
     side.time = inner.time;
     installHost({&windowKeys, &windowTime, inner.display, inner.sound});
-    this->run = run;
     // INT is Break; the others end the game as closing the window does.
     routeSignals([this](int signal) {
         if (signal == SIGINT) {
@@ -556,7 +555,6 @@ int GameWindow::Impl::play(SoundOutput* sound, RealTime& time,
     eventLoop();
     game.join();
     routeSignals({});
-    this->run = nullptr;
     if (x11Trouble() == XTrouble::Fine) SDL_HideWindow(window);
     installHost({});
     if (fault) std::rethrow_exception(fault);
