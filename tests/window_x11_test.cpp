@@ -245,6 +245,21 @@ TEST_F(WindowOnX, AltEnterFillsTheScreensHeightAt43) {
     EXPECT_EQ(gameEnds(), exitStatusEnded) << err();
 }
 
+// SIGINT, as Ctrl+C in the terminal that started the window sends it, is
+// Break, in the title's tune as at a prompt: "*Break*", and the next key
+// ends the game (without Break the name prompt would take it).
+TEST_F(WindowOnX, SigintIsBreak) {
+    const std::string window = startGame({"--window"});
+    ASSERT_FALSE(window.empty());
+    std::this_thread::sleep_for(1s);
+    ::kill(game, SIGINT);
+    std::this_thread::sleep_for(1s);  // "*Break*", then "Hit any key to return to system"
+    int status = 0;
+    ASSERT_EQ(::waitpid(game, &status, WNOHANG), 0) << "the signal ended the game, not the key after it";
+    key("space");
+    EXPECT_EQ(gameEnds(), exitStatusEnded) << err();
+}
+
 // The window comes up before the audio device is opened, and the game's
 // first tone waits for the device: on SDL's disk driver the title's tune
 // reaches it whole from its first note, note for note as a headless run
