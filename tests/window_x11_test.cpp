@@ -33,7 +33,10 @@ std::vector<ConsoleState> headlessScreens(const char* keys) {
     std::vector<ConsoleState> screens;
     std::ostringstream dump;
     VirtualTime time(0);
-    playHeadless(*script, time, dump, nullptr, gameLoop, nullptr, [&](const ConsoleState& s, int) { screens.push_back(s); });
+    playHeadless(*script, time, dump, nullptr, gameLoop, nullptr, [&](const ConsoleState& s, int) {
+        screens.push_back(s);
+        return true;
+    });
     return screens;
 }
 
@@ -445,7 +448,7 @@ TEST(WindowWithoutDisplay, SaysWhyInOneLineWithStatus2) {
          "gourdfray: no display to open a window on (DISPLAY and WAYLAND_DISPLAY are not set); without --window the "
          "game plays in the terminal\n"},
         {{"--window", "--font", (dir / "bad.psf").string()}, noDisplay,
-         "gourdfray: " + (dir / "bad.psf").string() + ": not a PSF font; the console-data package has the PC's font\n"},
+         "gourdfray: " + (dir / "bad.psf").string() + ": not a PSF font\n"},
         {{"--window"}, {{"DISPLAY", ":999"}, {"WAYLAND_DISPLAY", ""}, {"SDL_VIDEODRIVER", "x11"}, {"LSAN_OPTIONS", suppressions}},
          "gourdfray: cannot open a window (SDL_VIDEODRIVER=x11, DISPLAY=:999): "},
         // A stale DISPLAY, a bogus WAYLAND_DISPLAY: SDL would fall back on

@@ -43,10 +43,11 @@ std::string findSystemFont();
 // characters there); empty for the PC's font.
 std::vector<int> misshapenFrameGlyphs(const VgaFont& font);
 
-// `fontFile`, or the system's font when it is empty; a failure's line names
-// the package that has the font, and every place the system's font was
-// looked for. With `warning`, a font whose frame glyphs are misshapen is
-// still taken, and `warning` is one line saying so (empty otherwise).
+// `fontFile`, or the system's font when it is empty; when that is not
+// installed, the failure's line names the package that has it and every
+// place it was looked for. With `warning`, a font whose frame glyphs are
+// misshapen is still taken, and `warning` is one line saying so (empty
+// otherwise).
 std::optional<VgaFont> loadChosenFont(const std::string& fontFile, std::string& error,
                                       std::string* warning = nullptr);
 
