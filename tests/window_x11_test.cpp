@@ -356,7 +356,10 @@ TEST(WindowEndedFromOutsideThreaded, EndsAsClosingTheWindowDoes) {
             ASSERT_TRUE(window) << c.what;
             if (c.midShow) {
                 std::this_thread::sleep_for(3500ms);  // the tune is over: the name prompt
-                x.tool({"xdotool", "type", "--delay", "20", "VIXOR\nRED\n"});
+                for (const char* answer : {"VIXOR", "RED"}) {
+                    x.tool({"xdotool", "type", "--delay", "20", answer});
+                    x.tool({"xdotool", "key", "Return"});
+                }
             }
             std::this_thread::sleep_for(1s);
             c.end(x, game, *window);
