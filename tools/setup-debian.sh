@@ -63,10 +63,10 @@ libavutil-dev|pc:libavutil|the FFmpeg utility library and headers
 ffmpeg|cmd:ffprobe|ffmpeg and ffprobe
 '
 
-play='cmake g++ make pkg-config libsdl2-dev libpng-dev zlib1g-dev console-data'
+play='cmake g++ make pkg-config libsdl2-dev libx11-dev libpng-dev zlib1g-dev console-data'
 declare -A groups=(
   [play]="$play"
-  [test]="$play libgtest-dev libbenchmark-dev libvterm-dev tmux xvfb xdotool x11-apps x11-utils libx11-dev openbox imagemagick sox desktop-file-utils appstream groff-base lintian dpkg-dev fakeroot file libavformat-dev libavcodec-dev libavutil-dev ffmpeg"
+  [test]="$play libgtest-dev libbenchmark-dev libvterm-dev tmux xvfb xdotool x11-apps x11-utils openbox imagemagick sox desktop-file-utils appstream groff-base lintian dpkg-dev fakeroot file libavformat-dev libavcodec-dev libavutil-dev ffmpeg"
   [fuzz]="$play clang libclang-rt-14-dev libfuzzer-14-dev"
   [web]="$play emscripten node-acorn nodejs npm chromium python3"
   [deb]="$play debhelper dpkg-dev lintian file git"

@@ -96,6 +96,10 @@ public:
     virtual void play(const SoundRecord&) = 0;
     // Everything still sounding or due after `at` is dropped (endProgram).
     virtual void silence(Ticks at) = 0;
+    // The keyboard's bell at `at` (a key typed ahead beyond what waits):
+    // a short beep beside the schedule, taking no time from it. Outputs of
+    // the game's schedule alone (the WAV) leave it out.
+    virtual void bell(Ticks) {}
 };
 
 struct Host {

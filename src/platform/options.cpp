@@ -238,7 +238,8 @@ std::string helpText() {
            "screenshot to the pictures folder; closing it ends the game as QUIT does.\n"
            "Without a terminal but on a desktop the game opens its window by itself.\n"
            "\n"
-           "Exit status: 0 after QUIT, EXIT or Break; 2 for a bad command line, key script\n"
+           "Exit status: 0 after QUIT, EXIT or Break (in the window also after closing it,\n"
+           "SIGTERM or SIGHUP); 2 for a bad command line, key script\n"
            "or file (nothing is run); 3 when a key script runs out while the game waits;\n"
            "4 when the program stops on a fault of its own.\n";
 }

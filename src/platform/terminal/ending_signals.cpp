@@ -11,15 +11,14 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/sent_signals.h"
+
 namespace gourdfray {
 
 namespace {
 
-// Those sent from outside, which end the process by default, and the
-// faults, which dump core; SIGPIPE is ignored by the whole program, SIGKILL
-// and SIGSTOP cannot be caught. The real-time signals are added at run time.
-constexpr int sentSignals[] = {SIGTERM, SIGHUP,  SIGINT,  SIGQUIT, SIGUSR1, SIGUSR2,   SIGALRM,
-                               SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGPWR, SIGSTKFLT, SIGIO};
+// Besides those sent from outside (sent_signals.h), the faults, which dump
+// core.
 constexpr int faultSignals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS};
 
 // The handler's whole world: plain data and lock-free atomics.
@@ -65,17 +64,6 @@ void writeBefore(int fd, const char* data, std::size_t size, long long deadline)
     }
 }
 
-[[noreturn]] void endNowBy(int signal) {
-    ::signal(signal, SIG_DFL);
-    sigset_t only;
-    sigemptyset(&only);
-    sigaddset(&only, signal);
-    ::pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
-    ::raise(signal);
-    // A signal whose default we could not get back to (none should be).
-    ::_exit(128 + signal);
-}
-
 bool isFault(int signal) {
     for (int s : faultSignals)
         if (s == signal) return true;
@@ -109,12 +97,6 @@ void endBySignal(int signal) {
     writeBefore(handlerFd, r.bytes, r.length, start + 750);
     ::tcsetattr(STDIN_FILENO, TCSANOW, &handlerMode);
     endNowBy(signal);
-}
-
-template <typename F>
-void forEachSentSignal(F f) {
-    for (int s : sentSignals) f(s);
-    for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) f(s);
 }
 
 }  // namespace
