@@ -244,6 +244,11 @@ TEST_F(VideoTest, aVideoThatCannotBeWrittenEndsTheRunWithOneLine) {
         {{"--video", (dir / "full.mp4").string()},
          "gourdfray: writing the video " + (dir / "full.mp4").string() + " failed: No space left on device\n"},
         {{"--video", (dir / "clip.avi").string()}, "gourdfray: --video needs a file name ending in .mp4, .webm or .gif\n"},
+        {{"--video", (dir / "clip.mp4").string(), "--video-from", "1,5"},
+         "gourdfray: --video-from needs a number of seconds, such as 12.5\n"},
+        {{"--video", (dir / "clip.mp4").string(), "--video-from", "2", "--video-to", "2"},
+         "gourdfray: --video-to must come after --video-from\n"},
+        {{"--video-to", "2"}, "gourdfray: --video-from and --video-to say which part of the run --video FILE shows\n"},
         {{"--video", (dir / "same.mp4").string(), "--wav", (dir / "same.mp4").string()},
          "gourdfray: --wav " + (dir / "same.mp4").string() + " and --video " + (dir / "same.mp4").string() +
              " are the same file; each needs a file of its own\n"},

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <iostream>
+#include <limits>
 #include <string>
 
 #include "console/console.h"
@@ -198,7 +199,9 @@ int runHeadless(const Options& options) {
         std::optional<VideoRecorder> recorder;
         std::function<Host(const Host&)> watch;
         if (video) {
-            recorder.emplace(*video, *videoFont, time, options.volume, !options.fastBanner);
+            recorder.emplace(*video, *videoFont, time, options.volume, !options.fastBanner,
+                             options.videoFromTicks.value_or(0),
+                             options.videoToTicks.value_or(std::numeric_limits<Ticks>::max()));
             watch = [&](const Host& plain) { return recorder->wrap(plain); };
         }
         status = playHeadless(*script, time, dump, sound.get(), gameLoop, &checks, alsoShow, &ranOut, watch);

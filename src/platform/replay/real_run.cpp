@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 
 #include "console/console.h"
 #include "platform/exit_status.h"
@@ -37,7 +38,7 @@ class PlayedRun final : public RealRun, Display {
 public:
     PlayedRun(TimeSource& steady, std::FILE* file, std::string path)
         : clock_(steady, steady.timeOfDayHundredths()), file_(file), path_(std::move(path)) {
-        if (!file_) return;
+        // Kept in memory whether or not a file is written, for the window's clips.
         clock_.onScreenInstant = [this](Ticks at) { write("{Shown " + secondsText(at) + "}"); };
         // No line end before the first key: in a script it would be Enter.
         write("{# gourdfray " GOURDFRAY_VERSION " recording; gourdfray --headless --keys FILE replays it}{Start " +
@@ -55,6 +56,10 @@ public:
         screen_ = &screen;
         return {&keys_, &clock_, this, sound};
     }
+    std::string recordedSoFar() const override {
+        std::lock_guard lock(keptLock_);
+        return kept_;
+    }
     std::optional<int> finish(std::ostream& err) override {
         if (!file_) return std::nullopt;
         flush();
@@ -70,18 +75,16 @@ public:
         std::optional<Key> k = keyboard_->nextKey();
         if (!k) return k;
         const Ticks at = clock_.keyTaken();
-        if (file_) {
-            // Break from a real keyboard is acted on at once: the replay does so too.
-            write("{At " + secondsText(at) + "}" + (k->name == KeyName::Break ? "{KeyboardBreak}" : scriptTextOf(*k)));
-            // Key by key on the disk: a game ended by a signal keeps its keys.
-            flush();
-        }
+        // Break from a real keyboard is acted on at once: the replay does so too.
+        write("{At " + secondsText(at) + "}" + (k->name == KeyName::Break ? "{KeyboardBreak}" : scriptTextOf(*k)));
+        // Key by key on the disk: a game ended by a signal keeps its keys.
+        flush();
         return k;
     }
 
     void waiting(WaitKind kind) override {
         screen_->waiting(kind);
-        if (!file_ || kind == WaitKind::End) return;
+        if (kind == WaitKind::End) return;
         char check[20];
         std::snprintf(check, sizeof check, "{Check %08X}", screenDigest(snapshotConsole()));
         write(check);
@@ -96,6 +99,10 @@ public:
 
 private:
     void write(const std::string& text) {
+        {
+            std::lock_guard lock(keptLock_);
+            kept_ += text;
+        }
         if (!file_ || !failure_.empty()) return;
         if (std::fwrite(text.data(), 1, text.size(), file_) != text.size()) failure_ = std::strerror(errno);
     }
@@ -104,6 +111,8 @@ private:
     }
 
     GameTime clock_;
+    mutable std::mutex keptLock_;
+    std::string kept_;  // everything written, also with no file
     std::FILE* file_;
     std::string path_;
     std::string failure_;

@@ -109,8 +109,10 @@ private:
     SoundOutput* inner_;
 };
 
-VideoRecorder::VideoRecorder(VideoFile& file, const VgaFont& font, VirtualTime& time, int volume, bool pacedScrolls)
-    : file_(file), time_(time), paced_(pacedScrolls), picture_(font), seen_(time.current()), renderer_(volume) {}
+VideoRecorder::VideoRecorder(VideoFile& file, const VgaFont& font, VirtualTime& time, int volume, bool pacedScrolls,
+                             Ticks from, Ticks to)
+    : file_(file), time_(time), paced_(pacedScrolls), from_(from), to_(to), picture_(font), seen_(time.current()),
+      renderer_(volume) {}
 
 VideoRecorder::~VideoRecorder() = default;
 
@@ -155,6 +157,7 @@ void VideoRecorder::showUntil(Ticks until, const ConsoleState& screen) {
 void VideoRecorder::emit(std::int64_t frame, const ConsoleState& screen) {
     nextFrame_ = frame + 1;
     const Ticks start = videoFrameStart(frame);
+    if (start < from_ || start >= to_) return;
     // Phases as the window counts them, from the run's first frame.
     const bool changed = picture_.update(screen, blinkOnInFrame(std::uint64_t(frame)), cursorOnInFrame(std::uint64_t(frame)));
     soundUpTo(start);
@@ -167,7 +170,9 @@ void VideoRecorder::emit(std::int64_t frame, const ConsoleState& screen) {
 void VideoRecorder::soundUpTo(Ticks until) {
     // The renderer works lookaheadSamples ahead: samples before this are final.
     const std::int64_t target = sampleAt(until) - SquareRenderer::lookaheadSamples - 1;
-    const std::int64_t last = soundEnd_ == std::numeric_limits<Ticks>::max() ? target : std::min(target, sampleAt(soundEnd_));
+    // Only the sound beside the frames written: from the first one's start.
+    const std::int64_t first = sampleAt(videoFrameStart((from_ * videoFramesPerSecond + ticksPerSecond - 1) / ticksPerSecond));
+    const std::int64_t last = to_ == std::numeric_limits<Ticks>::max() ? target : std::min(target, sampleAt(to_));
     static const std::array<std::int16_t, 4096> zeros{};
     std::array<std::int16_t, 4096> samples;
     while (renderer_.nextSample() < target) {
@@ -184,9 +189,8 @@ void VideoRecorder::soundUpTo(Ticks until) {
             renderer_.render(samples.data(), std::size_t(n));
             from = samples.data();
         }
-        // Nothing past the pictures' end.
-        const std::int64_t b = std::min(next + n, last);
-        if (b > next) file_.sound(from, std::size_t(b - next));
+        const std::int64_t a = std::max(next, first), b = std::min(next + n, last);
+        if (b > a) file_.sound(from + (a - next), std::size_t(b - a));
     }
 }
 
@@ -195,11 +199,15 @@ void VideoRecorder::end() {
     const ConsoleState screen = snapshotConsole();
     // Up to and with the frame the run ends in, so that the end shows.
     const Ticks endsAt = seen_ + offset_;
-    showUntil(endsAt + 1, screen);
-    if (nextFrame_ == 0) emit(0, screen);
-    const Ticks clipEnd = videoFrameStart(nextFrame_);
+    showUntil(std::min(endsAt + 1, to_), screen);
+    // A clip holds one frame at least: the run's last, when it ended before the clip's start.
+    if (!sentAny_) {
+        from_ = videoFrameStart(nextFrame_ > 0 ? nextFrame_ - 1 : 0);
+        emit(nextFrame_ > 0 ? nextFrame_ - 1 : 0, screen);
+    }
+    const Ticks clipEnd = std::min(videoFrameStart(nextFrame_), to_);
     renderer_.silence(std::max(clipEnd, endsAt));
-    soundEnd_ = clipEnd;  // the sound track as long as the pictures
+    to_ = clipEnd;  // the sound track as long as the pictures
     soundUpTo(clipEnd + Ticks(SquareRenderer::lookaheadSamples + 2) * ticksPerSecond / outputRateHz + 1);
 }
 

@@ -32,7 +32,10 @@ constexpr Ticks videoFrameStart(std::int64_t frame) { return frame * ticksPerSec
 // and the frames push everything after them later, the sound as well.
 class VideoRecorder {
 public:
-    VideoRecorder(VideoFile& file, const VgaFont& font, VirtualTime& time, int volume, bool pacedScrolls);
+    // Only the frames that start within [from, to) of the video's time line
+    // are written, and the sound beside them (a clip of a part of a game).
+    VideoRecorder(VideoFile& file, const VgaFont& font, VirtualTime& time, int volume, bool pacedScrolls,
+                  Ticks from = 0, Ticks to = std::numeric_limits<Ticks>::max());
     ~VideoRecorder();
 
     // The host the game is to run on: `inner`'s keys, clock, display and
@@ -64,7 +67,7 @@ private:
     VideoFile& file_;
     VirtualTime& time_;
     bool paced_;
-    Ticks soundEnd_ = std::numeric_limits<Ticks>::max();  // set at the end: the pictures' length
+    Ticks from_, to_;  // to_ is set at the end to where the pictures end
     ScreenPicture picture_;
     bool sentAny_ = false;
     Ticks seen_ = 0;            // the virtual time last seen

@@ -60,6 +60,7 @@ WindowAction WindowKeyboard::keyDown(SDL_Keycode sym, std::uint16_t mod, bool re
     dropText_ = true;
 
     if ((alt && enter) || sym == SDLK_F11) return repeat ? WindowAction::None : WindowAction::ToggleFullScreen;
+    if (ctrl && alt && sym == SDLK_F5) return repeat ? WindowAction::None : WindowAction::Clip;
     if (ctrl && sym == SDLK_F5) return repeat ? WindowAction::None : WindowAction::Screenshot;
     if (sym == SDLK_PAUSE || sym == SDLK_CANCEL) {
         // Pause alone is no key, as on the terminal.
