@@ -33,7 +33,7 @@ TEST_F(ClipTest, thePartBetweenTheTwoPressesIsMadeIntoAVideoWhileTheGamePlaysOn)
     };
     const int scriptsBefore = scripts();
     ClipRecorder clips(Options{}, GOURDFRAY_BINARY, dir.string());
-    EXPECT_EQ(clips.toggle(seconds(3.2), recording), "recording a clip; Ctrl+Alt+F5 ends it");
+    EXPECT_EQ(clips.toggle(seconds(3.2), recording), "recording a clip; Ctrl+Alt+F5 or Ctrl+Shift+F5 ends it");
     EXPECT_TRUE(clips.recording());
     EXPECT_EQ(clips.toggle(seconds(5.2), recording), "making the clip");
     EXPECT_FALSE(clips.recording());

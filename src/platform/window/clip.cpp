@@ -36,7 +36,7 @@ std::string ClipRecorder::toggle(Ticks now, const std::string& recording) {
     if (!from_) {
         if (making()) return "a clip is still being made";
         from_ = now;
-        return "recording a clip; Ctrl+Alt+F5 ends it";
+        return "recording a clip; Ctrl+Alt+F5 or Ctrl+Shift+F5 ends it";
     }
     const Ticks from = *from_, to = std::max(now, from + 1);
     from_.reset();
