@@ -29,9 +29,12 @@ TEST_F(HiddenTest, OracleSeriesWaitsForAKeyAfterEachOfTenScreens) {
     for (int k = 0; k < 10; ++k) pressKey();
     ASSERT_EQ(endStatus(showOracleSeries), std::nullopt);
     std::vector<std::string_view> seen;
-    for (const Moment& m : journal) {
-        if (m.kind == Moment::KeyWait) seen.push_back("key");
-        if (m.kind == Moment::Scroll && sceneAt(m.screen) == oracleScene) seen.push_back(oracleScene);
+    std::size_t from = 0;
+    for (std::size_t i = 0; i < journal.size(); ++i) {
+        if (journal[i].kind != Moment::KeyWait) continue;
+        for (std::string_view scene : scenesBetween(from, i)) seen.push_back(scene);
+        seen.push_back("key");
+        from = i;
     }
     std::vector<std::string_view> expected;
     for (int k = 0; k < 10; ++k) expected.insert(expected.end(), {oracleScene, "key"});

@@ -91,14 +91,6 @@ public:
         clock_.pass(clock_.below(ticksPerSecond / 70));
         if (bannerSeen_) return;
         const std::string rows = screenOnly(dumpScreen(snapshotConsole(), 0, WaitKind::Key, 0));
-        // The oracle scrolls its picture once, between the turn's roll and
-        // its own line.
-        if (fought_ && gameState.beanHp == gameState.roll && std::count(rows.begin(), rows.end(), '!') < 20 &&
-            rows.find("\u2584\u2588\u2588\u2588\u2588\u2584") != std::string::npos) {
-            ++seen.oracles;
-            bannerSeen_ = true;
-            return;
-        }
         if (rows.find("EVIL  POWER!") != std::string::npos) {
             ++seen.evilPowers;
             bannerSeen_ = true;
@@ -108,6 +100,22 @@ public:
             bannerSeen_ = true;
         }
     }
+
+    // The sound on its way to the log: the oracle's scene stands finished
+    // (the moon's top on row 2) while its motif sounds.
+    struct Ears final : SoundOutput {
+        Ears(Player& player, SoundOutput& log) : player(player), log(log) {}
+        void play(const SoundRecord& r) override {
+            const ConsoleState s = snapshotConsole();
+            const bool oracle = s.cell(2, 66).glyph == 0xDC && s.cell(2, 66).attribute == makeAttribute(15, 1);
+            if (oracle && !player.oracleSeen_) ++player.seen.oracles;
+            player.oracleSeen_ = oracle;
+            log.play(r);
+        }
+        void silence(Ticks at) override { log.silence(at); }
+        Player& player;
+        SoundOutput& log;
+    };
 
     // A dump screen without its header's time of day.
     static std::string screenOnly(const std::string& dump) {
@@ -134,6 +142,7 @@ private:
     int ahead_ = 0;
     bool fought_ = false;
     bool bannerSeen_ = false;
+    bool oracleSeen_ = false;
 };
 
 std::string contents(const fs::path& p) {
@@ -188,7 +197,8 @@ TEST_P(RecordedGame, replaysHeadlessToTheSameScreensAndSound) {
     resetConsole();
     resetSound();
     gameState = GameState{};
-    installHost(run->host(keys, player, realLog.get()));
+    Player::Ears ears(player, *realLog);
+    installHost(run->host(keys, player, &ears));
     int status = -1;
     try {
         gameLoop();
@@ -230,8 +240,8 @@ TEST_P(RecordedGame, replaysHeadlessToTheSameScreensAndSound) {
 
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(Games, RecordedGame, ::testing::Values(
-    // Seed 14 has two of the bean's powers, two EVIL POWERs, three oracles.
-    Game{"a fight",             {"Bob", "GREEN"},   false, 14},
+    // Seed 1 has the bean's powers, EVIL POWER, an oracle and a flash.
+    Game{"a fight",             {"Bob", "GREEN"},   false, 1},
     Game{"another fight",       {"Al", "RED"},      false, 1234},
     Game{"the showcase",        {"VIXOR", "RED"},   false, 99},
     Game{"a game left by Break", {"Jo", "BLUE"},    true,  5}

@@ -69,14 +69,15 @@ int playHeadless(const KeyScript& script, std::int32_t startHundredths, std::ost
 int playHeadless(const KeyScript& script, VirtualTime& time, std::ostream& dump,
                  SoundOutput* sound, void (*game)(), ScriptChecks* checks,
                  const std::function<void(const ConsoleState&, int)>& alsoShow, std::string* ranOut) {
-    ScriptKeys keys(script, time);
-    DumpDisplay display(dump, time, &keys);
-    display.alsoShow(alsoShow);
-
     resetConsole();
     resetSound();
     gameState = GameState{};
-    installHost({&keys, &time, &display, sound});
+    ScriptKeys keys(script, time);
+    keys.armPlaces();
+    DumpDisplay display(dump, time, &keys);
+    display.alsoShow(alsoShow);
+    HeardSound heard(keys.digest(), sound);
+    installHost({&keys, &time, &display, &heard});
 
     int status = exitStatusFault;
     std::string fault;
