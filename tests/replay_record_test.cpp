@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <random>
 #include <sstream>
@@ -35,7 +36,11 @@ class JitteryClock final : public TimeSource {
 public:
     explicit JitteryClock(unsigned seed) : draw_(seed) {}
     Ticks now() override { return now_ += below(40); }  // up to 33 µs of work
-    void sleepUntil(Ticks t) override { now_ = std::max(now_, t) + below(2'400); }
+    void sleepUntil(Ticks t) override {
+        if (duringSleep) duringSleep();
+        now_ = std::max(now_, t) + below(2'400);
+    }
+    std::function<void()> duringSleep;
     std::int32_t timeOfDayHundredths() override { return 4'000'000 + static_cast<std::int32_t>(below(100'000)); }
     void pass(Ticks t) { now_ += t; }
     Ticks below(Ticks n) { return std::uniform_int_distribution<Ticks>(0, n - 1)(draw_); }
@@ -49,13 +54,26 @@ struct Seen {
     int beanPowers = 0, evilPowers = 0, oracles = 0, flashes = 0;
 };
 
+// How the player leaves: QUIT at the name prompt; Ctrl+C there, or in the
+// middle of a show (as a banner scrolls, or while an animation sounds), then
+// a key; or the game is ended from outside (the window closed) at a key wait,
+// at a banner's scroll or in a sleep, as the window ends it.
+enum class Leave { Quit, BreakAtPrompt, BreakInBanner, BreakInSleep, ClosedAtKey, ClosedInScroll, ClosedInSleep };
+
 // The player: answers each prompt, presses a key at each key wait after a
 // while (or at once, or two ahead), and the screen takes a frame per scroll.
 // It keeps the screens it was shown at every wait.
 class Player final : public Display {
 public:
-    Player(KeyQueue& keys, JitteryClock& clock, std::vector<std::string> lines, bool quitByBreak)
-        : keys_(keys), clock_(clock), lines_(std::move(lines)), quitByBreak_(quitByBreak) {}
+    Player(KeyQueue& keys, JitteryClock& clock, std::vector<std::string> lines, Leave leave, RealRun& run)
+        : keys_(keys), clock_(clock), lines_(std::move(lines)), leave_(leave), run_(run) {
+        clock_.duringSleep = [this] {
+            // Well into the animation after the first banner.
+            if (left_ || !bannerSeen_ || ++sleepsInShow_ < 20) return;
+            if (leave_ == Leave::BreakInSleep) breakNow();
+            if (leave_ == Leave::ClosedInSleep) closeNow();
+        };
+    }
 
     void waiting(WaitKind kind) override {
         if (kind == WaitKind::End) return;
@@ -63,12 +81,23 @@ public:
         shown.push_back(screenOnly(dumpScreen(screen, static_cast<int>(shown.size()) + 1, kind, 0)));
         bannerSeen_ = false;
         clock_.pass(clock_.below(ticksPerSecond * 3 / 2));
+        if (left_) {
+            type(" ");  // the key after "*Break*"
+            return;
+        }
+        if (leave_ == Leave::ClosedAtKey && kind == WaitKind::Key && ++keyWaits_ == 3) {
+            // As the window does: the wait is woken by a key of its own.
+            left_ = true;
+            run_.endedFromOutside(0);
+            keys_.push({Key::special(KeyName::Other)});
+            return;
+        }
         if (kind == WaitKind::Line) {
             if (fought_ && (gameState.beanHp <= 0 || gameState.harryHp <= 0)) ++seen.flashes;
             fought_ = false;
             if (next_ < lines_.size()) {
                 type(lines_[next_++] + "\r");
-            } else if (quitByBreak_) {
+            } else if (leave_ == Leave::BreakAtPrompt) {
                 type("\x03 ");
             } else {
                 type("quit\r");
@@ -89,8 +118,12 @@ public:
 
     void beforeScroll() override {
         clock_.pass(clock_.below(ticksPerSecond / 70));
-        if (bannerSeen_) return;
         const std::string rows = screenOnly(dumpScreen(snapshotConsole(), 0, WaitKind::Key, 0));
+        if (bannerSeen_ && !left_ && ++scrollsInShow_ == 40) {
+            if (leave_ == Leave::BreakInBanner) breakNow();
+            if (leave_ == Leave::ClosedInScroll) closeNow();
+        }
+        if (bannerSeen_) return;
         if (rows.find("EVIL  POWER!") != std::string::npos) {
             ++seen.evilPowers;
             bannerSeen_ = true;
@@ -128,6 +161,17 @@ public:
     Seen seen;
 
 private:
+    void breakNow() {
+        left_ = true;
+        keys_.push({Key::character(3)});
+    }
+    // As the window's close does, on the game's thread at its next sleep or
+    // scroll.
+    [[noreturn]] void closeNow() {
+        left_ = true;
+        run_.endedFromOutside(0);
+        endProgram();
+    }
     void type(const std::string& text) {
         std::vector<Key> k;
         for (char c : text) k.push_back(Key::character(static_cast<std::uint8_t>(c == '\r' ? 13 : c)));
@@ -137,7 +181,10 @@ private:
     KeyQueue& keys_;
     JitteryClock& clock_;
     std::vector<std::string> lines_;
-    bool quitByBreak_;
+    Leave leave_;
+    RealRun& run_;
+    bool left_ = false;
+    int keyWaits_ = 0, scrollsInShow_ = 0, sleepsInShow_ = 0;
     std::size_t next_ = 0;
     int ahead_ = 0;
     bool fought_ = false;
@@ -164,8 +211,9 @@ std::vector<std::string> screensOf(const std::string& dump) {
 struct Game {
     const char* what;
     std::vector<std::string> answers;  // the prompts' lines before the quit
-    bool quitByBreak;
+    Leave leave;
     unsigned seed;
+    const char* recorded = "";  // a directive the recording holds
 };
 
 void PrintTo(const Game& g, std::ostream* os) { *os << g.what << ", seed " << g.seed; }
@@ -191,7 +239,7 @@ TEST_P(RecordedGame, replaysHeadlessToTheSameScreensAndSound) {
     std::unique_ptr<RealRun> run = recordGame(recording, steady, error);
     ASSERT_TRUE(run) << error;
     KeyQueue keys;
-    Player player(keys, steady, game.answers, game.quitByBreak);
+    Player player(keys, steady, game.answers, game.leave, *run);
     std::unique_ptr<SoundOutput> realLog = openSoundLog((dir / "real.log").string(), error);
     ASSERT_TRUE(realLog) << error;
     resetConsole();
@@ -205,11 +253,15 @@ TEST_P(RecordedGame, replaysHeadlessToTheSameScreensAndSound) {
     } catch (const ProgramEnd& end) {
         status = end.status;
     }
+    const ConsoleState realEnd = snapshotConsole();
     installHost({});
     realLog.reset();
     std::ostringstream told;
     EXPECT_FALSE(run->finish(told)) << told.str();
     ASSERT_EQ(status, exitStatusEnded);
+    const std::string recorded = contents(recording);
+    EXPECT_NE(recorded.find(game.recorded), std::string::npos) << recorded.substr(recorded.size() - 300);
+    EXPECT_EQ(recorded.find("{OtherKey}"), std::string::npos) << "a key nobody pressed";
 
     // Replayed.
     const std::optional<KeyScript> script = loadKeyScript(recording, error);
@@ -223,10 +275,15 @@ TEST_P(RecordedGame, replaysHeadlessToTheSameScreensAndSound) {
 
     EXPECT_EQ(checks.failed, 0) << checksMessage(recording, checks);
     const std::vector<std::string> replayed = screensOf(dump.str());
-    ASSERT_EQ(replayed.size(), player.shown.size() + 1) << "every wait, and the end";
-    for (std::size_t i = 0; i < player.shown.size(); ++i) ASSERT_EQ(replayed[i], player.shown[i]) << "wait " << i + 1;
+    // A wait the game was ended at is the end screen of the dump.
+    const bool endedAtWait = game.leave == Leave::ClosedAtKey;
+    ASSERT_EQ(replayed.size(), player.shown.size() + (endedAtWait ? 0 : 1)) << "every wait, and the end";
+    for (std::size_t i = 0; i + 1 < replayed.size(); ++i) ASSERT_EQ(replayed[i], player.shown[i]) << "wait " << i + 1;
+    EXPECT_EQ(replayed.back(),
+              Player::screenOnly(dumpScreen(realEnd, static_cast<int>(replayed.size()), WaitKind::End, 0)))
+        << "the end";
     const std::string realSound = contents(dir / "real.log");
-    EXPECT_GT(realSound.size(), 1000u);
+    EXPECT_GT(realSound.size(), 500u) << "the title melody at least";
     EXPECT_EQ(contents(dir / "replay.log"), realSound);
 
     // The fight this table stands on shows all that depends on the clock.
@@ -241,10 +298,15 @@ TEST_P(RecordedGame, replaysHeadlessToTheSameScreensAndSound) {
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(Games, RecordedGame, ::testing::Values(
     // Seed 1 has the bean's powers, EVIL POWER, an oracle and a flash.
-    Game{"a fight",             {"Bob", "GREEN"},   false, 1},
-    Game{"another fight",       {"Al", "RED"},      false, 1234},
-    Game{"the showcase",        {"VIXOR", "RED"},   false, 99},
-    Game{"a game left by Break", {"Jo", "BLUE"},    true,  5}
+    Game{"a fight",               {"Bob", "GREEN"}, Leave::Quit,           1},
+    Game{"another fight",         {"Al", "RED"},    Leave::Quit,           1234},
+    Game{"the showcase",          {"VIXOR", "RED"}, Leave::Quit,           99},
+    Game{"a game left by Break",  {"Jo", "BLUE"},   Leave::BreakAtPrompt,  5, "{KeyboardBreak}"},
+    Game{"Break as a banner scrolls", {"VIXOR", "RED"}, Leave::BreakInBanner, 6, "{BreakAt "},
+    Game{"Break as a show sounds", {"VIXOR", "RED"}, Leave::BreakInSleep,  7, "{BreakAt "},
+    Game{"closed at a key wait",  {"Bob", "GREEN"}, Leave::ClosedAtKey,    8, "{Ended 0 "},
+    Game{"closed as a banner scrolls", {"VIXOR", "RED"}, Leave::ClosedInScroll, 9, "{Ended 0 "},
+    Game{"closed as a show sounds", {"VIXOR", "RED"}, Leave::ClosedInSleep, 10, "{Ended 0 "}
 ), [](const ::testing::TestParamInfo<Game>& info) {
     std::string name;
     for (const char* c = info.param.what; *c; ++c) name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';

@@ -71,14 +71,16 @@ static void scrollWindow(Lock& lock) {
     ++theConsole.scrolls;
 }
 
+// The display sees the screen before the line end that scrolls it, cursor
+// and all, as it stood when the print began.
 void detail::lineEndLocked(Lock& lock) {
-    theConsole.cursorColumn = 1;
-    if (theConsole.cursorRow < windowLastRow) {
-        ++theConsole.cursorRow;
-    } else {
-        theConsole.cursorRow = windowLastRow;
+    if (theConsole.cursorRow >= windowLastRow) {
         scrollWindow(lock);
+        theConsole.cursorRow = windowLastRow;
+    } else {
+        ++theConsole.cursorRow;
     }
+    theConsole.cursorColumn = 1;
 }
 
 static void clearLocked() {
