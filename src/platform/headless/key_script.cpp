@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdio>
 
 #include "console/console.h"
 #include "console/cp437.h"
@@ -531,6 +532,26 @@ std::string exactSecondsText(Ticks t) {
     return std::to_string(ns / 1'000'000'000) + "." + std::to_string(1'000'000'000 + ns % 1'000'000'000).substr(1);
 }
 
+std::string scriptItemText(const ScriptItem& item) {
+    switch (item.kind) {
+        case ScriptItem::Kind::Key: return scriptTextOf(item.key);
+        case ScriptItem::Kind::Wait: {
+            // Pauses in a row were added up; one {Wait} says a day at most.
+            constexpr Ticks day = longestWaitSeconds * ticksPerSecond;
+            std::string text;
+            Ticks left = item.ticks;
+            for (; left > day; left -= day) text += "{Wait 86400}";
+            return text + "{Wait " + exactSecondsText(left) + "}";
+        }
+        case ScriptItem::Kind::At: return "{At " + exactSecondsText(item.ticks) + "}";
+        case ScriptItem::Kind::Shown: return "{Shown " + exactSecondsText(item.ticks) + "}";
+        case ScriptItem::Kind::Check: break;
+        case ScriptItem::Kind::BreakAt: return breakAtText(item.place, item.ticks);
+        case ScriptItem::Kind::Ended: return endedText(item.status, item.place, item.ticks);
+    }
+    return {};
+}
+
 std::string breakAtText(std::uint64_t place, Ticks at) {
     return "{BreakAt " + std::to_string(place) + " " + exactSecondsText(at) + "}";
 }
@@ -587,7 +608,10 @@ std::optional<ScriptItem> ScriptKeys::peek() const {
 
 void ScriptKeys::skip() {
     std::size_t after = next_;
-    if (script_.at(next_, after)) next_ = after;
+    const std::optional<ScriptItem> item = script_.at(next_, after);
+    if (!item) return;
+    next_ = after;
+    if (rewrite && item->kind != ScriptItem::Kind::Check) rewrite(scriptItemText(*item));
 }
 
 std::optional<Key> ScriptKeys::nextKey() {
@@ -662,6 +686,11 @@ void ScriptKeys::screenWaited(const ConsoleState& screen) {
     const std::uint32_t digest = digest_.take(screen);
     // The Break acted where it was recorded, before this wait.
     while (peek() && peek()->kind == ScriptItem::Kind::BreakAt) skip();
+    if (rewrite) {
+        char check[20];
+        std::snprintf(check, sizeof check, "{Check %08X}", digest);
+        rewrite(check);
+    }
     const std::optional<ScriptItem> item = peek();
     if (!item || item->kind != ScriptItem::Kind::Check) return;
     skip();

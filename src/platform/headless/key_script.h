@@ -93,6 +93,8 @@ std::string exactSecondsText(Ticks t);
 // The text of the directives a recording writes where the game ended.
 std::string breakAtText(std::uint64_t place, Ticks at);
 std::string endedText(int status, std::uint64_t place, Ticks at);
+// How a recording writes any item but a check.
+std::string scriptItemText(const ScriptItem& item);
 
 // The digest {Check X} keeps: FNV-1a (32 bits) over the sound played since
 // the check before (or the start), then the screen as it stands (glyphs,
@@ -155,6 +157,9 @@ public:
     // Before the game ends as recorded from outside, its time moved on to
     // the recorded instant (a replay waits for it there).
     std::function<void()> onEnding;
+    // Hears the script written again as it is played, every check made anew
+    // from this run (--headless --record: an edited recording signed again).
+    std::function<void(const std::string&)> rewrite;
     // The screen is about to scroll: a recorded {Shown} is the time the
     // game's next clock reading sees.
     void screenScrolling();
