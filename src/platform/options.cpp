@@ -186,7 +186,7 @@ std::string helpText() {
            "  --font FILE             for the window and --png, a PSF font of 8 or 9 by 16\n"
            "  --png DIR               a headless run also writes each screen as a PNG in DIR\n"
            "  --record FILE           write the game as a key script that replays it exactly\n"
-           "                          (with --headless: the script again, its checks made anew)\n"
+           "                          (with --headless: the script again, checks made anew)\n"
            "  --replay FILE           watch a recorded game at its own pace\n"
            "  -h, --help              show this help and stop\n"
            "  --version               show the version and stop\n"
