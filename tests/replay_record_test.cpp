@@ -58,7 +58,7 @@ struct Seen {
 // middle of a show (as a banner scrolls, or while an animation sounds), then
 // a key; or the game is ended from outside (the window closed) at a key wait,
 // at a banner's scroll or in a sleep, as the window ends it.
-enum class Leave { Quit, BreakAtPrompt, BreakInBanner, BreakInSleep, ClosedAtKey, ClosedInScroll, ClosedInSleep };
+enum class Leave { Quit, BreakAtPrompt, BreakInBanner, BreakInSleep, ClosedAtKey, ClosedInScroll, ClosedInSleep, TermAtKey };
 
 // The player: answers each prompt, presses a key at each key wait after a
 // while (or at once, or two ahead), and the screen takes a frame per scroll.
@@ -84,6 +84,14 @@ public:
         if (left_) {
             type(" ");  // the key after "*Break*"
             return;
+        }
+        if (leave_ == Leave::TermAtKey && kind == WaitKind::Key && ++keyWaits_ == 3) {
+            // As the terminal's handler of SIGTERM does, before the process
+            // ends by it (seen by a shell as 128 + 15).
+            left_ = true;
+            run_.endingBySignal(15);
+            stopSound();
+            throw ProgramEnd{128 + 15};
         }
         if (leave_ == Leave::ClosedAtKey && kind == WaitKind::Key && ++keyWaits_ == 3) {
             // As the window does: the wait is woken by a key of its own.
@@ -214,6 +222,7 @@ struct Game {
     Leave leave;
     unsigned seed;
     const char* recorded = "";  // a directive the recording holds
+    int status = exitStatusEnded;
 };
 
 void PrintTo(const Game& g, std::ostream* os) { *os << g.what << ", seed " << g.seed; }
@@ -258,7 +267,7 @@ TEST_P(RecordedGame, replaysHeadlessToTheSameScreensAndSound) {
     realLog.reset();
     std::ostringstream told;
     EXPECT_FALSE(run->finish(told)) << told.str();
-    ASSERT_EQ(status, exitStatusEnded);
+    ASSERT_EQ(status, game.status);
     const std::string recorded = contents(recording);
     EXPECT_NE(recorded.find(game.recorded), std::string::npos) << recorded.substr(recorded.size() - 300);
     EXPECT_EQ(recorded.find("{OtherKey}"), std::string::npos) << "a key nobody pressed";
@@ -270,13 +279,13 @@ TEST_P(RecordedGame, replaysHeadlessToTheSameScreensAndSound) {
     ASSERT_TRUE(replayLog) << error;
     std::ostringstream dump;
     ScriptChecks checks;
-    EXPECT_EQ(playHeadless(*script, 0, dump, replayLog.get(), gameLoop, &checks), exitStatusEnded);
+    EXPECT_EQ(playHeadless(*script, 0, dump, replayLog.get(), gameLoop, &checks), game.status);
     replayLog.reset();
 
     EXPECT_EQ(checks.failed, 0) << checksMessage(recording, checks);
     const std::vector<std::string> replayed = screensOf(dump.str());
     // A wait the game was ended at is the end screen of the dump.
-    const bool endedAtWait = game.leave == Leave::ClosedAtKey;
+    const bool endedAtWait = game.leave == Leave::ClosedAtKey || game.leave == Leave::TermAtKey;
     ASSERT_EQ(replayed.size(), player.shown.size() + (endedAtWait ? 0 : 1)) << "every wait, and the end";
     for (std::size_t i = 0; i + 1 < replayed.size(); ++i) ASSERT_EQ(replayed[i], player.shown[i]) << "wait " << i + 1;
     EXPECT_EQ(replayed.back(),
@@ -306,7 +315,8 @@ INSTANTIATE_TEST_SUITE_P(Games, RecordedGame, ::testing::Values(
     Game{"Break as a show sounds", {"VIXOR", "RED"}, Leave::BreakInSleep,  7, "{BreakAt "},
     Game{"closed at a key wait",  {"Bob", "GREEN"}, Leave::ClosedAtKey,    8, "{Ended 0 "},
     Game{"closed as a banner scrolls", {"VIXOR", "RED"}, Leave::ClosedInScroll, 9, "{Ended 0 "},
-    Game{"closed as a show sounds", {"VIXOR", "RED"}, Leave::ClosedInSleep, 10, "{Ended 0 "}
+    Game{"closed as a show sounds", {"VIXOR", "RED"}, Leave::ClosedInSleep, 10, "{Ended 0 "},
+    Game{"ended by SIGTERM at a key wait", {"Bob", "GREEN"}, Leave::TermAtKey, 11, "{Ended 143 ", 143}
 ), [](const ::testing::TestParamInfo<Game>& info) {
     std::string name;
     for (const char* c = info.param.what; *c; ++c) name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';

@@ -4,6 +4,7 @@
 // the recorded game at its own pace.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <array>
@@ -73,6 +74,7 @@ public:
     void type(const std::string& text) const { tmux("send-keys -t game -l " + shellQuoted(text)); }
     std::string file(const std::string& name) const { return readFile(dir_ / name); }
     bool ended() const { return fs::exists(dir_ / "status") && fs::file_size(dir_ / "status") > 0; }
+    pid_t gamePid() const { return gourdfray::testing::childOf(std::atoi(tmux("display -p -t game '#{pane_pid}'").c_str())); }
 
 private:
     std::string socket_, socketPath_;
@@ -562,6 +564,33 @@ TEST(ReplayTmux, ReplayShowsARecordedBreakAndEndsNoSoonerThanTheGame) {
     EXPECT_GE(took, length);
     EXPECT_EQ(watch.file("status"), "0\n");
     EXPECT_EQ(watch.file("watch.err"), "");
+}
+
+// SIGTERM to a recorded game in the terminal, at the colour prompt: the
+// recording ends with how it ended, and the headless replay ends on that
+// screen with the status a shell saw (128 + 15), telling of no key wait.
+TEST(ReplayTmux, AGameEndedBySigtermReplaysToItsLastScreenWithItsStatus) {
+    requireTmux();
+    Pane pane("term", recordArguments);
+    ASSERT_TRUE(pane.started());
+    ASSERT_TRUE(waitFor([&] { return pane.text().find("What is your bean's name?") != std::string::npos; }));
+    pane.type("Bo");
+    pane.send("Enter");
+    ASSERT_TRUE(waitFor([&] { return pane.text().find("What colour is your bean?") != std::string::npos; }));
+    std::this_thread::sleep_for(100ms);
+    const Capture shown{0, linesOf(pane.text())};
+    const pid_t game = pane.gamePid();
+    ASSERT_GT(game, 0);
+    ASSERT_EQ(::kill(game, SIGTERM), 0);
+    ASSERT_TRUE(waitFor([&] { return pane.ended(); }));
+    EXPECT_EQ(pane.file("status"), "143\n");
+    EXPECT_NE(pane.file("game.keys").find("{Ended 143 "), std::string::npos) << pane.file("game.keys");
+
+    const Replayed replayed = replayHeadless(pane);
+    EXPECT_EQ(replayed.status, 143);
+    EXPECT_EQ(replayed.err, "");
+    ASSERT_EQ(replayed.screens.size(), 2u) << "the name prompt, and the end at the colour prompt";
+    EXPECT_EQ(differences(shown, replayed.screens.back()), "");
 }
 
 }  // namespace
