@@ -208,13 +208,7 @@ public:
 
     TimeSource& time() override { return *this; }
     Host host(KeyQueue& keyboard, Display& screen, SoundOutput* sound) override {
-        keyboard.onlyWatchForBreak([this] {
-            {
-                std::lock_guard lock(mutex_);
-                left_ = true;
-            }
-            changed_.notify_all();
-        });
+        keyboard.onlyWatchForBreak([this] { leave(exitStatusEnded); });
         keysOut_.keyboard = &keyboard;
         screen_ = &screen;
         heard_.emplace(keys_.digest(), sound);
@@ -226,8 +220,8 @@ public:
             err << "gourdfray: " << checksMessage(path_, {keys_.firstMismatch(), keys_.mismatches()}) << "\n";
         return std::nullopt;
     }
-    // The replay ends as the recording does; the viewer's way out is Break.
-    void endedFromOutside(int) override {}
+    // The viewer closed the window: the replay ends at once, as at Break.
+    void endedFromOutside(int status) override { leave(status); }
     void endingBySignal(int) override {}
 
     std::optional<Key> takeKey() {
@@ -267,13 +261,23 @@ private:
         }
         leaveIfAsked();
     }
-    void leaveIfAsked() {
-        bool left;
+    void leave(int status) {
         {
             std::lock_guard lock(mutex_);
-            left = left_;
+            if (!left_) leftWith_ = status;
+            left_ = true;
         }
-        if (left) endProgram();
+        changed_.notify_all();
+    }
+    void leaveIfAsked() {
+        int status;
+        {
+            std::lock_guard lock(mutex_);
+            if (!left_) return;
+            status = leftWith_;
+        }
+        stopSound();
+        throw ProgramEnd{status};
     }
 
     RealTime& steady_;
@@ -286,6 +290,7 @@ private:
     std::optional<HeardSound> heard_;
     std::mutex mutex_;
     bool left_ = false;
+    int leftWith_ = exitStatusEnded;
     std::condition_variable changed_;
 };
 
