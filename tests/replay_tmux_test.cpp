@@ -472,6 +472,19 @@ Replayed replayHeadless(const Pane& pane) {
 
 const std::string breakScreen = "Hit any key to return to system";
 
+// The name typed at its prompt, then the colour (if any) at its own; false
+// when a prompt did not come.
+bool answerPrompts(const Pane& pane, const std::string& name, const std::string& colour) {
+    if (!waitFor([&] { return pane.text().find("What is your bean's name?") != std::string::npos; })) return false;
+    pane.type(name);
+    pane.send("Enter");
+    if (!waitFor([&] { return pane.text().find("What colour is your bean?") != std::string::npos; })) return false;
+    if (colour.empty()) return true;
+    pane.type(colour);
+    pane.send("Enter");
+    return true;
+}
+
 // Ctrl+C 7 s into the showcase, in the middle of a show, then a key: the
 // recording says where the Break acted, and the headless replay ends there on
 // the terminal's "*Break*" screen, with status 0 and nothing to tell. Watched
@@ -481,12 +494,7 @@ TEST(ReplayTmux, ABreakInTheMiddleOfTheShowcaseReplaysToItsBreakScreen) {
     requireTmux();
     Pane pane("showbreak", recordArguments);
     ASSERT_TRUE(pane.started());
-    ASSERT_TRUE(waitFor([&] { return pane.text().find("What is your bean's name?") != std::string::npos; }));
-    pane.type("VIXOR");
-    pane.send("Enter");
-    ASSERT_TRUE(waitFor([&] { return pane.text().find("What colour is your bean?") != std::string::npos; }));
-    pane.type("RED");
-    pane.send("Enter");
+    ASSERT_TRUE(answerPrompts(pane, "VIXOR", "RED"));
     std::this_thread::sleep_for(7s);
     pane.send("C-c");
     ASSERT_TRUE(waitFor([&] { return pane.text().find(breakScreen) != std::string::npos; }));
@@ -524,12 +532,7 @@ TEST(ReplayTmux, ReplayShowsARecordedBreakAndEndsNoSoonerThanTheGame) {
     requireTmux();
     Pane pane("hpbreak", recordArguments);
     ASSERT_TRUE(pane.started());
-    ASSERT_TRUE(waitFor([&] { return pane.text().find("What is your bean's name?") != std::string::npos; }));
-    pane.type("Bob");
-    pane.send("Enter");
-    ASSERT_TRUE(waitFor([&] { return pane.text().find("What colour is your bean?") != std::string::npos; }));
-    pane.type("GREEN");
-    pane.send("Enter");
+    ASSERT_TRUE(answerPrompts(pane, "Bob", "GREEN"));
     // The hit points: the third wait.
     ASSERT_TRUE(waitFor([&] {
         const std::string rec = pane.file("game.keys");
@@ -573,10 +576,7 @@ TEST(ReplayTmux, AGameEndedBySigtermReplaysToItsLastScreenWithItsStatus) {
     requireTmux();
     Pane pane("term", recordArguments);
     ASSERT_TRUE(pane.started());
-    ASSERT_TRUE(waitFor([&] { return pane.text().find("What is your bean's name?") != std::string::npos; }));
-    pane.type("Bo");
-    pane.send("Enter");
-    ASSERT_TRUE(waitFor([&] { return pane.text().find("What colour is your bean?") != std::string::npos; }));
+    ASSERT_TRUE(answerPrompts(pane, "Bo", ""));
     std::this_thread::sleep_for(100ms);
     const Capture shown{0, linesOf(pane.text())};
     const pid_t game = pane.gamePid();
