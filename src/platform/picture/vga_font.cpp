@@ -180,7 +180,16 @@ const std::array<const char*, 4> systemFontPaths = {
     "/usr/share/consolefonts/default8x16.psfu.gz",
 };
 
+// The copy the game's own install carries, made from the system's at build
+// time, so that an installed game needs no font package.
+#ifdef GOURDFRAY_FONT_FILE
+const char* const installedFontPath = GOURDFRAY_FONT_FILE;
+#else
+const char* const installedFontPath = "";
+#endif
+
 std::string findSystemFont() {
+    if (*installedFontPath && ::access(installedFontPath, R_OK) == 0) return installedFontPath;
     for (const char* path : systemFontPaths)
         if (::access(path, R_OK) == 0) return path;
     return {};
