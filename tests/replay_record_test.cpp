@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -22,7 +23,9 @@
 #include "platform/file_clash.h"
 #include "platform/headless/dump.h"
 #include "platform/headless/headless.h"
+#include "platform/options.h"
 #include "platform/realtime/key_queue.h"
+#include "platform/realtime/real_time.h"
 #include "platform/replay/real_run.h"
 
 namespace gourdfray {
@@ -323,6 +326,84 @@ INSTANTIATE_TEST_SUITE_P(Games, RecordedGame, ::testing::Values(
     return name;
 });
 // clang-format on
+
+// A screen that calls `onWait` at every key or line wait.
+struct OnWaits final : Display {
+    explicit OnWaits(std::function<void()> onWait) : onWait(std::move(onWait)) {}
+    void waiting(WaitKind kind) override {
+        if (kind != WaitKind::End) onWait();
+    }
+    std::function<void()> onWait;
+};
+
+// Watched with --replay, a Break recorded in the middle of the title's
+// melody shows "*Break*" no sooner than its recorded instant, and the replay
+// ends at the recorded key after it, no sooner; nothing is told after.
+TEST_F(RecordedGame, aReplayShowsARecordedBreakAtItsInstant) {
+    const std::string recording = (dir / "game.keys").string();
+    std::string error;
+    JitteryClock steady(3);
+    std::unique_ptr<RealRun> run = recordGame(recording, steady, error);
+    ASSERT_TRUE(run) << error;
+    KeyQueue keys;
+    // Break on the 30th sleep of the melody, a key once it is shown.
+    int sleeps = 0;
+    steady.duringSleep = [&] {
+        if (++sleeps == 30) keys.push({Key::character(3)});
+    };
+    OnWaits player([&] {
+        steady.pass(ticksPerSecond / 2);
+        keys.push({Key::character(' ')});
+    });
+    resetConsole();
+    resetSound();
+    installHost(run->host(keys, player, nullptr));
+    EXPECT_THROW(gameLoop(), ProgramEnd);
+    installHost({});
+    std::ostringstream told;
+    EXPECT_FALSE(run->finish(told)) << told.str();
+    const std::string recorded = contents(recording);
+    const std::size_t breakAt = recorded.find("{BreakAt ");
+    ASSERT_NE(breakAt, std::string::npos) << recorded;
+    const double breakSeconds = std::stod(recorded.substr(recorded.find(' ', breakAt + 9) + 1));
+    const double endSeconds = std::stod(recorded.substr(recorded.rfind("{At ") + 4));
+
+    Options watching;
+    watching.replayFile = recording;
+    RealTime clock;
+    std::unique_ptr<RealRun> replay = RealRun::open(watching, clock, error);
+    ASSERT_TRUE(replay) << error;
+    KeyQueue viewer;
+    std::optional<double> breakShown;
+    OnWaits screen([&] {
+        const ConsoleState s = snapshotConsole();
+        std::string rows;
+        for (const auto& row : s.cells)
+            for (const Cell& c : row) rows += static_cast<char>(c.glyph);
+        if (!breakShown && rows.find("*Break*") != std::string::npos)
+            breakShown = std::chrono::duration<double>(RealTime::Clock::now() - clock.start()).count();
+    });
+    resetConsole();
+    resetSound();
+    installHost(replay->host(viewer, screen, nullptr));
+    int status = -1;
+    try {
+        gameLoop();
+    } catch (const ProgramEnd& end) {
+        status = end.status;
+    }
+    installHost({});
+    const double ended = std::chrono::duration<double>(RealTime::Clock::now() - clock.start()).count();
+    EXPECT_EQ(status, exitStatusEnded);
+    ASSERT_TRUE(breakShown) << "the *Break* screen";
+    std::printf("Break recorded at %.3f s, shown at %.3f s; game ended at %.3f s, replay at %.3f s\n", breakSeconds,
+                *breakShown, endSeconds, ended);
+    EXPECT_GE(*breakShown, breakSeconds);
+    EXPECT_GE(ended, endSeconds);
+    std::ostringstream replayTold;
+    EXPECT_FALSE(replay->finish(replayTold));
+    EXPECT_EQ(replayTold.str(), "");
+}
 
 // A recording is one of the game's output files: it may not be another, nor
 // the recording being replayed.
