@@ -588,9 +588,11 @@ std::uint32_t CheckDigest::take(const ConsoleState& screen) {
     mix(static_cast<std::uint8_t>(screen.cursorColumn), 1);
     mix(screen.cursorShown ? 1 : 0, 1);
     const std::uint32_t digest = hash_;
-    hash_ = CheckDigest{}.hash_;
+    restart();
     return digest;
 }
+
+void CheckDigest::restart() { hash_ = CheckDigest{}.hash_; }
 
 std::uint32_t screenDigest(const ConsoleState& screen) { return CheckDigest{}.take(screen); }
 
@@ -683,16 +685,21 @@ void ScriptKeys::armPlaces() {
 }
 
 void ScriptKeys::screenWaited(const ConsoleState& screen) {
-    const std::uint32_t digest = digest_.take(screen);
     // The Break acted where it was recorded, before this wait.
     while (peek() && peek()->kind == ScriptItem::Kind::BreakAt) skip();
+    const std::optional<ScriptItem> item = peek();
+    const bool checked = item && item->kind == ScriptItem::Kind::Check;
+    if (!checked && !rewrite) {
+        digest_.restart();  // no check here to hear the sound before it
+        return;
+    }
+    const std::uint32_t digest = digest_.take(screen);
     if (rewrite) {
         char check[20];
         std::snprintf(check, sizeof check, "{Check %08X}", digest);
         rewrite(check);
     }
-    const std::optional<ScriptItem> item = peek();
-    if (!item || item->kind != ScriptItem::Kind::Check) return;
+    if (!checked) return;
     skip();
     if (item->digest != digest) {
         if (!mismatch_) mismatch_ = Mismatch{item->line, item->column};

@@ -109,6 +109,8 @@ public:
     void heardSilence(Ticks at);
     // The digest of a wait on `screen`; the sound starts again from nothing.
     std::uint32_t take(const struct ConsoleState& screen);
+    // The sound starts again from nothing, at a wait with no check.
+    void restart();
 
 private:
     void mix(std::uint64_t value, int bytes);
