@@ -11,6 +11,7 @@
 #include "platform/picture/palette.h"
 #include "platform/picture/vga_font.h"
 #include "support/psf_fixture.h"
+#include "support/shell.h"
 
 namespace gourdfray {
 namespace {
@@ -111,15 +112,31 @@ TEST_F(FontTest, refusesWhatIsNotAFontOfTheRightSize) {
     }
 }
 
-// What the player reads: the file, what is wrong, and the package to install.
-TEST_F(FontTest, aFailureNamesTheFileAndThePackage) {
-    const std::string missing = path("missing.psf.gz");
-    const std::string folder = dir.string();
-    for (const std::string& file : {missing, folder}) {
+// What the player reads of a font of their own: the file once and what is
+// wrong with it. The package is named only when the system's font is the
+// one missing.
+TEST_F(FontTest, aFailureNamesTheFileOnceAndWhatIsWrong) {
+    const std::string damaged = path("damaged.psf.gz");
+    testing::writeGzip(damaged, testing::psfBytes({}));
+    std::string bytes = testing::readFile(damaged);
+    bytes[bytes.size() - 8] ^= 0x5A;  // the CRC of what it holds
+    testing::writeFile(damaged, bytes);
+    struct Case {
+        std::string file;
+        const char* says;
+    };
+    const std::vector<Case> cases = {
+        {path("missing.psf.gz"), "No such file or directory"},
+        {dir.string(), "Is a directory"},
+        {damaged, "incorrect data check"},
+    };
+    for (const Case& c : cases) {
         std::string error;
-        EXPECT_FALSE(loadChosenFont(file, error));
-        EXPECT_EQ(error.rfind(file + ": ", 0), 0u) << error;
-        EXPECT_NE(error.find("console-data"), std::string::npos) << error;
+        EXPECT_FALSE(loadChosenFont(c.file, error));
+        EXPECT_EQ(error.rfind(c.file + ": ", 0), 0u) << error;
+        EXPECT_EQ(error.find(c.file, 1), std::string::npos) << "named twice: " << error;
+        EXPECT_NE(error.find(c.says), std::string::npos) << error;
+        EXPECT_EQ(error.find("console-data"), std::string::npos) << error;
     }
 }
 

@@ -36,8 +36,8 @@ extern const std::array<const char*, 4> systemFontPaths;
 // is there, else the first of those that exists; empty when none is.
 std::string findSystemFont();
 
-// `fontFile`, or the system's font when it is empty; a failure's line names
-// the package that has the font.
+// `fontFile`, or the system's font when it is empty; when that is not
+// installed, the failure's line names the package that has it.
 std::optional<VgaFont> loadChosenFont(const std::string& fontFile, std::string& error);
 
 }  // namespace gourdfray
