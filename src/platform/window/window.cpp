@@ -101,8 +101,10 @@ struct GameSide {
     void ringBellsDue() {
         for (int n = bellsDue.exchange(0); n > 0; --n) ringBell();
     }
+    RealRun* run = nullptr;  // --record: where the game ends is written down
 
     void close() {
+        if (run) run->endedFromOutside(0);
         closing = true;
         pacing.stop();
         queue.push({Key::special(KeyName::Other)});
@@ -517,6 +519,7 @@ int GameWindow::Impl::play(SoundOutput* sound, RealTime& time,
         if (!titleNoticeUntil) SDL_SetWindowTitle(window, title.c_str());
     };
     WindowDisplay display(side);
+    side.run = run;
     const Host inner = run ? run->host(side.queue, display, sound) : Host{&side.queue, &time, &display, sound};
     WindowKeys windowKeys(side, *inner.keys);
     WindowTime windowTime(side, *inner.time);
