@@ -341,7 +341,7 @@ TEST(VideoTimeLine, eachScrollIsAFrameUnlessARecordingSaysHowLongTheyTook) {
         VideoRecorder recorder(file, *font, time, 40, c.paced);
         ScrollCounter counter;
         std::ostringstream dump;
-        playHeadless(*script, time, dump, nullptr, bannerThenKey, nullptr, {}, nullptr, [&](const Host& plain) {
+        playHeadless(*script, time, dump, nullptr, bannerThenKey, nullptr, {}, nullptr, {}, [&](const Host& plain) {
             Host watched = recorder.wrap(plain);
             counter.inner = watched.display;
             watched.display = &counter;

@@ -3,6 +3,8 @@
 // screen, screenshots, and the ways the game ends.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -197,6 +199,69 @@ TEST_F(WindowOnX, ShowsTheRenderersPictureOfEachScreenTyped) {
     EXPECT_EQ(w.field(4, 4), w.bytes.size() - 8);
     EXPECT_EQ(w.field(40, 4), w.bytes.size() - 44);
     EXPECT_GT(w.samples.size(), 48'000u) << "the title's tune was recorded";
+}
+
+// A recorded game ended from outside at the hit points (SIGTERM, which ends
+// the window's game as closing it does): the recording says so, not with a
+// key nobody pressed, and its headless replay ends on that very screen with
+// the real run's status and nothing to tell.
+TEST_F(WindowOnX, AGameEndedBySigtermReplaysToItsLastScreen) {
+    const std::string recording = (dir / "game.keys").string();
+    const std::string window = startGame({"--window", "--square-pixels", "--record", recording});
+    ASSERT_FALSE(window.empty());
+    const auto checks = [&] {
+        std::ifstream in(recording);
+        const std::string text(std::istreambuf_iterator<char>(in), {});
+        int n = 0;
+        for (std::size_t at = text.find("{Check "); at != std::string::npos; at = text.find("{Check ", at + 1)) ++n;
+        return n;
+    };
+    const auto waitForChecks = [&](int n) {
+        const auto until = std::chrono::steady_clock::now() + 15s;
+        while (checks() < n && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(20ms);
+        return checks() >= n;
+    };
+    ASSERT_TRUE(waitForChecks(1)) << "the name prompt";
+    type("Bob");
+    key("Return");
+    ASSERT_TRUE(waitForChecks(2)) << "the colour prompt";
+    type("red");
+    key("Return");
+    ASSERT_TRUE(waitForChecks(3)) << "the hit points";
+    std::this_thread::sleep_for(200ms);  // their frame reaches the window
+    const std::optional<Screenshot> last = x->screenshot(window);
+    ASSERT_TRUE(last);
+    ASSERT_EQ(::kill(game, SIGTERM), 0);
+    const std::optional<int> status = gameEnds();
+    ASSERT_TRUE(status) << err();
+
+    std::ifstream in(recording);
+    const std::string recorded(std::istreambuf_iterator<char>(in), {});
+    EXPECT_EQ(recorded.find("{OtherKey}"), std::string::npos) << "a key nobody pressed";
+    EXPECT_NE(recorded.find("{Ended " + std::to_string(*status) + " "), std::string::npos) << recorded;
+    std::string error;
+    const std::optional<KeyScript> script = loadKeyScript(recording, error);
+    ASSERT_TRUE(script) << error;
+    std::vector<ConsoleState> screens;
+    std::ostringstream dump;
+    VirtualTime time(0);
+    ScriptChecks found;
+    std::string ranOut;
+    EXPECT_EQ(playHeadless(*script, time, dump, nullptr, gameLoop, &found,
+                           [&](const ConsoleState& s, int) {
+                               screens.push_back(s);
+                               return true;
+                           },
+                           &ranOut),
+              *status);
+    EXPECT_EQ(found.failed, 0) << checksMessage(recording, found);
+    EXPECT_EQ(ranOut, "") << "no key wait is left open";
+    ASSERT_EQ(screens.size(), 3u) << "the name, the colour, and the end at the hit points";
+    EXPECT_NE(screens.back().cells, screens[1].cells);
+    bool same = false;
+    for (const bool blinkOn : {true, false})
+        for (const bool cursorOn : {true, false}) same = same || picture(screens.back(), font, blinkOn, cursorOn) == last->pixels;
+    EXPECT_TRUE(same) << "the window's last picture is the replay's end";
 }
 
 // Started with no options, no terminal and a display, as from a desktop's

@@ -215,7 +215,6 @@ std::optional<Options> parseOptions(int argc, const char* const* argv, std::stri
         return fail("--video-from and --video-to say which part of the run --video FILE shows");
     if (o.videoFromTicks && o.videoToTicks && *o.videoToTicks <= *o.videoFromTicks)
         return fail("--video-to must come after --video-from");
-    if (o.headless && !o.recordFile.empty()) return fail("--record is for a game played in the terminal or the window");
     if (o.headless && !o.replayFile.empty())
         return fail("--replay is for watching in the terminal or the window; a headless run takes the recording as --keys FILE");
     if (!o.recordFile.empty() && !o.replayFile.empty()) return fail("--record and --replay do not go together");
@@ -258,6 +257,7 @@ std::string helpText() {
            "  --video-from SECONDS    the video starts this far into the run\n"
            "  --video-to SECONDS      the video ends this far into the run\n"
            "  --record FILE           write the game as a key script that replays it exactly\n"
+           "                          (with --headless: the script again, checks made anew)\n"
            "  --replay FILE           watch a recorded game at its own pace\n"
            "  -h, --help              show this help and stop\n"
            "  --version               show the version and stop\n"

@@ -52,6 +52,7 @@ int playHeadless(const KeyScript& script, std::int32_t startHundredths, std::ost
 int playHeadless(const KeyScript& script, VirtualTime& time, std::ostream& dump,
                  SoundOutput* sound, void (*game)(), ScriptChecks* checks = nullptr,
                  const std::function<bool(const ConsoleState&, int)>& alsoShow = {},
-                 std::string* ranOut = nullptr, const std::function<Host(const Host&)>& watch = {});
+                 std::string* ranOut = nullptr, const std::function<void(const std::string&)>& rewrite = {},
+                 const std::function<Host(const Host&)>& watch = {});
 
 }  // namespace gourdfray

@@ -31,6 +31,7 @@ struct RestoreBytes {
 RestoreBytes restoreCopies[2];
 std::atomic<int> currentCopy{0};
 
+std::atomic<void (*)(int)> endingHook{nullptr};
 std::atomic<bool> ending{false};
 std::atomic<int> writesInFlight{0};
 std::atomic<bool> restoring{false};
@@ -86,6 +87,7 @@ void endBySignal(int signal) {
         return;
     }
     restoringThread.store(thread);
+    if (void (*hook)(int) = endingHook.load(); hook && !isFault(signal)) hook(signal);
     const long long start = nowMs();
     ending.store(true);
     // A frame being written is let finish, so that our bytes do not land in
@@ -125,6 +127,8 @@ void releaseEndingSignals() {
     forEachSentSignal([](int s) { ::signal(s, SIG_DFL); });
     for (int s : faultSignals) ::signal(s, SIG_DFL);
 }
+
+void onEndingSignal(void (*hook)(int signal)) { endingHook.store(hook); }
 
 void setRestoreBytes(std::string_view bytes) {
     const int next = 1 - currentCopy.load();

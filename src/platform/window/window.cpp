@@ -103,8 +103,10 @@ struct GameSide {
     void ringBellsDue() {
         for (int n = bellsDue.exchange(0); n > 0; --n) ringBell();
     }
+    RealRun* run = nullptr;  // --record: where the game ends is written down
 
     void close() {
+        if (run) run->endedFromOutside(0);
         closing = true;
         pacing.stop();
         queue.push({Key::special(KeyName::Other)});
@@ -536,6 +538,7 @@ int GameWindow::Impl::play(SoundOutput* sound, RealTime& time,
         if (!titleNoticeUntil) SDL_SetWindowTitle(window, title.c_str());
     };
     WindowDisplay display(side);
+    side.run = run;
     this->run = run;
     steady = &time;
     clip.emplace(options, "/proc/self/exe", videosFolder([](const char* n) -> const char* { return std::getenv(n); }));
