@@ -109,9 +109,10 @@
       if (done) return;
       const left = ms - nowMs();
       if (left <= 0) finish();
-      // A timer for the bulk of it, the last two milliseconds on the queue:
-      // timers are often a millisecond late, and a tone may be 5 ms long.
-      else if (left > 3) setTimeout(() => soon(check), left - 2);
+      // A timer to the moment itself: a release may come up to a count
+      // (1.7 ms) late before the speaker runs dry, and timers are rarely a
+      // millisecond late; the queue turns only for what a timer leaves.
+      else if (left > 0.5) setTimeout(check, left);
       else soon(check);
     };
     check();
@@ -145,7 +146,11 @@
     screenContext.clip();
     screenContext.imageSmoothingEnabled = true;
     screenContext.imageSmoothingQuality = 'low';  // bilinear
-    screenContext.drawImage(whole, 0, 0, ww, wh, x, y, w, h);
+    // Only the band of the whole multiple that those rows blend, with a
+    // line to spare each side (cut off by the clip).
+    const from = Math.max(0, Math.floor((top - y) * wh / h) - 1);
+    const to = Math.min(wh, Math.ceil((bottom - y) * wh / h) + 1);
+    screenContext.drawImage(whole, 0, from, ww, to - from, x, y + from * h / wh, w, (to - from) * h / wh);
     screenContext.restore();
   }
 

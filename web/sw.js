@@ -11,8 +11,9 @@ const cacheName = prefix + build;
 self.addEventListener('install', (event) => {
   event.waitUntil((async () => {
     const cache = await caches.open(cacheName);
-    // Past the browser's own cache, which may hold the last build's files.
-    await cache.addAll(files.map((f) => new Request(f, { cache: 'reload' })));
+    // Checked with the host, not taken on trust from the browser's cache
+    // (which may hold the last build's files), but not fetched twice.
+    await cache.addAll(files.map((f) => new Request(f, { cache: 'no-cache' })));
     await self.skipWaiting();
   })());
 });

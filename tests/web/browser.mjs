@@ -15,7 +15,9 @@ const types = {
 // Serves each of `roots` (url prefix -> folder) on 127.0.0.1; `typeOf`
 // may change the content type a file is served with, and `onPost` is given
 // the path and body of each POST.
-export async function serve(roots, { typeOf = (file, type) => type, onPost = null } = {}) {
+// `cacheControl` is what the browser is told about keeping the files; each
+// has an ETag, so that a browser that asks again is answered 304.
+export async function serve(roots, { typeOf = (file, type) => type, onPost = null, cacheControl = 'no-store' } = {}) {
   const server = createServer((request, response) => {
     const path = decodeURIComponent(new URL(request.url, 'http://x').pathname);
     if (request.method === 'POST' && onPost) {
@@ -29,9 +31,17 @@ export async function serve(roots, { typeOf = (file, type) => type, onPost = nul
       const file = normalize(join(folder, path.slice(prefix.length) || 'index.html'));
       if (!file.startsWith(normalize(folder))) break;
       try {
-        if (!statSync(file).isFile()) break;
-        response.writeHead(200, { 'content-type': typeOf(file, types[extname(file)] ?? 'application/octet-stream'),
-                                  'cache-control': 'no-store' });
+        const stat = statSync(file);
+        if (!stat.isFile()) break;
+        const etag = `"${stat.size}-${stat.mtimeMs}"`;
+        const headers = { 'content-type': typeOf(file, types[extname(file)] ?? 'application/octet-stream'),
+                          'cache-control': cacheControl, etag };
+        if (request.headers['if-none-match'] === etag) {
+          response.writeHead(304, headers);
+          response.end();
+          return;
+        }
+        response.writeHead(200, headers);
         response.end(readFileSync(file));
         return;
       } catch { break; }
