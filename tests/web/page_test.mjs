@@ -252,7 +252,7 @@ await check('the title melody from the worklet: boundaries within 1 ms, pitches 
 
 // Each burst of sound after a silence starts the speaker afresh on the
 // page's clock; it must still come whole.
-await check("the oracle's motif after silences, twice: each burst as in --wav, the second turned down", async (page) => {
+await check("the oracle's motif after silences, twice, the second from the audio at rest: each burst as in --wav, the second turned down", async (page) => {
   headless('{Wait 1}Z\n7\n{Wait 1}x{Wait 1}', '--wav', join(work, 'oracle.wav'));
   const want = bursts(soundRuns(readWav(join(work, 'oracle.wav'))));
   assert.equal(want.length, 3, 'bursts in the headless run: the title melody and two motifs');
@@ -262,7 +262,8 @@ await check("the oracle's motif after silences, twice: each burst as in --wav, t
   await pause(1000);
   await page.type('Z\n7\n');
   await page.waitFor('gourdfray.shown.idle');
-  await pause(1000);
+  // A second after the motif the audio rests; the next motif wakes it.
+  await page.waitFor("gourdfray.shown.sound === 'resting'", 4000, 'the audio at rest');
   // Alt+- turns the speaker down from 40 to 30 for the second motif.
   await page.press('-', { text: '-', keyCode: 189, modifiers: 1 });
   await page.type('x');
