@@ -583,6 +583,7 @@
     run = r;
     let font, code;
     try {
+      if (typeof createGourdfray !== 'function') throw new Error('gourdfray.js did not load');
       [font, code] = await Promise.all([fontBytes, gameCode]);
     } catch (e) {
       status.textContent = `The page could not load the game: ${e.message}`;
