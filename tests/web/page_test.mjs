@@ -8,7 +8,8 @@
 //   node page_test.mjs PAGE_DIR GOURDFRAY_BINARY
 //
 // Exits 77 (skipped) when the page or Chromium is not there, but under CI
-// (CI=true), where a missing browser is a failure.
+// (CI=true), where a missing browser is a failure. ONLY=TEXT runs only the
+// checks whose names hold TEXT.
 import assert from 'node:assert/strict';
 import { execFileSync, spawn } from 'node:child_process';
 import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
@@ -337,6 +338,25 @@ await check("a phone: a tap starts, its keyboard answers, a tap is the key; each
   })()`), ['polite', spoken.slice(-3)], 'the live region');
 }, { before: (page) => page.emulatePhone(390, 844) });
 
+await check('the buttons under a finger: Mute, Break at the name prompt, then a tap ends it, and Play again', async (page) => {
+  const picture = await rectOf(page, 'screen');
+  const tapOn = async (id) => { const b = await rectOf(page, id); await page.tap(b.cx, b.cy); };
+  await page.tap(picture.cx, picture.cy);
+  await said(page, "What is your bean's name?");
+  await tapOn('mute');
+  await page.waitFor(`document.title === 'Gourdfray (muted)'`, 5000, 'muted');
+  assert.equal(await page.evaluate(`document.getElementById('mute').getAttribute('aria-pressed')`), 'true');
+  assert.equal(await page.evaluate('document.activeElement.id'), 'answer', 'the phone keyboard kept open');
+  await tapOn('break');
+  await said(page, '*Break*');
+  await said(page, 'Hit any key to return to system');
+  await page.tap(picture.cx, picture.cy);
+  await page.waitFor('gourdfray.shown.ended', 5000, 'the end');
+  await tapOn('again');
+  await page.waitFor('gourdfray.shown.runs === 2 && gourdfray.shown.idle && gourdfray.shown.waitKind === 1',
+                     10000, 'the second game at its name prompt');
+}, { before: (page) => page.emulatePhone(390, 844) });
+
 // Where everything is, on a phone upright and on its side and on a desktop.
 await check('the whole picture at 4:3 as large as fits, the buttons beside it and a finger wide on a phone', async (page) => {
   for (const [width, height, phone] of [[390, 844, true], [844, 390, true], [1280, 800, false]]) {
@@ -466,6 +486,7 @@ await browser.close();
 // Firefox ESR, headless: the page in a frame of a page that reports back.
 async function inFirefox() {
   const name = 'Firefox ESR: the title screen and the name prompt, pixel for pixel';
+  if (process.env.ONLY && !name.includes(process.env.ONLY)) return;
   if (!existsSync(firefox)) { console.log(`skipped: ${name} (no ${firefox})`); return; }
   headless('', '--png', join(work, 'firefox'));
   const profile = mkdtempSync(join(tmpdir(), 'gourdfray-firefox-'));
