@@ -21,7 +21,9 @@
   const $ = (id) => document.getElementById(id);
 
   const canvas = $('screen');
-  const screenContext = canvas.getContext('2d', { alpha: false });
+  // Desynchronized: a change goes to the screen without a trip through the
+  // page's compositing, which at a blinking cursor halves the tab's CPU.
+  const screenContext = canvas.getContext('2d', { alpha: false, desynchronized: true });
   const status = $('status');
   const note = $('note');
   const answer = $('answer');
