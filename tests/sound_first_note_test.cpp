@@ -22,25 +22,6 @@ using gourdfray::testing::shell;
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
-// The lengths of the runs of sound, each ended by at least 1 ms of silence
-// (or by the end of the recording).
-std::vector<std::size_t> soundingRuns(const std::vector<std::int16_t>& s) {
-    std::vector<std::size_t> runs;
-    std::size_t i = 0;
-    while (i < s.size() && s[i] == 0) ++i;
-    while (i < s.size()) {
-        const std::size_t from = i;
-        std::size_t lastSound = i;
-        for (std::size_t quiet = 0; i < s.size() && quiet < 48; ++i) {
-            quiet = s[i] == 0 ? quiet + 1 : 0;
-            if (s[i] != 0) lastSound = i;
-        }
-        runs.push_back(lastSound + 1 - from);
-        while (i < s.size() && s[i] == 0) ++i;
-    }
-    return runs;
-}
-
 class DiskDriverTest : public testing::ProgramTest {};
 
 TEST_F(DiskDriverTest, TheTitleMelodyReachesTheDeviceWholeFromItsFirstNote) {
@@ -52,7 +33,8 @@ TEST_F(DiskDriverTest, TheTitleMelodyReachesTheDeviceWholeFromItsFirstNote) {
     const std::string keys = file("keys", "{Wait 1}QUIT\n");
     const std::string headlessWav = (dir / "headless.wav").string();
     ASSERT_EQ(run({"--headless", "--keys", keys, "--dump", "/dev/null", "--wav", headlessWav}).status, 0);
-    const std::vector<std::size_t> expected = soundingRuns(gourdfray::testing::readWav(headlessWav).samples);
+    const std::vector<std::size_t> expected =
+        gourdfray::testing::soundingRuns(gourdfray::testing::readWav(headlessWav).samples);
     ASSERT_EQ(expected.size(), 33u);  // 33 notes, each followed by its gap
 
     // A terminal run with the disk driver as the device.
@@ -87,7 +69,7 @@ TEST_F(DiskDriverTest, TheTitleMelodyReachesTheDeviceWholeFromItsFirstNote) {
     std::vector<std::int16_t> given(raw.size() / 2);
     for (std::size_t i = 0; i < given.size(); ++i)
         given[i] = static_cast<std::int16_t>(std::uint8_t(raw[2 * i]) | (std::uint8_t(raw[2 * i + 1]) << 8));
-    const std::vector<std::size_t> heard = soundingRuns(given);
+    const std::vector<std::size_t> heard = gourdfray::testing::soundingRuns(given);
     // Every note and every gap: 66 records.
     ASSERT_EQ(heard.size(), expected.size()) << contents(dir / "stderr");
     // The first note whole, within 1 ms, from its first edge.

@@ -29,6 +29,25 @@ struct Wav {
     std::string tag(std::size_t at) const { return std::string(bytes.begin() + at, bytes.begin() + at + 4); }
 };
 
+// The lengths of the runs of sound, each ended by at least 1 ms of silence
+// (or by the end of the recording).
+inline std::vector<std::size_t> soundingRuns(const std::vector<std::int16_t>& s) {
+    std::vector<std::size_t> runs;
+    std::size_t i = 0;
+    while (i < s.size() && s[i] == 0) ++i;
+    while (i < s.size()) {
+        const std::size_t from = i;
+        std::size_t lastSound = i;
+        for (std::size_t quiet = 0; i < s.size() && quiet < 48; ++i) {
+            quiet = s[i] == 0 ? quiet + 1 : 0;
+            if (s[i] != 0) lastSound = i;
+        }
+        runs.push_back(lastSound + 1 - from);
+        while (i < s.size() && s[i] == 0) ++i;
+    }
+    return runs;
+}
+
 inline Wav readWav(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     Wav w;
