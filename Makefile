@@ -84,16 +84,19 @@ deb:
 	tools/build-deb.sh
 
 # The page with Debian's emscripten, which finds Debian's acorn for emcc -O2
-# only through NODE_PATH.
+# only through NODE_PATH; its icons are drawn by the game's icon program,
+# built natively first.
 web:
 	@tools/setup-debian.sh web
+	$(call configure,build,-DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF)
+	@cmake --build build -j $(JOBS) --target gourdfray_icons 2>&1 | { $(quiet); }
 	@echo "Configuring build-web-cmake/ ..."
 	@mkdir -p build-web-cmake
 	@NODE_PATH=/usr/share/nodejs emcmake cmake -S . -B build-web-cmake -DCMAKE_BUILD_TYPE=Release \
-	  -DGOURDFRAY_WEB_DIR=$(CURDIR)/build-web >build-web-cmake/configure.log 2>&1 \
-	  || { cat build-web-cmake/configure.log; exit 1; }
+	  -DGOURDFRAY_WEB_DIR=$(CURDIR)/build-web -DGOURDFRAY_ICON_TOOL=$(CURDIR)/build/gourdfray_icons \
+	  >build-web-cmake/configure.log 2>&1 || { cat build-web-cmake/configure.log; exit 1; }
 	@cmake --build build-web-cmake -j $(JOBS) 2>&1 | { $(quiet); }
-	@echo "Built the page: build-web/ (make web-serve serves it)"
+	@echo "Built the page: build-web/ (make web-serve serves it; build-web/gourdfray.html is the single file)"
 
 web-serve: web
 	@echo "The game is at http://127.0.0.1:$(WEB_PORT)/ (Ctrl+C stops the server)"

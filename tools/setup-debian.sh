@@ -3,9 +3,9 @@
 #
 # Makes sure what a build needs is there, group by group:
 #   play  build and play the game
-#   test  play, and everything the tests use
+#   test  play, and everything the tests use (the page's included)
 #   fuzz  play, and clang with libFuzzer and the sanitizers
-#   web   play, and emscripten, node and chromium
+#   web   play, and emscripten, node, chromium and firefox-esr
 #   deb   play, and what builds and checks the Debian package
 #   chroot  what tools/check-deb-in-chroot.sh needs
 #
@@ -56,6 +56,7 @@ node-acorn|cmd:acorn|acorn
 nodejs|cmd:node|Node.js
 npm|cmd:npm|npm
 chromium|cmd:chromium|Chromium
+firefox-esr|cmd:firefox-esr|Firefox ESR
 python3|cmd:python3|Python 3
 libavformat-dev|pc:libavformat|the FFmpeg container library and headers
 libavcodec-dev|pc:libavcodec|the FFmpeg codec library and headers
@@ -64,11 +65,13 @@ ffmpeg|cmd:ffprobe|ffmpeg and ffprobe
 '
 
 play='cmake g++ make pkg-config libsdl2-dev libx11-dev libpng-dev zlib1g-dev console-data'
+# The page: emscripten and the browsers its test runs it in.
+web='emscripten node-acorn nodejs npm chromium firefox-esr python3'
 declare -A groups=(
   [play]="$play"
-  [test]="$play libgtest-dev libbenchmark-dev libvterm-dev tmux xvfb xdotool x11-apps x11-utils openbox imagemagick sox desktop-file-utils appstream groff-base lintian dpkg-dev fakeroot file libavformat-dev libavcodec-dev libavutil-dev ffmpeg"
+  [test]="$play libgtest-dev libbenchmark-dev libvterm-dev tmux xvfb xdotool x11-apps x11-utils openbox imagemagick sox desktop-file-utils appstream groff-base lintian dpkg-dev fakeroot file $web libavformat-dev libavcodec-dev libavutil-dev ffmpeg"
   [fuzz]="$play clang libclang-rt-14-dev libfuzzer-14-dev"
-  [web]="$play emscripten node-acorn nodejs npm chromium python3"
+  [web]="$play $web"
   [deb]="$play debhelper dpkg-dev lintian file git"
   [chroot]="debootstrap tmux"
 )

@@ -22,6 +22,7 @@ mergeInto(LibraryManager.library, {
     Module.page.play(kind, frequencyHz, lengthCounts, startTicks, nowTicks);
   },
   gourdfray_page_silence: function(atTicks, nowTicks) { Module.page.silence(atTicks, nowTicks); },
+  gourdfray_page_speak: function(lines) { Module.page.speak(UTF8ToString(lines)); },
   gourdfray_page_ended: function(status, message) {
     Module.page.ended(status, UTF8ToString(message));
   },

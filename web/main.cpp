@@ -7,7 +7,9 @@
 #include <cmath>
 #include <cstdint>
 #include <deque>
+#include <algorithm>
 #include <exception>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,8 @@
 #include "platform/realtime/frame_clock.h"
 #include "platform/realtime/sound_keys.h"
 #include "platform/web/dom_keys.h"
+#include "platform/web/spoken_lines.h"
+#include "platform/window/scaling.h"
 
 extern "C" {
 // library.js: the page's side.
@@ -35,6 +39,7 @@ void gourdfray_page_play(int kind, int frequencyHz, double lengthCounts, double 
                          double nowTicks);
 void gourdfray_page_silence(double atTicks, double nowTicks);
 void gourdfray_page_ended(int status, const char* message);
+void gourdfray_page_speak(const char* lines);  // lines of text, each ended by \n
 }
 
 namespace gourdfray {
@@ -73,12 +78,18 @@ public:
 
 class PageDisplay final : public Display {
 public:
-    void waiting(WaitKind kind) override { gourdfray_page_waiting(static_cast<int>(kind)); }
+    void waiting(WaitKind kind) override {
+        std::string text;
+        for (const std::string& line : spoken.next(snapshotConsole())) text += line + '\n';
+        if (!text.empty()) gourdfray_page_speak(text.c_str());
+        gourdfray_page_waiting(static_cast<int>(kind));
+    }
     void beforeScroll() override {
         if (!fastBanner) gourdfray_page_before_scroll();
     }
     void bell() override { gourdfray_page_bell(); }
     bool fastBanner = false;
+    SpokenLines spoken;
 };
 
 class PageSound final : public SoundOutput {
@@ -167,12 +178,31 @@ EMSCRIPTEN_KEEPALIVE int gourdfray_draw(double frame) {
     return (first * 32 + last) * 4 + phases;
 }
 
-// The next frame after `frame` in which blinking or the cursor changes.
+// The next frame after `frame` in which the picture changes by itself: a
+// change of the blink phase while a cell blinks, of the cursor's while it is
+// shown; -1 when neither is on the screen, and nothing is due until the game
+// changes it.
 EMSCRIPTEN_KEEPALIVE double gourdfray_next_phase_change(double frame) {
+    const ConsoleState screen = snapshotConsole();
+    bool blinks = false;
+    for (const auto& row : screen.cells)
+        for (const Cell& c : row) blinks = blinks || attributeBlinks(c.attribute);
+    if (!blinks && !screen.cursorShown) return -1;
     const auto f = static_cast<std::uint64_t>(frame);
     std::uint64_t next = f + 1;
-    while (blinkOnInFrame(next) == blinkOnInFrame(f) && cursorOnInFrame(next) == cursorOnInFrame(f)) ++next;
+    while ((!blinks || blinkOnInFrame(next) == blinkOnInFrame(f)) &&
+           (!screen.cursorShown || cursorOnInFrame(next) == cursorOnInFrame(f)))
+        ++next;
     return double(next);
+}
+
+// The window's sharp scaling for a canvas of w x h device pixels: where the
+// picture goes and the whole multiple it is first copied to, as
+// [x, y, w, h, wholeWidth, wholeHeight] in `out`.
+EMSCRIPTEN_KEEPALIVE void gourdfray_layout(int w, int h, int* out) {
+    const PictureLayout l = layoutPicture(w, h, false);
+    const int values[] = {l.target.x, l.target.y, l.target.w, l.target.h, l.wholeWidth, l.wholeHeight};
+    std::copy(std::begin(values), std::end(values), out);
 }
 
 EMSCRIPTEN_KEEPALIVE void gourdfray_set_fast_banner(int on) { pageDisplay.fastBanner = on != 0; }

@@ -1,26 +1,56 @@
-// The page around the game: the canvas and its frames at 70 Hz, the keys,
-// the clock, the speaker's worklet, full screen. gourdfray.js (the game,
-// built with library.js) calls into `page` for everything it waits on.
+// The page around the game: the picture (drawn only when something on it
+// changes), the keys from a keyboard, a tap or a phone's own keyboard, the
+// clock, the speaker's worklet, the buttons, the lines a screen reader
+// speaks, and playing again. gourdfray.js (the game, built with library.js)
+// calls into `page` for everything it waits on.
 'use strict';
 
 (function () {
+  // A single-file copy carries its files in window.gourdfrayFiles; the
+  // folder's own index.html cannot fetch them from a file:// address.
+  const inline = window.gourdfrayFiles ?? null;
+  if (location.protocol === 'file:' && !inline) {
+    location.replace('gourdfray.html' + location.search);
+    return;
+  }
+
   const framesPerSecond = 70;
   const latencyMs = 30;  // the speaker renders this far behind the game
+  const ticksPerMs = 1193180 / 1000;
   const params = new URLSearchParams(location.search);
+  const $ = (id) => document.getElementById(id);
 
-  const canvas = document.getElementById('screen');
-  const context2d = canvas.getContext('2d', { alpha: false });
-  const status = document.getElementById('status');
+  const canvas = $('screen');
+  // Desynchronized: a change goes to the screen without a trip through the
+  // page's compositing, which at a blinking cursor halves the tab's CPU.
+  const screenContext = canvas.getContext('2d', { alpha: false, desynchronized: true });
+  const status = $('status');
+  const note = $('note');
+  const answer = $('answer');
+  const again = $('again');
+  const help = $('help-text');
+  const spoken = $('spoken');
   const pageStartMs = performance.now();
+
+  // The 720 x 400 picture as the game draws it, and the whole multiple of it
+  // that the sharp scaling smooths onto the canvas.
+  const picture = document.createElement('canvas');
+  picture.width = 720;
+  picture.height = 400;
+  const pictureContext = picture.getContext('2d', { alpha: false });
+  const whole = document.createElement('canvas');
+  const wholeContext = whole.getContext('2d', { alpha: false });
 
   // What the page shows of itself, for whoever looks (the tests do).
   const shown = {
-    ready: false,     // the game runs and waits for the first click or key
+    ready: false,     // the game runs and waits for the first tap, click or key
     started: false,   // the clock and the sound run
     waitKind: -1,     // 0 key, 1 line, 2 end: what the game last waited for
     idle: false,      // the game waits for a key and none is typed ahead
     ended: false,
     endStatus: null,
+    runs: 0,          // games started, the first included
+    inFight: false,   // a reload would lose a fight
     frames: 0,        // pictures drawn
     phases: null,     // [blinkOn, cursorOn] of the last picture drawn
     current: false,   // nothing changed since the last picture was drawn
@@ -28,7 +58,33 @@
     scrolls: 0,       // scrolls of the banner, each shown as a frame
     keys: 0,          // keys given to the game
     level: 40,        // the speaker's level, 0 to 100 (0 when muted)
+    sound: 'starting',  // 'on', 'resting' (suspended while nothing sounds) or 'off'
+    spoken: [],       // every line given to the screen reader
+    layout: null,     // [x, y, w, h, wholeWidth, wholeHeight] on the canvas
   };
+  window.gourdfray = { shown, audio: null, picture };
+
+  // --- The page's files, fetched or carried inline ------------------------
+  function base64Bytes(text) {
+    const s = atob(text);
+    const bytes = new Uint8Array(s.length);
+    for (let i = 0; i < s.length; ++i) bytes[i] = s.charCodeAt(i);
+    return bytes;
+  }
+  async function fileBytes(name) {
+    if (inline) return base64Bytes(inline[name]);
+    const response = await fetch(name);
+    if (!response.ok) throw new Error(`${name}: ${response.status} ${response.statusText}`);
+    return new Uint8Array(await response.arrayBuffer());
+  }
+  // The game, compiled once; each game played is a fresh instance of it.
+  const gameCode = (async () => {
+    if (!inline && WebAssembly.compileStreaming) {
+      try { return await WebAssembly.compileStreaming(fetch('gourdfray.wasm')); } catch { /* the type, below */ }
+    }
+    return WebAssembly.compile(await fileBytes('gourdfray.wasm'));
+  })();
+  const fontBytes = fileBytes('vga-font.psf');
 
   // Tasks on the page's own queue, without the clamping nested timers get.
   const soonQueue = [];
@@ -36,104 +92,228 @@
   channel.port1.onmessage = () => { const f = soonQueue.shift(); if (f) f(); };
   const soon = (f) => { soonQueue.push(f); channel.port2.postMessage(0); };
 
-  // The game's clock starts with the first click or key, with the sound:
-  // until then it stands at 0 and the title melody waits.
+  // --- The game being played ---------------------------------------------
+  // Each game has its own instance, clock and waits; `run` is the current one.
+  let run = null;
+
+  // The game's clock starts with the first tap, click or key, with the
+  // sound: until then it stands at 0 and the title melody waits.
   let clockStartMs = null;
-  const startWaiters = [];
+  let startWaiters = [];
   const nowMs = () => (clockStartMs === null ? 0 : performance.now() - clockStartMs);
 
-  // The game's sleep, to be cut short by Break.
-  let sleeper = null;
-
-  function sleepUntil(ms, wakeUp) {
-    if (clockStartMs === null) { startWaiters.push(() => sleepUntil(ms, wakeUp)); return; }
+  function sleepUntil(r, ms, wakeUp) {
+    if (clockStartMs === null) { startWaiters.push(() => sleepUntil(r, ms, wakeUp)); return; }
     let done = false;
-    const finish = () => { if (!done) { done = true; sleeper = null; wakeUp(); } };
-    sleeper = () => soon(finish);
+    const finish = () => { if (!done) { done = true; r.sleeper = null; wakeUp(); } };
+    r.sleeper = () => soon(finish);  // Break cuts the sleep short
     const check = () => {
       if (done) return;
       const left = ms - nowMs();
       if (left <= 0) finish();
-      // A timer for the bulk of it, the last two milliseconds on the queue:
-      // timers are often a millisecond late, and a tone may be 5 ms long.
-      else if (left > 3) setTimeout(() => soon(check), left - 2);
+      // A timer to the moment itself: a release may come up to a count
+      // (1.7 ms) late before the speaker runs dry, and timers are rarely a
+      // millisecond late; the queue turns only for what a timer leaves.
+      else if (left > 0.5) setTimeout(check, left);
       else soon(check);
     };
     check();
   }
 
+  // --- The picture ---------------------------------------------------------
   // The frames of the 70 Hz text mode, counted on the clock.
   const frameNow = () => Math.floor((performance.now() - pageStartMs) * framesPerSecond / 1000);
 
   let dirty = true;
-  let nextPhaseChange = 0;  // the frame in which blinking or the cursor next changes
-  const changed = () => { dirty = true; shown.current = false; wantFrame(); };
-  let scrollWaiter = null;
+  let phaseTimer = null;
   let lastScrollShownMs = -Infinity;
-  let keyWaiter = null;
-  const keyTextBytes = 64;
-  let keyText = 0;  // a buffer in the game's memory for each key's text
-
   let imageData = null;
+
+  // The picture lines [first, last) onto the canvas: copied to the whole
+  // multiple pixel for pixel, then smoothed the rest of the way, so that
+  // every stroke of the font is as wide as every other.
+  function present(first, last) {
+    const l = shown.layout;
+    if (!l) return;
+    const [x, y, w, h, ww, wh] = l;
+    const k = wh / 400;
+    wholeContext.imageSmoothingEnabled = false;
+    wholeContext.drawImage(picture, 0, first, 720, last - first, 0, first * k, ww, (last - first) * k);
+    // The canvas rows those lines reach, and one more each side for the blend.
+    const top = Math.max(y, Math.floor(y + first * h / 400) - 1);
+    const bottom = Math.min(y + h, Math.ceil(y + last * h / 400) + 1);
+    screenContext.save();
+    screenContext.beginPath();
+    screenContext.rect(x, top, w, bottom - top);
+    screenContext.clip();
+    screenContext.imageSmoothingEnabled = true;
+    screenContext.imageSmoothingQuality = 'low';  // bilinear
+    // Only the band of the whole multiple that those rows blend, with a
+    // line to spare each side (cut off by the clip).
+    const from = Math.max(0, Math.floor((top - y) * wh / h) - 1);
+    const to = Math.min(wh, Math.ceil((bottom - y) * wh / h) + 1);
+    screenContext.drawImage(whole, 0, from, ww, to - from, x, y + from * h / wh, w, (to - from) * h / wh);
+    screenContext.restore();
+  }
+
   function draw() {
+    const M = run?.module;
+    if (!M) return;
     const frame = frameNow();
-    if (!dirty && frame < nextPhaseChange) return;
-    const drawn = Module._gourdfray_draw(frame);
-    nextPhaseChange = Module._gourdfray_next_phase_change(frame);
+    const drawn = M._gourdfray_draw(frame);
     dirty = false;
     shown.phases = [(drawn & 2) !== 0, (drawn & 1) !== 0];
     shown.current = true;
+    awaitPhase(M._gourdfray_next_phase_change(frame));
     const rows = drawn >> 2;
     if (!rows) return;
     // The view is made again only if the game's memory has grown.
-    if (!imageData || imageData.data.buffer !== Module.HEAPU8.buffer) {
-      const pixels = new Uint8ClampedArray(Module.HEAPU8.buffer, Module._gourdfray_canvas_pixels(), 720 * 400 * 4);
+    if (!imageData || imageData.data.buffer !== M.HEAPU8.buffer) {
+      const pixels = new Uint8ClampedArray(M.HEAPU8.buffer, M._gourdfray_canvas_pixels(), 720 * 400 * 4);
       imageData = new ImageData(pixels, 720, 400);
     }
     const first = Math.floor(rows / 32), last = rows % 32;
-    context2d.putImageData(imageData, 0, 0, 0, (first - 1) * 16, 720, (last - first + 1) * 16);
+    pictureContext.putImageData(imageData, 0, 0, 0, (first - 1) * 16, 720, (last - first + 1) * 16);
+    present((first - 1) * 16, last * 16);
     shown.frames++;
     if (shown.firstPictureMs === null) shown.firstPictureMs = performance.now();
   }
 
-  // Frames are asked for while anything changes; otherwise only at the next
-  // change of phase, so that a tab at a prompt does little.
-  let framePending = false;
-  let frameTimer = null;
-  function wantFrame() {
-    if (framePending || shown.ended && !dirty) return;
-    framePending = true;
-    clearTimeout(frameTimer);
-    requestAnimationFrame(onFrame);
+  // With nothing blinking and no cursor, nothing is due: no timer at all.
+  // Otherwise one wake-up at the frame where the next phase begins, which
+  // draws that frame itself.
+  function awaitPhase(frame) {
+    clearTimeout(phaseTimer);
+    phaseTimer = null;
+    if (frame < 0 || shown.ended) return;
+    const ms = pageStartMs + frame * 1000 / framesPerSecond - performance.now();
+    phaseTimer = setTimeout(() => { phaseTimer = null; draw(); }, Math.max(0, ms + 1));
   }
 
+  // A change of the model: one animation frame draws it. Frames follow one
+  // another only while the banner scrolls, each scroll a frame of its own,
+  // never more than 70 a second however fast the display refreshes.
+  let framePending = false;
+  function changed() { dirty = true; shown.current = false; wantFrame(); }
+  function wantFrame() {
+    if (framePending) return;
+    framePending = true;
+    requestAnimationFrame(onFrame);
+  }
   function onFrame(timeMs) {
     framePending = false;
-    draw();
-    // Each scroll of the banner is a frame of its own, never more than 70 a
-    // second however fast the display refreshes.
-    if (scrollWaiter && timeMs - lastScrollShownMs >= 1000 / framesPerSecond - 1) {
-      lastScrollShownMs = timeMs;
-      shown.scrolls++;
-      const wakeUp = scrollWaiter;
-      scrollWaiter = null;
-      soon(wakeUp);
+    if (dirty) draw();
+    const r = run;
+    if (r?.scrollWaiter) {
+      if (timeMs - lastScrollShownMs >= 1000 / framesPerSecond - 1) {
+        lastScrollShownMs = timeMs;
+        shown.scrolls++;
+        const wakeUp = r.scrollWaiter;
+        r.scrollWaiter = null;
+        soon(wakeUp);
+      } else {
+        wantFrame();
+      }
     }
-    if (scrollWaiter || dirty) { wantFrame(); return; }
-    if (shown.ended) return;
-    const ms = pageStartMs + nextPhaseChange * 1000 / framesPerSecond - performance.now();
-    frameTimer = setTimeout(wantFrame, Math.max(0, ms - 8));
+    if (dirty) wantFrame();
   }
+
+  // The canvas in device pixels, and the layout the window's scaling gives it.
+  function relayout() {
+    const M = run?.module;
+    if (!M) return;
+    const out = M._malloc(6 * 4);
+    M._gourdfray_layout(canvas.width, canvas.height, out);
+    shown.layout = Array.from(M.HEAP32.subarray(out >> 2, (out >> 2) + 6));
+    M._free(out);
+    whole.width = shown.layout[4];
+    whole.height = shown.layout[5];
+    screenContext.fillStyle = '#000';
+    screenContext.fillRect(0, 0, canvas.width, canvas.height);
+    wholeContext.imageSmoothingEnabled = false;
+    present(0, 400);
+  }
+
+  // The picture as large as fits at 4:3, beside the buttons or under them.
+  const controls = $('controls');
+  function fit() {
+    const side = getComputedStyle(document.body).flexDirection === 'row';
+    const roomW = innerWidth - (side ? controls.offsetWidth : 0);
+    const roomH = innerHeight - (side ? 0 : controls.offsetHeight);
+    const w = Math.max(1, Math.floor(Math.min(roomW, roomH * 4 / 3)));
+    canvas.style.width = `${w}px`;
+    canvas.style.height = `${Math.floor(w * 3 / 4)}px`;
+  }
+  addEventListener('resize', fit);
+  new ResizeObserver(fit).observe(document.documentElement);
+  for (const query of ['(pointer: coarse)', '(orientation: landscape)'])
+    matchMedia(query).addEventListener('change', fit);
+  function sizeCanvas(w, h) {
+    if (w === canvas.width && h === canvas.height) return;
+    canvas.width = Math.max(1, w);
+    canvas.height = Math.max(1, h);
+    relayout();
+  }
+  // (From the CSS size and the ratio: Chromium's devicePixelContentBoxSize
+  // does not follow an emulated ratio.)
+  const canvasSize = new ResizeObserver((entries) => {
+    const r = entries[0].contentRect;
+    sizeCanvas(Math.round(r.width * devicePixelRatio), Math.round(r.height * devicePixelRatio));
+  });
+  // A new ratio of device pixels (a zoom, another screen) with the same CSS size.
+  (function watchRatio() {
+    matchMedia(`(resolution: ${devicePixelRatio}dppx)`).addEventListener('change', () => {
+      sizeCanvas(Math.round(canvas.clientWidth * devicePixelRatio), Math.round(canvas.clientHeight * devicePixelRatio));
+      watchRatio();
+    }, { once: true });
+  })();
+  canvasSize.observe(canvas);
+  fit();
 
   // --- Sound -----------------------------------------------------------
   let audio = null;  // { context, node } once the worklet is there
   let soundLevel = 40;
   let unsent = [];   // records from before the clock started
+  let soundEndsMs = 0;
+  let restTimer = null;
+
+  // Why the sound cannot start, in words for the page; null when it can.
+  function soundObstacle() {
+    if (!window.AudioContext) return 'this browser has no Web Audio';
+    if (!window.isSecureContext)
+      return 'the page is not served over HTTPS (nor from this computer), and the browser keeps the sound for such pages';
+    if (!window.AudioWorkletNode) return 'this browser has no AudioWorklet';
+    return null;
+  }
+
   const audioReady = (async () => {
+    const obstacle = soundObstacle();
+    if (obstacle) { soundOff(obstacle); return; }
     try {
       const context = new AudioContext({ sampleRate: 48000, latencyHint: 'interactive' });
-      await context.audioWorklet.addModule('speaker-worklet.js');
-      const wasm = await (await fetch('speaker.wasm')).arrayBuffer();
+      // The worklet from its text: a blob, or where a file:// page may not
+      // load one (Chromium), a data: address.
+      const fromText = async (text) => {
+        try {
+          await context.audioWorklet.addModule(URL.createObjectURL(new Blob([text], { type: 'text/javascript' })));
+        } catch {
+          await context.audioWorklet.addModule('data:text/javascript;charset=utf-8,' + encodeURIComponent(text));
+        }
+      };
+      if (inline) {
+        await fromText(inline['speaker-worklet.js']);
+      } else {
+        try {
+          await context.audioWorklet.addModule('speaker-worklet.js');
+        } catch {
+          // A host that serves scripts under another type: the same script
+          // from its text.
+          const response = await fetch('speaker-worklet.js');
+          if (!response.ok) throw new Error(`speaker-worklet.js: ${response.status}`);
+          await fromText(await response.text());
+        }
+      }
+      const wasm = (await fileBytes('speaker.wasm')).buffer;
       const node = new AudioWorkletNode(context, 'gourdfray-speaker', {
         numberOfInputs: 0, outputChannelCount: [1],
         processorOptions: { wasm, level: soundLevel, latencyMs },
@@ -142,24 +322,56 @@
       audio = { context, node };
       window.gourdfray.audio = audio;
     } catch (e) {
-      console.warn('gourdfray: no sound:', e);
+      soundOff(`the speaker did not load (${e.message || e})`);
     }
   })();
+
+  function soundOff(why) {
+    audio = null;
+    shown.sound = 'off';
+    note.textContent = `No sound: ${why}. The game plays on silently.`;
+  }
 
   function send(message) {
     if (clockStartMs === null) unsent.push(message);
     else if (audio) audio.node.port.postMessage([message]);
   }
 
-  // The first click or key: sound may start now. The clock starts once the
-  // audio runs, so that the title melody is heard from its first note.
+  // While the game waits and nothing has sounded for a second, the audio
+  // context is suspended, so the worklet's thread sleeps too; the next
+  // record wakes it.
+  function restSoon() {
+    clearTimeout(restTimer);
+    if (!audio || !shown.started) return;
+    restTimer = setTimeout(() => {
+      if (audio && run?.keyWaiter && audio.context.state === 'running' && soundEndsMs < nowMs()) {
+        audio.context.suspend();
+        shown.sound = 'resting';
+      }
+    }, Math.max(0, soundEndsMs - nowMs()) + 1000);
+  }
+  function wakeSound() {
+    clearTimeout(restTimer);
+    if (audio && shown.sound === 'resting') {
+      audio.context.resume();
+      shown.sound = 'on';
+    }
+  }
+
+  // The first tap, click or key: sound may start now. The clock starts once
+  // the audio runs, so that the title melody is heard from its first note.
   let starting = false;
   async function start() {
     if (starting) return;
     starting = true;
     status.textContent = '';
     await audioReady;
-    if (audio) { try { await audio.context.resume(); } catch (e) { /* silent */ } }
+    if (audio) {
+      const resumed = audio.context.resume().then(() => true, () => false);
+      const waited = new Promise((r) => setTimeout(() => r(false), 2000));
+      if (await Promise.race([resumed, waited]) && audio.context.state === 'running') shown.sound = 'on';
+      else soundOff('the browser did not let it start');
+    }
     clockStartMs = performance.now();
     if (audio) audio.node.port.postMessage(unsent);
     unsent = [];
@@ -168,23 +380,51 @@
   }
 
   // --- Keys ------------------------------------------------------------
+  // One key for the game, as the keyboard's queue takes it (page.js never
+  // goes through ccall: with the game asleep it would wait for the game).
+  // Gives false when the key is not the game's.
+  function gameKey(key, ctrl = false, alt = false, shift = false, meta = false) {
+    const r = run;
+    if (!r?.module || shown.ended) return false;
+    r.module.stringToUTF8(key, r.keyText, 64);
+    const use = r.module._gourdfray_key_down(r.keyText, ctrl, alt, shift, meta);
+    if (use === 0) return false;
+    if (use === 2) { toggleFullScreen(); return true; }
+    if (use === 4) return true;  // the keyboard's own, or no room for it
+    shown.keys++;
+    shown.idle = false;
+    if (use === 3) {
+      r.breakSeen = true;
+      shown.inFight = false;
+      if (r.sleeper) r.sleeper();  // Break: the game stops at once
+    }
+    if (r.keyWaiter) { const wakeUp = r.keyWaiter; r.keyWaiter = null; soon(wakeUp); }
+    return true;
+  }
+
   // In full screen the keyboard is the game's where the browser allows it
   // (Esc, Ctrl+W and the like; holding Esc still leaves full screen).
   function toggleFullScreen() {
     if (document.fullscreenElement) {
       document.exitFullscreen();
     } else {
-      document.documentElement.requestFullscreen()
+      document.documentElement.requestFullscreen?.()
         .then(() => navigator.keyboard?.lock?.())
         .catch(() => {});
     }
-    canvas.focus();
   }
   document.addEventListener('fullscreenchange', () => {
     if (!document.fullscreenElement) navigator.keyboard?.unlock?.();
+    $('full').setAttribute('aria-pressed', document.fullscreenElement ? 'true' : 'false');
   });
 
-  canvas.addEventListener('keydown', (event) => {
+  document.addEventListener('keydown', (event) => {
+    if (help.open) return;
+    // Tab leaves the picture for the buttons, but in full screen.
+    if (event.key === 'Tab' && !document.fullscreenElement) return;
+    if (event.target.tagName === 'BUTTON' && (event.key === 'Enter' || event.key === ' ')) return;
+    // A phone's keyboard says what it typed through the answer's input.
+    if (event.isComposing || event.keyCode === 229) return;
     if (event.key === 'F11') { event.preventDefault(); toggleFullScreen(); return; }
     if (!shown.ready || shown.ended) return;
     if (!starting) {
@@ -196,100 +436,205 @@
       }
       return;
     }
-    // Not through ccall: with the game asleep it would wait for the game.
-    Module.stringToUTF8(event.key, keyText, keyTextBytes);
-    const use = Module._gourdfray_key_down(keyText, event.ctrlKey, event.altKey,
-                                           event.shiftKey, event.metaKey);
-    if (use === 0) return;
-    event.preventDefault();
-    if (use === 2) { toggleFullScreen(); return; }
-    if (use === 4) return;  // the keyboard's own, or no room for it
-    shown.keys++;
-    shown.idle = false;
-    if (keyWaiter) { const wakeUp = keyWaiter; keyWaiter = null; soon(wakeUp); }
-    if (use === 3 && sleeper) sleeper();  // Break: the game stops at once
+    if (gameKey(event.key, event.ctrlKey, event.altKey, event.shiftKey, event.metaKey)) event.preventDefault();
   });
-  // A click anywhere on the page gives the picture the keys again.
-  document.addEventListener('mousedown', (event) => {
-    if (event.target.id === 'full') return;
-    event.preventDefault();
-    canvas.focus();
-    if (shown.ready) start();
+
+  // The phone's keyboard types into the hidden answer. It always holds a
+  // blank before what was typed, so that Backspace has something to delete
+  // and is seen even when nothing was typed.
+  const keep = ' ';
+  let typed = '';
+  function clearAnswer() { answer.value = keep; typed = ''; }
+  answer.addEventListener('input', () => {
+    const before = [...keep + typed], now = [...answer.value];
+    let same = 0;
+    while (same < before.length && same < now.length && before[same] === now[same]) ++same;
+    for (let i = same; i < before.length; ++i) gameKey('Backspace');
+    for (const c of now.slice(same)) gameKey(c);
+    if (answer.value.startsWith(keep)) typed = answer.value.slice(keep.length);
+    else clearAnswer();
   });
-  document.getElementById('full').addEventListener('click', toggleFullScreen);
+  answer.addEventListener('keydown', (event) => { if (event.key === 'Enter') setTimeout(clearAnswer); });
+  function openPhoneKeyboard() {
+    clearAnswer();
+    answer.focus({ preventScroll: true });
+  }
+
+  // A tap or click: the first starts the page; at a key wait it is the key;
+  // at a line wait a finger opens the phone's keyboard.
+  // A finger's touch lets sound start only as it lifts.
+  canvas.addEventListener('pointerup', (event) => {
+    if (event.pointerType === 'mouse' || !shown.ready || starting) return;
+    start();
+    openPhoneKeyboard();
+  });
+  canvas.addEventListener('pointerdown', (event) => {
+    event.preventDefault();
+    const finger = event.pointerType !== 'mouse';
+    if (!shown.ready) return;
+    if (!starting) {
+      if (!finger) { start(); canvas.focus(); }
+      return;
+    }
+    if (run?.keyWaiter && shown.waitKind === 0) gameKey(' ');
+    else if (finger && shown.waitKind === 1) openPhoneKeyboard();
+    else if (!finger) canvas.focus();
+  });
+
+  // --- Buttons ---------------------------------------------------------
+  // They keep the focus where it was (the picture or the phone's keyboard).
+  for (const b of document.querySelectorAll('#controls button'))
+    b.addEventListener('pointerdown', (event) => { if (b.id !== 'again') event.preventDefault(); });
+  $('break').addEventListener('click', () => { if (starting) gameKey('c', true); else if (shown.ready) start(); });
+  $('mute').addEventListener('click', () => gameKey('m', false, true));
+  $('full').addEventListener('click', toggleFullScreen);
+  if (!document.fullscreenEnabled) $('full').hidden = true;
+  $('help').addEventListener('click', () => help.showModal());
+  $('help-close').addEventListener('click', () => help.close());
+  again.addEventListener('click', () => {
+    again.hidden = true;
+    newGame();
+  });
+
+  // A reload or close in the middle of a fight asks first.
+  addEventListener('beforeunload', (event) => {
+    if (!shown.inFight) return;
+    event.preventDefault();
+    event.returnValue = '';
+  });
+
+  // --- The screen reader ----------------------------------------------
+  function speak(text) {
+    for (const line of text.split('\n')) {
+      if (!line) continue;
+      shown.spoken.push(line);
+      const p = document.createElement('p');
+      p.textContent = line;
+      spoken.append(p);
+    }
+    while (spoken.childElementCount > 20) spoken.firstElementChild.remove();
+  }
 
   // --- The game's side (library.js) ------------------------------------
-  const page = {
-    waitKey(wakeUp) { changed(); shown.idle = true; keyWaiter = wakeUp; },
-    nowMs,
-    sleepUntil(ms, wakeUp) { changed(); sleepUntil(ms, wakeUp); },
-    timeOfDay() {
-      const d = new Date();
-      return ((d.getHours() * 60 + d.getMinutes()) * 60 + d.getSeconds()) * 100 +
-        Math.floor(d.getMilliseconds() / 10);
-    },
-    waiting(kind) { changed(); shown.waitKind = kind; },
-    beforeScroll(wakeUp) { changed(); scrollWaiter = wakeUp; },
-    play(kind, frequencyHz, lengthCounts, start, now) {
-      send({ type: 'play', kind, frequencyHz, lengthCounts, start, now });
-    },
-    silence(at, now) { send({ type: 'silence', at, now }); },
-    // The speaker's level (0 to 100) after a sound key, and the tab's title.
-    soundSetting(level, title) {
-      document.title = title;
-      shown.level = level;
-      soundLevel = level;
-      if (audio) audio.node.port.postMessage([{ type: 'level', level }]);
-    },
-    // The console's bell (a key refused at a prompt): a short beep of its
-    // own, beside the game's schedule.
-    bell() {
-      if (!audio || !shown.started || audio.context.state !== 'running') return;
-      const { context } = audio;
-      const beep = new OscillatorNode(context, { type: 'square', frequency: 800 });
-      const gain = new GainNode(context, { gain: 0.15 });
-      beep.connect(gain).connect(context.destination);
-      beep.start();
-      beep.stop(context.currentTime + 0.1);
-    },
-    ended(endStatus, message) {
-      changed();
-      shown.ended = true;
-      shown.endStatus = endStatus;
-      status.textContent = endStatus === 0
-        ? 'The game has ended. Reload the page to play again.'
-        : 'The game stopped on a fault of its own' + (message ? ': ' + message : '') + '.';
-      if (audio) audio.context.close();
-    },
-  };
+  function pageFor(r) {
+    return {
+      waitKey(wakeUp) { changed(); shown.idle = true; r.keyWaiter = wakeUp; restSoon(); },
+      nowMs,
+      sleepUntil(ms, wakeUp) { changed(); sleepUntil(r, ms, wakeUp); },
+      timeOfDay() {
+        const d = new Date();
+        return ((d.getHours() * 60 + d.getMinutes()) * 60 + d.getSeconds()) * 100 +
+          Math.floor(d.getMilliseconds() / 10);
+      },
+      waiting(kind) {
+        changed();
+        shown.waitKind = kind;
+        shown.inFight = kind === 0 && !r.breakSeen;
+        // The phone's keyboard is for the prompts; it closes at a key wait.
+        if (kind !== 1 && document.activeElement === answer) { answer.blur(); canvas.focus(); }
+      },
+      beforeScroll(wakeUp) { changed(); r.scrollWaiter = wakeUp; },
+      speak,
+      play(kind, frequencyHz, lengthCounts, start, now) {
+        wakeSound();
+        soundEndsMs = Math.max(soundEndsMs, (start + lengthCounts * 2048) / ticksPerMs);
+        send({ type: 'play', kind, frequencyHz, lengthCounts, start, now });
+      },
+      silence(at, now) { send({ type: 'silence', at, now }); },
+      // The speaker's level (0 to 100) after a sound key, and the tab's title.
+      soundSetting(level, title) {
+        document.title = title;
+        shown.level = level;
+        soundLevel = level;
+        $('mute').setAttribute('aria-pressed', level === 0 ? 'true' : 'false');
+        if (audio) audio.node.port.postMessage([{ type: 'level', level }]);
+      },
+      // The console's bell (a key refused at a prompt): a short beep of its
+      // own, beside the game's schedule.
+      bell() {
+        if (!audio || !shown.started) return;
+        wakeSound();
+        const { context } = audio;
+        const beep = new OscillatorNode(context, { type: 'square', frequency: 800 });
+        const gain = new GainNode(context, { gain: 0.15 * soundLevel / 40 });
+        beep.connect(gain).connect(context.destination);
+        beep.start();
+        beep.stop(context.currentTime + 0.1);
+        restSoon();
+      },
+      ended(endStatus, message) {
+        changed();
+        r.keyWaiter = null;
+        shown.ended = true;
+        shown.inFight = false;
+        shown.endStatus = endStatus;
+        status.textContent = endStatus === 0
+          ? 'The game has ended.'
+          : 'The game stopped on a fault of its own' + (message ? ': ' + message : '') + '.';
+        again.hidden = false;
+        again.focus();
+        restSoon();
+      },
+    };
+  }
 
-  window.gourdfray = { shown, audio: null };
+  // A fresh game at the title: a new instance of the game's code, so that
+  // nothing of the last game is left, on the clock from now.
+  async function newGame() {
+    const r = { module: null, keyText: 0, keyWaiter: null, sleeper: null, scrollWaiter: null, breakSeen: false };
+    run = r;
+    let font, code;
+    try {
+      if (typeof createGourdfray !== 'function') throw new Error('gourdfray.js did not load');
+      [font, code] = await Promise.all([fontBytes, gameCode]);
+    } catch (e) {
+      status.textContent = `The page could not load the game: ${e.message}`;
+      return;
+    }
+    const M = {
+      page: pageFor(r),
+      noInitialRun: true,
+      print: (text) => console.log(text),
+      printErr: (text) => console.warn(text),
+      instantiateWasm(imports, receive) {
+        WebAssembly.instantiate(code, imports).then((instance) => receive(instance, code));
+        return {};
+      },
+      onRuntimeInitialized() {
+        const pointer = M._malloc(font.length);
+        M.HEAPU8.set(font, pointer);
+        const ok = M._gourdfray_set_font(pointer, font.length);
+        M._free(pointer);
+        if (!ok) { status.textContent = 'vga-font.psf is not a font the screen can use.'; return; }
+        r.keyText = M._malloc(64);
+        M._gourdfray_set_fast_banner(params.has('fast-banner') ? 1 : 0);
+        r.module = M;
+        imageData = null;
+        relayout();
+        if (shown.runs > 0) {
+          // The sound and the clock start again with the new game.
+          if (audio) audio.node.port.postMessage([{ type: 'reset' }]);
+          soundEndsMs = 0;
+          clockStartMs = performance.now();
+          status.textContent = '';
+        } else {
+          status.textContent = 'Tap, click or press a key to start: the sound needs it.';
+        }
+        shown.runs++;
+        shown.ended = false;
+        shown.endStatus = null;
+        shown.waitKind = -1;
+        shown.ready = true;
+        canvas.focus();
+        changed();
+        M.callMain([]);
+      },
+    };
+    createGourdfray(M);
+  }
 
-  window.Module = {
-    page,
-    canvas,
-    noInitialRun: true,
-    print: (text) => console.log(text),
-    printErr: (text) => console.warn(text),
-    async onRuntimeInitialized() {
-      try {
-        const font = new Uint8Array(await (await fetch('vga-font.psf')).arrayBuffer());
-        const pointer = Module._malloc(font.length);
-        Module.HEAPU8.set(font, pointer);
-        const ok = Module._gourdfray_set_font(pointer, font.length);
-        Module._free(pointer);
-        if (!ok) throw new Error('vga-font.psf is not a font the screen can use');
-      } catch (e) {
-        status.textContent = 'The VGA font could not be loaded: ' + e.message;
-        return;
-      }
-      keyText = Module._malloc(keyTextBytes);
-      Module._gourdfray_set_fast_banner(params.has('fast-banner') ? 1 : 0);
-      shown.ready = true;
-      status.textContent = 'Click or press a key to start: the sound needs it.';
-      canvas.focus();
-      wantFrame();
-      Module.callMain([]);
-    },
-  };
+  newGame();
+
+  if ('serviceWorker' in navigator && location.protocol.startsWith('http'))
+    navigator.serviceWorker.register('sw.js').catch((e) => console.warn('gourdfray: no offline copy:', e));
 })();

@@ -26,6 +26,7 @@ class SpeakerProcessor extends AudioWorkletProcessor {
     if (this.wasm._initialize) this.wasm._initialize();
     // Rendered at full volume, played at the level the sound keys set.
     this.wasm.speaker_open(100);
+    this.silent = true;  // the last block rendered was all zeros
     this.gain = level / 100 / 32768;
     this.latencySamples = Math.round(latencyMs * rendererRate / 1000);
     this.port.onmessage = (event) => this.receive(event.data);
@@ -43,6 +44,9 @@ class SpeakerProcessor extends AudioWorkletProcessor {
         this.wasm.speaker_add(m.kind, m.frequencyHz, m.lengthCounts, m.start);
       } else if (m.type === 'silence') {
         this.wasm.speaker_silence(m.at);
+      } else if (m.type === 'reset') {
+        // A new game: a new schedule on a clock from 0.
+        this.wasm.speaker_open(100);
       } else if (m.type === 'level') {
         this.gain = m.level / 100 / 32768;
       } else if (m.type === 'report') {
@@ -53,10 +57,16 @@ class SpeakerProcessor extends AudioWorkletProcessor {
   }
 
   process(inputs, outputs) {
+    // Nothing to sound and the last edge's ripple gone: the output stays the
+    // zeros it comes as, and the renderer is moved to the clock at the next
+    // record anyway.
+    if (this.silent && this.wasm.speaker_quiet()) return true;
     const out = outputs[0][0];
     const pointer = this.wasm.speaker_render(out.length);
     const samples = new Int16Array(this.wasm.memory.buffer, pointer, out.length);
-    for (let i = 0; i < out.length; ++i) out[i] = samples[i] * this.gain;
+    let any = 0;
+    for (let i = 0; i < out.length; ++i) { out[i] = samples[i] * this.gain; any |= samples[i]; }
+    this.silent = any === 0;
     for (let c = 1; c < outputs[0].length; ++c) outputs[0][c].set(out);
     return true;
   }

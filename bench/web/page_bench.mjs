@@ -1,124 +1,175 @@
-// The page's figures in headless Chromium: load to the title screen, the
-// sizes of what is fetched (gzipped), and the tab's CPU at a prompt and
-// during the showcase. With --screenshots DIR, also pictures of the page.
+// The page's figures in headless Chromium, for one build or several side by
+// side: the bytes of its files (and gzipped -9), the bytes a first visit
+// transfers, load to the title screen, the CPU of the renderer, GPU and
+// audio (utility) processes and the page's wake-ups a second at a prompt with
+// the cursor blinking, at a key wait with nothing blinking and during the
+// showcase. With --screenshots DIR, pictures of each page too.
 //
-//   node bench/web/page_bench.mjs build-web [--screenshots DIR]
+//   node bench/web/page_bench.mjs [NAME=]DIR... [--screenshots DIR]
+//   bench/web/side_by_side.sh builds main's page and this one and runs both
 import { mkdirSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { gzipSync } from 'node:zlib';
 import { Browser, serve } from '../../tests/web/browser.mjs';
 
-const pageDir = process.argv[2] ?? 'build-web';
-const shotsAt = process.argv.indexOf('--screenshots');
-const shotDir = shotsAt > 0 ? process.argv[shotsAt + 1] : null;
+const args = process.argv.slice(2);
+const shotsAt = args.indexOf('--screenshots');
+const shotDir = shotsAt >= 0 ? args.splice(shotsAt, 2)[1] : null;
+const builds = (args.length ? args : ['build-web']).map((a, i) => {
+  const [name, dir] = a.includes('=') ? a.split('=') : [`page ${i + 1}`, a];
+  return { name, dir };
+});
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+const results = builds.map(() => ({}));
+const put = (i, what, value) => { results[i][what] = value; };
 
-console.log('what the page fetches (bytes, and gzipped -9):');
-let total = 0, totalGz = 0, gameGz = 0;
-for (const f of readdirSync(pageDir).sort()) {
-  const bytes = readFileSync(join(pageDir, f));
-  const gz = gzipSync(bytes, { level: 9 }).length;
-  total += bytes.length; totalGz += gz;
-  if (f === 'gourdfray.wasm' || f === 'gourdfray.js') gameGz += gz;
-  console.log(`  ${f.padEnd(20)} ${String(bytes.length).padStart(8)} ${String(gz).padStart(8)}`);
-}
-console.log(`  ${'all'.padEnd(20)} ${String(total).padStart(8)} ${String(totalGz).padStart(8)}`);
-console.log(`  gourdfray.wasm + gourdfray.js gzipped: ${gameGz} bytes`);
+// Counts the page's own wake-ups: animation frames, timers and messages on
+// its ports (the page's task queue), wrapped before the page's scripts run.
+const countWakeUps = `(() => {
+  const n = { frames: 0, timers: 0, messages: 0 };
+  window.wakeUps = n;
+  const raf = window.requestAnimationFrame.bind(window);
+  window.requestAnimationFrame = (f) => raf((t) => { n.frames++; f(t); });
+  const timeout = window.setTimeout.bind(window);
+  window.setTimeout = (f, ms, ...a) => timeout(() => { n.timers++; f(...a); }, ms);
+  const onmessage = Object.getOwnPropertyDescriptor(MessagePort.prototype, 'onmessage');
+  Object.defineProperty(MessagePort.prototype, 'onmessage', {
+    get() { return onmessage.get.call(this); },
+    set(f) { onmessage.set.call(this, (e) => { n.messages++; f(e); }); },
+  });
+})();`;
 
-const server = await serve({ '/': pageDir });
 const browser = await Browser.launch();
 
-async function open() {
+async function open(url) {
   const page = await browser.newPage();
-  await page.navigate(`${server.url}/`);
+  await page.send('Page.addScriptToEvaluateOnNewDocument', { source: countWakeUps });
+  await page.navigate(url);
   await page.waitFor('window.gourdfray && gourdfray.shown.firstPictureMs !== null && gourdfray.audio');
   return page;
 }
 
-const loads = [];
-for (let i = 0; i < 7; ++i) {
-  const page = await open();
-  loads.push(await page.evaluate('gourdfray.shown.firstPictureMs'));
-  await page.send('Page.close');
-}
-console.log(`load to the title screen (from navigation, ${loads.length} loads): median ` +
-            `${median(loads).toFixed(0)} ms, range ${Math.min(...loads).toFixed(0)} to ${Math.max(...loads).toFixed(0)} ms`);
-
-// CPU seconds of every renderer process (the tab's main thread, its audio
-// worklet, its compositor) and of the GPU process, over `ms` of wall time.
-async function cpuOver(ms) {
+// CPU seconds of the renderer, GPU and utility (the audio service) processes
+// and the page's wake-ups, over `ms` of wall time, as % of one core and a second.
+async function cpuOver(page, ms) {
   const cpu = async () => {
     const { processInfo } = await browser.send('SystemInfo.getProcessInfo');
     const sum = (type) => processInfo.filter((p) => p.type === type).reduce((s, p) => s + p.cpuTime, 0);
-    return { renderer: sum('renderer'), gpu: sum('GPU') };
+    return { renderer: sum('renderer'), gpu: sum('GPU'), utility: sum('utility'),
+             wakeUps: await page.evaluate('wakeUps.frames + wakeUps.timers + wakeUps.messages') };
   };
   const before = await cpu();
   const t0 = Date.now();
   await sleep(ms);
   const after = await cpu();
   const wall = (Date.now() - t0) / 1000;
-  return { renderer: 100 * (after.renderer - before.renderer) / wall, gpu: 100 * (after.gpu - before.gpu) / wall };
+  const f = (k) => (k === 'wakeUps' ? 1 : 100) * (after[k] - before[k]) / wall;
+  return { renderer: f('renderer'), gpu: f('gpu'), utility: f('utility'), wakeUps: f('wakeUps') };
 }
 
-async function cpuFigures(what, windows) {
+async function cpuFigures(i, page, what, windows) {
   const r = [];
-  for (let i = 0; i < windows; ++i) r.push(await cpuOver(3000));
-  console.log(`CPU ${what} (${windows} windows of 3 s): renderer median ${median(r.map((x) => x.renderer)).toFixed(1)}%, ` +
-              `GPU process median ${median(r.map((x) => x.gpu)).toFixed(1)}% of one core`);
+  for (let w = 0; w < windows; ++w) r.push(await cpuOver(page, 3000));
+  const m = (k) => median(r.map((x) => x[k]));
+  put(i, `${what}: renderer % of a core`, m('renderer').toFixed(2));
+  put(i, `${what}: GPU process %`, m('gpu').toFixed(2));
+  put(i, `${what}: audio (utility) %`, m('utility').toFixed(2));
+  put(i, `${what}: page wake-ups a second`, m('wakeUps').toFixed(1));
 }
 
-async function shot(page, name) {
+async function shot(i, page, name) {
   if (!shotDir) return;
   mkdirSync(shotDir, { recursive: true });
-  writeFileSync(join(shotDir, `${name}.png`), await page.screenshot());
+  writeFileSync(join(shotDir, `${builds[i].name.replace(/\W+/g, '-')}-${name}.png`), await page.screenshot());
 }
 
-{
-  const page = await open();
-  await sleep(300);
-  await shot(page, 'title-before-the-first-key');
-  await page.click(100, 100);
-  await page.waitFor('gourdfray.shown.idle');
-  await shot(page, 'title');
-  await cpuFigures('at the name prompt', 3);
-  await page.type('Bob\nBLUE\n');
-  await page.waitFor('gourdfray.shown.idle');
-  await page.type('x');
-  await page.waitFor('gourdfray.shown.idle');
-  await sleep(300);
-  await shot(page, 'battle');
-  await page.send('Page.close');
-}
-{
-  const page = await open();
-  await page.click(100, 100);
-  await page.waitFor('gourdfray.shown.idle');
-  await page.type('VIXOR\nRED\n');
-  // The first banner: its 143 scrolls, each a frame of its own.
-  await page.waitFor('gourdfray.shown.scrolls > 0');
-  const t0 = Date.now();
-  await page.waitFor('gourdfray.shown.scrolls >= 143');
-  const banner = Date.now() - t0;
-  const refresh = await page.evaluate(`new Promise((resolve) => {
-    const times = [];
-    const f = (t) => { times.push(t); if (times.length < 31) requestAnimationFrame(f);
-                       else resolve(30000 / (times[30] - times[0])); };
-    requestAnimationFrame(f);
-  })`);
-  console.log(`the first banner's 143 scrolls took ${banner} ms (the page's frames at ${refresh.toFixed(0)} Hz)`);
-  await sleep(200);
-  await shot(page, 'showcase-banner');
-  await cpuFigures('during the showcase', 5);
-  await shot(page, 'showcase');
-  const late = await page.evaluate(`new Promise((resolve) => {
-    const port = gourdfray.audio.node.port;
-    port.onmessage = (e) => resolve(e.data.lateRecords);
-    port.postMessage([{ type: 'report' }]);
-  })`);
-  console.log(`records the speaker got too late to play whole, after 15 s of the showcase: ${late}`);
-  await page.send('Page.close');
-}
+for (const [i, { dir }] of builds.entries()) {
+  // The files, and what gzip -9 makes of them.
+  let all = 0, allGz = 0;
+  for (const f of readdirSync(dir).sort()) {
+    const bytes = readFileSync(join(dir, f));
+    const gz = gzipSync(bytes, { level: 9 }).length;
+    put(i, `file ${f} (bytes / gzipped)`, `${bytes.length} / ${gz}`);
+    if (f !== 'gourdfray.html') { all += bytes.length; allGz += gz; }
+  }
+  put(i, 'the folder, single file aside (bytes / gzipped)', `${all} / ${allGz}`);
 
+  const server = await serve({ '/': dir }, { cacheControl: 'no-cache' });
+  const url = `${server.url}/`;
+
+  // A first visit: every response's bytes on the wire, to the title.
+  {
+    const page = await browser.newPage();
+    await page.send('Network.enable');
+    let bytes = 0, requests = 0;
+    page.browser.listeners.push((m) => {
+      if (m.sessionId === page.sessionId && m.method === 'Network.loadingFinished') {
+        bytes += m.params.encodedDataLength;
+        requests++;
+      }
+    });
+    await page.navigate(url);
+    await page.waitFor('window.gourdfray && gourdfray.shown.firstPictureMs !== null && gourdfray.audio');
+    await sleep(1500);  // the offline copy, where there is one
+    put(i, 'first visit: requests, bytes transferred (uncompressed host)', `${requests}, ${bytes}`);
+    await page.send('Page.close');
+  }
+
+  const loads = [];
+  for (let k = 0; k < 7; ++k) {
+    const page = await open(url);
+    loads.push(await page.evaluate('gourdfray.shown.firstPictureMs'));
+    await page.send('Page.close');
+  }
+  put(i, 'load to the title screen, median of 7 (ms)', median(loads).toFixed(0));
+
+  {
+    const page = await open(url);
+    await sleep(300);
+    await shot(i, page, 'title-before-the-first-key');
+    await page.click(100, 100);
+    await page.waitFor('gourdfray.shown.idle');
+    await sleep(1500);
+    await shot(i, page, 'name-prompt');
+    await cpuFigures(i, page, 'at the name prompt, cursor blinking', 3);
+    await page.type('Bob\nBLUE\n');
+    await page.waitFor('gourdfray.shown.idle && gourdfray.shown.waitKind === 0');
+    await sleep(1500);
+    await cpuFigures(i, page, 'at a key wait, nothing blinking', 3);
+    await page.type('x');
+    await page.waitFor('gourdfray.shown.idle');
+    await sleep(300);
+    await shot(i, page, 'battle');
+    await page.send('Page.close');
+  }
+  {
+    const page = await open(url);
+    await page.click(100, 100);
+    await page.waitFor('gourdfray.shown.idle');
+    await page.type('VIXOR\nRED\n');
+    // The first banner: its 143 scrolls, each a frame of its own.
+    await page.waitFor('gourdfray.shown.scrolls > 0');
+    const t0 = Date.now();
+    await page.waitFor('gourdfray.shown.scrolls >= 143');
+    put(i, "the first banner's 143 scrolls (ms)", Date.now() - t0);
+    await cpuFigures(i, page, 'during the showcase', 5);
+    await shot(i, page, 'showcase');
+    // Records that reached the speaker after their first sample was due.
+    put(i, 'records heard late in the showcase so far', await page.evaluate(`new Promise((resolve) => {
+      const port = gourdfray.audio.node.port;
+      port.onmessage = (e) => resolve(e.data.lateRecords);
+      port.postMessage([{ type: 'report' }]);
+    })`));
+    await page.send('Page.close');
+  }
+  server.close();
+}
 await browser.close();
-server.close();
+
+// One row a figure, one column a build.
+const rows = [...new Set(results.flatMap((r) => Object.keys(r)))];
+const width = Math.max(...rows.map((r) => r.length));
+console.log(['figure'.padEnd(width), ...builds.map((b) => b.name.padStart(18))].join(' | '));
+for (const row of rows)
+  console.log([row.padEnd(width), ...results.map((r) => String(r[row] ?? '-').padStart(18))].join(' | '));

@@ -9,21 +9,39 @@ import { extname, join, normalize } from 'node:path';
 
 const types = {
   '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
-  '.psf': 'application/octet-stream', '.png': 'image/png',
+  '.psf': 'application/octet-stream', '.png': 'image/png', '.webmanifest': 'application/manifest+json',
 };
 
-// Serves each of `roots` (url prefix -> folder) on 127.0.0.1.
-export async function serve(roots) {
+// Serves each of `roots` (url prefix -> folder) on 127.0.0.1; `typeOf`
+// may change the content type a file is served with, and `onPost` is given
+// the path and body of each POST.
+// `cacheControl` is what the browser is told about keeping the files; each
+// has an ETag, so that a browser that asks again is answered 304.
+export async function serve(roots, { typeOf = (file, type) => type, onPost = null, cacheControl = 'no-store' } = {}) {
   const server = createServer((request, response) => {
     const path = decodeURIComponent(new URL(request.url, 'http://x').pathname);
+    if (request.method === 'POST' && onPost) {
+      let body = '';
+      request.on('data', (d) => { body += d; });
+      request.on('end', () => { onPost(path, body); response.writeHead(204); response.end(); });
+      return;
+    }
     for (const [prefix, folder] of Object.entries(roots)) {
       if (!path.startsWith(prefix)) continue;
       const file = normalize(join(folder, path.slice(prefix.length) || 'index.html'));
       if (!file.startsWith(normalize(folder))) break;
       try {
-        if (!statSync(file).isFile()) break;
-        response.writeHead(200, { 'content-type': types[extname(file)] ?? 'application/octet-stream',
-                                  'cache-control': 'no-store' });
+        const stat = statSync(file);
+        if (!stat.isFile()) break;
+        const etag = `"${stat.size}-${stat.mtimeMs}"`;
+        const headers = { 'content-type': typeOf(file, types[extname(file)] ?? 'application/octet-stream'),
+                          'cache-control': cacheControl, etag };
+        if (request.headers['if-none-match'] === etag) {
+          response.writeHead(304, headers);
+          response.end();
+          return;
+        }
+        response.writeHead(200, headers);
         response.end(readFileSync(file));
         return;
       } catch { break; }
@@ -32,7 +50,8 @@ export async function serve(roots) {
     response.end();
   });
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-  return { url: `http://127.0.0.1:${server.address().port}`, close: () => server.close() };
+  return { url: `http://127.0.0.1:${server.address().port}`,
+           close: () => { server.close(); server.closeAllConnections(); } };
 }
 
 export class Browser {
@@ -91,7 +110,13 @@ export class Browser {
     const message = { id, method, params };
     if (sessionId) message.sessionId = sessionId;
     return new Promise((resolve, reject) => {
-      this.pending.set(id, { resolve, reject, method });
+      // A call the browser never answers fails the check instead of the run.
+      const timer = setTimeout(() => {
+        this.pending.delete(id);
+        reject(new Error(`${method}: no answer from Chromium in 30 s`));
+      }, 30000);
+      const settle = (f) => (value) => { clearTimeout(timer); f(value); };
+      this.pending.set(id, { resolve: settle(resolve), reject: settle(reject), method });
       this.child.stdio[3].write(JSON.stringify(message) + '\0');
     });
   }
@@ -100,6 +125,8 @@ export class Browser {
     const { targetId } = await this.send('Target.createTarget', { url: 'about:blank' });
     const { sessionId } = await this.send('Target.attachToTarget', { targetId, flatten: true });
     const page = new Page(this, sessionId);
+    // Input goes only to the tab in front.
+    await page.send('Page.bringToFront');
     await page.send('Page.enable');
     await page.send('Runtime.enable');
     return page;
@@ -181,6 +208,24 @@ export class Page {
       if (c === '\n') await this.press('Enter', { text: '\r', code: 'Enter', keyCode: 13 });
       else await this.press(c, { text: c, keyCode: c.toUpperCase().charCodeAt(0) });
     }
+  }
+
+  // A finger's tap on a touch screen.
+  async tap(x, y) {
+    await this.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x, y }] });
+    await this.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+  }
+
+  // Text as a phone's keyboard inserts it into the focused field.
+  async insertText(text) { await this.send('Input.insertText', { text }); }
+
+  // The page as a phone of this size shows it: touch, no mouse, `scale`
+  // device pixels to a CSS pixel.
+  async emulatePhone(width, height, scale = 3) {
+    await this.send('Emulation.setDeviceMetricsOverride',
+      { width, height, deviceScaleFactor: scale, mobile: true,
+        screenOrientation: width > height ? { type: 'landscapePrimary', angle: 90 } : { type: 'portraitPrimary', angle: 0 } });
+    await this.send('Emulation.setTouchEmulationEnabled', { enabled: true, maxTouchPoints: 5 });
   }
 
   async click(x, y) {

@@ -1,25 +1,32 @@
 // The page in headless Chromium against the headless run of the same keys:
-// the canvas pixel for pixel against the desktop renderer's picture (--png),
-// the speaker's output for the title melody against --wav, and the end of
-// the game on the page.
+// the picture pixel for pixel against the desktop renderer's (--png), the
+// speaker's output for the title melody against --wav, the end of the game
+// and playing again; a phone's taps and keyboard, what the screen reader
+// hears, the offline copy, the single file from file://, the prompt before
+// leaving a fight; and the title screen in Firefox.
 //
 //   node page_test.mjs PAGE_DIR GOURDFRAY_BINARY
 //
-// Exits 77 (skipped) when the page or Chromium is not there.
+// Exits 77 (skipped) when the page or Chromium is not there, but under CI
+// (CI=true), where a missing browser is a failure. ONLY=TEXT runs only the
+// checks whose names hold TEXT.
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
+import { execFileSync, spawn } from 'node:child_process';
 import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { dirname, join } from 'node:path';
-import { fileURLToPath } from 'node:url';
+import { dirname, join, resolve } from 'node:path';
+import { fileURLToPath, pathToFileURL } from 'node:url';
 import { Browser, serve } from './browser.mjs';
 
 const [pageDir, binary] = process.argv.slice(2);
 const chromium = process.env.CHROMIUM ?? '/usr/bin/chromium';
-for (const [what, path] of [['the page', join(pageDir ?? '', 'gourdfray.wasm')], ['Chromium', chromium]]) {
+const firefox = process.env.FIREFOX ?? '/usr/bin/firefox-esr';
+const underCi = process.env.CI === 'true';
+for (const [what, path] of [['the page', join(pageDir ?? '', 'gourdfray.wasm')], ['Chromium', chromium],
+                            ...(underCi ? [['Firefox ESR', firefox]] : [])]) {
   if (!existsSync(path)) {
-    console.log(`skipped: ${what} is not there (${path})`);
-    process.exit(77);
+    console.log(`${underCi ? 'FAILED' : 'skipped'}: ${what} is not there (${path})`);
+    process.exit(underCi ? 1 : 77);
   }
 }
 
@@ -84,11 +91,18 @@ const server = await serve({ '/ref/': work, '/test/': here, '/': pageDir });
 const browser = await Browser.launch(chromium);
 const failures = [];
 
-async function check(name, body) {
+const pause = (ms) => new Promise((r) => setTimeout(r, ms));
+const loaded = 'window.gourdfray && gourdfray.shown.ready && gourdfray.audio';
+
+// `body` on a fresh tab; `before` may set the tab up before the page loads,
+// `url` is where it loads from.
+async function check(name, body, { before, url = `${server.url}/` } = {}) {
+  if (process.env.ONLY && !name.includes(process.env.ONLY)) return;
   const page = await browser.newPage();
   try {
-    await page.navigate(`${server.url}/`);
-    await page.waitFor('window.gourdfray && gourdfray.shown.ready && gourdfray.audio', 20000, 'the page');
+    if (before) await before(page);
+    await page.navigate(url);
+    await page.waitFor(loaded, 20000, 'the page');
     await body(page);
     console.log(`ok: ${name}`);
   } catch (e) {
@@ -111,7 +125,7 @@ async function differingPixels(page, reference) {
     const scratch = new OffscreenCanvas(720, 400).getContext('2d');
     scratch.drawImage(image, 0, 0);
     const want = scratch.getImageData(0, 0, 720, 400).data;
-    const canvas = document.getElementById('screen').getContext('2d');
+    const canvas = gourdfray.picture.getContext('2d');
     // Wait for a frame drawn in both on phases.
     for (;;) {
       const p = gourdfray.shown.phases;
@@ -156,6 +170,16 @@ await check('a name and a colour typed: the canvas is the desktop picture, pixel
   await page.type('x');
   await page.waitFor('gourdfray.shown.ended', 5000, 'the end');
   assert.equal(await page.evaluate('gourdfray.shown.endStatus'), 0);
+  // Play again: a fresh game at the title, the same picture as before.
+  const [x, y] = await page.evaluate(`(() => {
+    const r = document.getElementById('again').getBoundingClientRect();
+    return [r.x + r.width / 2, r.y + r.height / 2];
+  })()`);
+  await page.click(x, y);
+  await page.waitFor('gourdfray.shown.runs === 2 && gourdfray.shown.idle && gourdfray.shown.waitKind === 1',
+                     10000, 'the name prompt of the second game');
+  await page.type('Bob\nBLUE');
+  assert.equal(await differingPixels(page, lastPng()), 0, 'pixels of the second game that differ');
 });
 
 // Passes on everything the speaker's worklet renders from now on.
@@ -212,7 +236,6 @@ function sameSound(got, want) {
   return `${want.length} runs; worst boundary ${worstMs.toFixed(3)} ms, worst pitch ${worstPitch.toFixed(4)}%`;
 }
 
-const pause = (ms) => new Promise((r) => setTimeout(r, ms));
 
 await check('the title melody from the worklet: boundaries within 1 ms, pitches within 0.1% of --wav; QUIT', async (page) => {
   headless('{Wait 1}QUIT\n', '--wav', join(work, 'title.wav'));
@@ -230,7 +253,7 @@ await check('the title melody from the worklet: boundaries within 1 ms, pitches 
 
 // Each burst of sound after a silence starts the speaker afresh on the
 // page's clock; it must still come whole.
-await check("the oracle's motif after silences, twice: each burst as in --wav, the second turned down", async (page) => {
+await check("the oracle's motif after silences, twice, the second from the audio at rest: each burst as in --wav, the second turned down", async (page) => {
   headless('{Wait 1}Z\n7\n{Wait 1}x{Wait 1}', '--wav', join(work, 'oracle.wav'));
   const want = bursts(soundRuns(readWav(join(work, 'oracle.wav'))));
   assert.equal(want.length, 3, 'bursts in the headless run: the title melody and two motifs');
@@ -240,7 +263,8 @@ await check("the oracle's motif after silences, twice: each burst as in --wav, t
   await pause(1000);
   await page.type('Z\n7\n');
   await page.waitFor('gourdfray.shown.idle');
-  await pause(1000);
+  // A second after the motif the audio rests; the next motif wakes it.
+  await page.waitFor("gourdfray.shown.sound === 'resting'", 4000, 'the audio at rest');
   // Alt+- turns the speaker down from 40 to 30 for the second motif.
   await page.press('-', { text: '-', keyCode: 189, modifiers: 1 });
   await page.type('x');
@@ -264,7 +288,238 @@ await check("the oracle's motif after silences, twice: each burst as in --wav, t
   assert.ok(Math.abs(ratio - 0.75) < 0.02, `the second motif at ${ratio.toFixed(3)} of the first's loudness`);
 });
 
+const said = (page, line, ms = 10000) =>
+  page.waitFor(`gourdfray.shown.spoken.includes(${JSON.stringify(line)})`, ms, `the screen reader to hear ${line}`);
+
+// `want` in this order among the lines spoken, each a text or a pattern.
+function inOrder(spoken, want) {
+  let at = 0;
+  for (const w of want) {
+    const found = spoken.findIndex((line, i) => i >= at && (w instanceof RegExp ? w.test(line) : line === w));
+    assert.ok(found >= 0, `${w} after line ${at} of ${JSON.stringify(spoken)}`);
+    at = found + 1;
+  }
+}
+
+const rectOf = (page, id) => page.evaluate(`(() => {
+  const r = document.getElementById(${JSON.stringify(id)}).getBoundingClientRect();
+  return { x: r.x, y: r.y, w: r.width, h: r.height, cx: r.x + r.width / 2, cy: r.y + r.height / 2 };
+})()`);
+
+await check("a phone: a tap starts, its keyboard answers, a tap is the key; each line of text is spoken", async (page) => {
+  const picture = await rectOf(page, 'screen');
+  await page.tap(picture.cx, picture.cy);
+  await said(page, "What is your bean's name?");
+  assert.equal(await page.evaluate('document.activeElement.id'), 'answer', 'where the phone types');
+  assert.equal(await page.evaluate('gourdfray.shown.sound'), 'on', 'the sound, started by the tap');
+  await page.insertText('Bobx');
+  // The phone's Backspace: the field loses its last letter.
+  await page.evaluate(`(() => {
+    const a = document.getElementById('answer');
+    a.value = a.value.slice(0, -1);
+    a.dispatchEvent(new InputEvent('input', { inputType: 'deleteContentBackward' }));
+  })()`);
+  await page.press('Enter', { text: '\r', code: 'Enter', keyCode: 13 });
+  await said(page, 'What colour is your bean?');
+  await page.insertText('BLUE');
+  await page.press('Enter', { text: '\r', code: 'Enter', keyCode: 13 });
+  await page.waitFor('gourdfray.shown.idle && gourdfray.shown.waitKind === 0', 10000, 'the hit points');
+  assert.notEqual(await page.evaluate('document.activeElement.id'), 'answer', 'the phone keyboard still open');
+  await page.tap(picture.cx, picture.cy);
+  await said(page, "It's now Bob's turn. Press any key to view results.");
+  const spoken = await page.evaluate('gourdfray.shown.spoken');
+  inOrder(spoken, ['G O U R D F R A Y', "What is your bean's name?", 'Bob', 'What colour is your bean?', 'BLUE',
+                   /^Bob has -?\d+ hit points\.$/, /^Harry has -?\d+ hit points\.$/, /^Bob has [A-Z -]+\.$/,
+                   "It's now Bob's turn. Press any key to view results."]);
+  for (const line of spoken) assert.doesNotMatch(line, /[█▀▄▓▒░]|^[_*\s]+$/, 'block art spoken');
+  assert.deepEqual(await page.evaluate(`(() => {
+    const region = document.getElementById('spoken');
+    return [region.getAttribute('aria-live'), [...region.children].map((p) => p.textContent).slice(-3)];
+  })()`), ['polite', spoken.slice(-3)], 'the live region');
+}, { before: (page) => page.emulatePhone(390, 844) });
+
+await check('the buttons under a finger: Mute, Break at the name prompt, then a tap ends it, and Play again', async (page) => {
+  const picture = await rectOf(page, 'screen');
+  const tapOn = async (id) => { const b = await rectOf(page, id); await page.tap(b.cx, b.cy); };
+  await page.tap(picture.cx, picture.cy);
+  await said(page, "What is your bean's name?");
+  await tapOn('mute');
+  await page.waitFor(`document.title === 'Gourdfray (muted)'`, 5000, 'muted');
+  assert.equal(await page.evaluate(`document.getElementById('mute').getAttribute('aria-pressed')`), 'true');
+  assert.equal(await page.evaluate('document.activeElement.id'), 'answer', 'the phone keyboard kept open');
+  await tapOn('break');
+  await said(page, '*Break*');
+  await said(page, 'Hit any key to return to system');
+  await page.tap(picture.cx, picture.cy);
+  await page.waitFor('gourdfray.shown.ended', 5000, 'the end');
+  await tapOn('again');
+  await page.waitFor('gourdfray.shown.runs === 2 && gourdfray.shown.idle && gourdfray.shown.waitKind === 1',
+                     10000, 'the second game at its name prompt');
+}, { before: (page) => page.emulatePhone(390, 844) });
+
+// Where everything is, on a phone upright and on its side and on a desktop.
+await check('the whole picture at 4:3 as large as fits, the buttons beside it and a finger wide on a phone', async (page) => {
+  for (const [width, height, phone] of [[390, 844, true], [844, 390, true], [1280, 800, false]]) {
+    if (phone) await page.emulatePhone(width, height);
+    else {
+      await page.send('Emulation.clearDeviceMetricsOverride');
+      await page.send('Emulation.setTouchEmulationEnabled', { enabled: false });
+      await page.send('Emulation.setDeviceMetricsOverride', { width, height, deviceScaleFactor: 1, mobile: false });
+    }
+    await page.waitFor(`innerWidth === ${width}`, 5000, 'the new size');
+    await pause(300);
+    const at = `${width} x ${height}`;
+    const picture = await rectOf(page, 'screen');
+    assert.ok(Math.abs(picture.w * 3 - picture.h * 4) <= 4, `${at}: the picture at 4:3 (${picture.w} x ${picture.h})`);
+    assert.ok(picture.x >= 0 && picture.y >= 0 && picture.x + picture.w <= width && picture.y + picture.h <= height,
+              `${at}: the picture on the screen (${JSON.stringify(picture)})`);
+    const buttons = [];
+    for (const id of ['break', 'mute', 'full', 'help']) buttons.push([id, await rectOf(page, id)]);
+    const room = (width < height ? width : height * 4 / 3 - 150);
+    assert.ok(picture.w >= room * 0.9 || picture.h >= height * 0.8, `${at}: the picture as large as fits (${picture.w})`);
+    for (const [id, b] of buttons) {
+      assert.ok(b.x >= 0 && b.y >= 0 && b.x + b.w <= width && b.y + b.h <= height, `${at}: ${id} on the screen`);
+      const overlaps = b.x < picture.x + picture.w && picture.x < b.x + b.w && b.y < picture.y + picture.h && picture.y < b.y + b.h;
+      assert.ok(!overlaps, `${at}: ${id} over the picture`);
+      if (phone) assert.ok(b.w >= 44 && b.h >= 44, `${at}: ${id} a finger wide (${b.w} x ${b.h})`);
+    }
+    const layout = await page.evaluate('gourdfray.shown.layout');
+    const device = await page.evaluate('[document.getElementById("screen").width, devicePixelRatio]');
+    assert.ok(Math.abs(device[0] - picture.w * device[1]) <= 1, `${at}: the canvas in device pixels (${device} for ${picture.w})`);
+    assert.ok(layout[2] >= device[0] - 3, `${at}: the picture across the canvas (${layout})`);
+    if (process.env.SHOTS) writeFileSync(join(process.env.SHOTS, `page-${width}x${height}.png`), await page.screenshot());
+  }
+});
+
+// Sharp scaling on a canvas of 1600 x 1200: twice over exactly, then
+// smoothed the rest of the way, so two rows in three are a row of the
+// picture as it is; plain smoothing from 400 rows would leave one in three.
+await check('sharp: whole multiples copied exactly, the rest smoothed', async (page) => {
+  await page.send('Emulation.setDeviceMetricsOverride', { width: 1600, height: 1300, deviceScaleFactor: 1, mobile: false });
+  await page.waitFor('document.getElementById("screen").width === 1600', 5000, 'the canvas at 1600');
+  await page.click(100, 100);
+  await page.waitFor('gourdfray.shown.idle');
+  const [pure, blends] = await page.evaluate(`(() => {
+    const screen = document.getElementById('screen');
+    const shot = screen.getContext('2d').getImageData(0, 0, 1600, 1200).data;
+    const picture = gourdfray.picture.getContext('2d').getImageData(0, 0, 720, 400).data;
+    const [x, y, w, h, ww, wh] = gourdfray.shown.layout;
+    // Column 800 of the canvas shows picture column 360 (a boundary falls at neither).
+    const sx = Math.floor((800 - x + 0.5) * ww / w / (ww / 720));
+    let pure = 0, blends = 0;
+    for (let row = y; row < y + h; ++row) {
+      const got = shot[(row * 1600 + 800) * 4 + 1];
+      const exact = [...Array(400).keys()].some((r) => picture[(r * 720 + sx) * 4 + 1] === got &&
+        Math.abs(r - (row - y + 0.5) * 400 / h) < 1);
+      if (exact) ++pure; else ++blends;
+    }
+    return [pure, blends];
+  })()`);
+  assert.ok(pure >= 0.6 * (pure + blends), `rows shown exactly: ${pure} of ${pure + blends}`);
+});
+
+await check('a reload asks first in the middle of a fight, and not at the title', async (page) => {
+  const dialogs = [];
+  page.browser.listeners.push((m) => {
+    if (m.sessionId === page.sessionId && m.method === 'Page.javascriptDialogOpening') {
+      dialogs.push(m.params.type);
+      page.send('Page.handleJavaScriptDialog', { accept: false });
+    }
+  });
+  await page.click(100, 100);
+  await page.waitFor('gourdfray.shown.idle');
+  await page.navigate(`${server.url}/`);
+  assert.deepEqual(dialogs, [], 'dialogs at the title');
+  await page.waitFor(loaded, 20000, 'the page again');
+  await page.click(100, 100);
+  await page.waitFor('gourdfray.shown.idle');
+  await page.type('Bob\nBLUE\n');
+  await page.waitFor('gourdfray.shown.idle && gourdfray.shown.waitKind === 0 && gourdfray.shown.inFight');
+  await page.evaluate('window.stillHere = true');
+  const reloaded = page.send('Page.reload').catch(() => {});
+  for (let waited = 0; dialogs.length === 0 && waited < 5000; waited += 50) await pause(50);
+  await reloaded;
+  await pause(300);
+  assert.deepEqual(dialogs, ['beforeunload'], 'dialogs in the fight');
+  assert.equal(await page.evaluate('window.stillHere === true'), true, 'the page kept');
+});
+
+// The offline copy, from a sub-path of a host that serves the worklet's
+// script as plain text (the page gives it its type itself).
+{
+  const host = await serve({ '/game/': pageDir }, {
+    typeOf: (file, type) => (file.endsWith('speaker-worklet.js') ? 'text/plain' : type),
+  });
+  await check('offline after one visit, from a sub-path, with the worklet served as text', async (page) => {
+    await page.evaluate('navigator.serviceWorker.ready.then(() => true)');
+    await page.waitFor('navigator.serviceWorker.controller !== null', 10000, 'the offline copy in charge');
+    const manifest = await page.evaluate(`fetch('manifest.webmanifest').then((r) => r.json())`);
+    assert.equal(manifest.name, 'Gourdfray');
+    assert.ok(manifest.icons.length >= 2, 'icons in the manifest');
+    for (const icon of manifest.icons)
+      assert.equal(await page.evaluate(`fetch(${JSON.stringify(icon.src)}).then((r) => r.headers.get('content-type'))`),
+                   'image/png', icon.src);
+    host.close();
+    await page.navigate(`${host.url}/game/?fast-banner`);
+    await page.waitFor(loaded, 20000, 'the page with the network gone');
+    await page.click(100, 100);
+    await said(page, "What is your bean's name?");
+  }, { url: `${host.url}/game/` });
+}
+
+await check('the built index.html from file:// plays, as the single file beside it', async (page) => {
+  assert.match(await page.evaluate('location.href'), /\/gourdfray\.html$/);
+  await page.click(100, 100);
+  await said(page, "What is your bean's name?");
+  assert.equal(await page.evaluate('gourdfray.shown.sound'), 'on');
+  const magenta = await page.evaluate(`(() => {
+    const p = gourdfray.picture.getContext('2d').getImageData(0, 0, 720, 400).data;
+    let n = 0;
+    for (let i = 0; i < p.length; i += 4) n += p[i] === 0xAA && p[i + 1] === 0 && p[i + 2] === 0xAA ? 1 : 0;
+    return n;
+  })()`);
+  assert.ok(magenta > 20000, `the title's magenta frame: ${magenta} pixels`);
+}, { url: pathToFileURL(join(resolve(pageDir), 'index.html')).href });
+
 await browser.close();
+
+// Firefox ESR, headless: the page in a frame of a page that reports back.
+async function inFirefox() {
+  const name = 'Firefox ESR: the title screen and the name prompt, pixel for pixel';
+  if (process.env.ONLY && !name.includes(process.env.ONLY)) return;
+  if (!existsSync(firefox)) { console.log(`skipped: ${name} (no ${firefox})`); return; }
+  headless('', '--png', join(work, 'firefox'));
+  const profile = mkdtempSync(join(tmpdir(), 'gourdfray-firefox-'));
+  writeFileSync(join(profile, 'user.js'), [
+    'browser.shell.checkDefaultBrowser', 'datareporting.policy.dataSubmissionEnabled', 'app.update.auto',
+    'browser.aboutwelcome.enabled', 'toolkit.telemetry.enabled',
+  ].map((p) => `user_pref("${p}", false);`).join('\n') + '\nuser_pref("browser.startup.homepage_override.mstone", "ignore");\n');
+  let report;
+  const reported = new Promise((resolve) => { report = resolve; });
+  const host = await serve({ '/ref/': work, '/test/': here, '/': pageDir },
+                           { onPost: (path, body) => { if (path === '/report') report(JSON.parse(body)); } });
+  const url = `${host.url}/test/firefox-title.html?page=/&ref=/ref/firefox/screen-0001.png`;
+  const child = spawn(firefox, ['--headless', '--no-remote', '--profile', profile, url],
+                      { stdio: 'ignore', env: { ...process.env, MOZ_HEADLESS: '1' } });
+  const timeout = new Promise((resolve) => setTimeout(() => resolve({ ok: false, error: 'no report in 60 s' }), 60000));
+  try {
+    const r = await Promise.race([reported, timeout]);
+    assert.ok(r.ok, r.error);
+    assert.equal(r.differ, 0, 'pixels that differ from the desktop picture');
+    inOrder(r.spoken, ['G O U R D F R A Y', "What is your bean's name?"]);
+    console.log(`ok: ${name} (sound: ${r.sound}${r.note ? '; ' + r.note : ''})`);
+  } catch (e) {
+    failures.push(name);
+    console.log(`FAILED: ${name}\n${e.stack}`);
+  } finally {
+    child.kill('SIGTERM');
+    await new Promise((resolve) => { if (child.exitCode !== null) resolve(); else child.once('exit', resolve); });
+    host.close();
+    rmSync(profile, { recursive: true, force: true });
+  }
+}
+await inFirefox();
+
 server.close();
 rmSync(work, { recursive: true, force: true });
 if (failures.length) process.exit(1);
