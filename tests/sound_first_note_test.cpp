@@ -22,10 +22,15 @@ using gourdfray::testing::shell;
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
-// The lengths of the runs of sound, each ended by at least 1 ms of silence
-// (or by the end of the recording).
-std::vector<std::size_t> soundingRuns(const std::vector<std::int16_t>& s) {
-    std::vector<std::size_t> runs;
+// The runs of sound, each ended by at least 1 ms of silence (or by the end
+// of the recording), and the silence after each but the last: a note and
+// its gap.
+struct Runs {
+    std::vector<std::size_t> sounding, quiet;
+};
+
+Runs runsOf(const std::vector<std::int16_t>& s) {
+    Runs runs;
     std::size_t i = 0;
     while (i < s.size() && s[i] == 0) ++i;
     while (i < s.size()) {
@@ -35,15 +40,28 @@ std::vector<std::size_t> soundingRuns(const std::vector<std::int16_t>& s) {
             quiet = s[i] == 0 ? quiet + 1 : 0;
             if (s[i] != 0) lastSound = i;
         }
-        runs.push_back(lastSound + 1 - from);
+        runs.sounding.push_back(lastSound + 1 - from);
         while (i < s.size() && s[i] == 0) ++i;
+        if (i < s.size()) runs.quiet.push_back(i - lastSound - 1);
     }
     return runs;
 }
 
+// How many notes begin within the first `samples` from the first one's start.
+std::size_t notesWithin(const Runs& runs, std::size_t samples) {
+    std::size_t at = 0, notes = 0;
+    for (std::size_t k = 0; k < runs.sounding.size() && at < samples; ++k) {
+        ++notes;
+        at += runs.sounding[k] + (k < runs.quiet.size() ? runs.quiet[k] : 0);
+    }
+    return notes;
+}
+
 class DiskDriverTest : public testing::ProgramTest {};
 
-TEST_F(DiskDriverTest, TheTitleMelodyReachesTheDeviceWholeFromItsFirstNote) {
+// A device that keeps its own clock (the disk driver's runs 2.6% slow): the
+// melody's rhythm reaches it as the game plays it.
+TEST_F(DiskDriverTest, TheTitleMelodyReachesTheDeviceWholeNoteByNoteAndGapByGap) {
     int status = -1;
     shell("tmux -V", &status);
     ASSERT_EQ(status, 0) << "tmux is missing: install it (tools/setup-debian.sh lists it)";
@@ -52,8 +70,8 @@ TEST_F(DiskDriverTest, TheTitleMelodyReachesTheDeviceWholeFromItsFirstNote) {
     const std::string keys = file("keys", "{Wait 1}QUIT\n");
     const std::string headlessWav = (dir / "headless.wav").string();
     ASSERT_EQ(run({"--headless", "--keys", keys, "--dump", "/dev/null", "--wav", headlessWav}).status, 0);
-    const std::vector<std::size_t> expected = soundingRuns(gourdfray::testing::readWav(headlessWav).samples);
-    ASSERT_EQ(expected.size(), 33u);  // 33 notes, each followed by its gap
+    const Runs expected = runsOf(gourdfray::testing::readWav(headlessWav).samples);
+    ASSERT_EQ(expected.sounding.size(), 33u);  // 33 notes, each followed by its gap
 
     // A terminal run with the disk driver as the device.
     const std::string socket = "gourdfray-disk-" + std::to_string(::getpid());
@@ -87,11 +105,19 @@ TEST_F(DiskDriverTest, TheTitleMelodyReachesTheDeviceWholeFromItsFirstNote) {
     std::vector<std::int16_t> given(raw.size() / 2);
     for (std::size_t i = 0; i < given.size(); ++i)
         given[i] = static_cast<std::int16_t>(std::uint8_t(raw[2 * i]) | (std::uint8_t(raw[2 * i + 1]) << 8));
-    const std::vector<std::size_t> heard = soundingRuns(given);
+    const Runs heard = runsOf(given);
+    const std::string figures = contents(dir / "stderr");
     // Every note and every gap: 66 records.
-    ASSERT_EQ(heard.size(), expected.size()) << contents(dir / "stderr");
-    // The first note whole, within 1 ms, from its first edge.
-    EXPECT_NEAR(double(heard.front()), double(expected.front()), 48.0) << contents(dir / "stderr");
+    ASSERT_EQ(heard.sounding.size(), expected.sounding.size()) << figures;
+    // The first note whole, within 1 ms, from its first edge; and so every
+    // note after it and every gap between (the last note's end is the
+    // program's, not the melody's).
+    EXPECT_NEAR(double(heard.sounding.front()), double(expected.sounding.front()), 48.0) << figures;
+    for (std::size_t k = 0; k + 1 < expected.sounding.size(); ++k) {
+        EXPECT_NEAR(double(heard.sounding[k]), double(expected.sounding[k]), 48.0) << "note " << k + 1 << "\n" << figures;
+        EXPECT_NEAR(double(heard.quiet[k]), double(expected.quiet[k]), 48.0) << "gap " << k + 1 << "\n" << figures;
+    }
+    EXPECT_EQ(notesWithin(heard, 2 * 48'000), notesWithin(expected, 2 * 48'000)) << "notes in the first 2 s";
     RecordProperty("speaker", contents(dir / "stderr"));
 }
 

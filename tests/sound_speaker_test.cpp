@@ -250,11 +250,9 @@ TEST(AnchoredRendererTest, ADeviceTwoPercentSlowLosesOnlySilence) {
     EXPECT_LE(std::abs(run.counts.worstLagErrorSamples), 2 * speakerSilenceStretchSamples);
 }
 
-// The title melody's shape: 39-count notes each followed by a 4-count gap.
-// A device that stalls 30 ms into the first note comes back 30 ms behind:
-// the note is still heard whole, and the gaps after it take the lag up, each
-// keeping at least half its length.
-TEST(AnchoredRendererTest, AStallAtTheStartCutsNoNoteAndRemovesNoGap) {
+// The title melody's shape: 33 notes of 39 counts, each followed by a gap
+// of 4, queued as the game queues them.
+std::vector<Queued> titleShaped() {
     std::vector<Queued> schedule;
     Ticks t = ticksPerSecond / 10;
     for (int i = 0; i < 33; ++i) {
@@ -264,26 +262,55 @@ TEST(AnchoredRendererTest, AStallAtTheStartCutsNoNoteAndRemovesNoGap) {
         schedule.push_back({note.end() - ticksPerCount, gap});
         t = gap.end();
     }
-    const DeviceRun run = playOnDevice(schedule, 0.0, t + ticksPerSecond / 5,
-                                       ticksPerSecond / 10 + ticksPerSecond / 40, 3 * ticksPerSecond / 100);
-    // The runs of sound and of silence between them.
+    return schedule;
+}
+
+// The lengths of the runs of sound, and of the silences between them.
+std::pair<std::vector<std::int64_t>, std::vector<std::int64_t>> soundAndSilence(const std::vector<std::int16_t>& out) {
     std::vector<std::int64_t> sounding, quiet;
     std::size_t i = 0;
-    while (i < run.out.size() && run.out[i] == 0) ++i;
-    while (i < run.out.size()) {
+    while (i < out.size() && out[i] == 0) ++i;
+    while (i < out.size()) {
         const std::size_t from = i;
-        while (i < run.out.size() && run.out[i] != 0) ++i;
+        while (i < out.size() && out[i] != 0) ++i;
         sounding.push_back(std::int64_t(i - from));
         const std::size_t silentFrom = i;
-        while (i < run.out.size() && run.out[i] == 0) ++i;
-        if (i < run.out.size()) quiet.push_back(std::int64_t(i - silentFrom));
+        while (i < out.size() && out[i] == 0) ++i;
+        if (i < out.size()) quiet.push_back(std::int64_t(i - silentFrom));
     }
+    return {sounding, quiet};
+}
+
+// A device that stalls 30 ms into the first note comes back 30 ms behind:
+// the note is still heard whole, and the rate takes the lag up, every note
+// and every gap after it keeping its length.
+TEST(AnchoredRendererTest, AStallAtTheStartCutsNoNoteAndRemovesNoGap) {
+    const std::vector<Queued> schedule = titleShaped();
+    const Ticks t = schedule.back().record.end();
+    const DeviceRun run = playOnDevice(schedule, 0.0, t + ticksPerSecond / 5,
+                                       ticksPerSecond / 10 + ticksPerSecond / 40, 3 * ticksPerSecond / 100);
+    const auto [sounding, quiet] = soundAndSilence(run.out);
     const std::int64_t noteSamples = sampleAt(39 * ticksPerCount);
     const std::int64_t gapSamples = sampleAt(4 * ticksPerCount);
     ASSERT_EQ(sounding.size(), 33u);
     EXPECT_NEAR(double(sounding.front()), double(noteSamples), outputRateHz / 1000);  // within 1 ms
     for (std::int64_t n : sounding) EXPECT_GE(n, noteSamples - speakerMostCorrection * noteSamples - 1);
-    for (std::int64_t n : quiet) EXPECT_GE(n, gapSamples / 2 - 1);
+    for (std::int64_t n : quiet) EXPECT_NEAR(double(n), double(gapSamples), speakerMostCorrection * gapSamples + 1);
+    EXPECT_EQ(run.counts.tonesCut, 0u);
+}
+
+// A steady device off its rate by more than the correction (SDL's disk
+// driver runs 2.6% slow) through a melody as long as the title's: every
+// note and every gap as long as rendered, within 1 ms, the lag left to the
+// silence after the melody.
+TEST(AnchoredRendererTest, ASteadyDeviceOffItsRateKeepsTheMelodysRhythm) {
+    const std::vector<Queued> schedule = titleShaped();
+    const Ticks t = schedule.back().record.end();
+    const DeviceRun run = playOnDevice(schedule, -0.026, t + ticksPerSecond / 5);
+    const auto [sounding, quiet] = soundAndSilence(run.out);
+    ASSERT_EQ(sounding.size(), 33u);
+    for (std::int64_t n : sounding) EXPECT_NEAR(double(n), double(sampleAt(39 * ticksPerCount)), outputRateHz / 1000);
+    for (std::int64_t n : quiet) EXPECT_NEAR(double(n), double(sampleAt(4 * ticksPerCount)), outputRateHz / 1000);
     EXPECT_EQ(run.counts.tonesCut, 0u);
 }
 

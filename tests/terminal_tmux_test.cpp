@@ -648,6 +648,45 @@ TEST(TerminalKeyboard, ATerminalThatCannotShowTheGameIsToldSo) {
     }
 }
 
+// Every thread of a process: its name (comm) and how often it was woken
+// (voluntary and forced context switches).
+struct TaskFigures {
+    std::vector<std::string> names;
+    long wakeUps = 0;
+};
+
+TaskFigures tasksOf(pid_t pid) {
+    TaskFigures f;
+    std::error_code ignored;
+    for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", ignored)) {
+        std::string name = readFile(task.path() / "comm");
+        if (!name.empty() && name.back() == '\n') name.pop_back();
+        f.names.push_back(name);
+        std::istringstream status(readFile(task.path() / "status"));
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0 || line.rfind("nonvoluntary_ctxt_switches:", 0) == 0)
+                f.wakeUps += std::atol(line.substr(line.find(':') + 1).c_str());
+    }
+    return f;
+}
+
+// At the hit points' key wait nothing can change: no thread of the game
+// wakes but to look at a key (none comes), with no audio device.
+TEST(TerminalTmux, AStillKeyWaitWakesNoThread) {
+    requireTmux();
+    Pane pane("still", 25, false, "", "COLORTERM=truecolor LC_ALL=C.UTF-8 SDL_AUDIODRIVER=none");
+    ASSERT_TRUE(pane.started());
+    createRedBo(pane);
+    const pid_t game = pane.gamePid();
+    ASSERT_GT(game, 0);
+    std::this_thread::sleep_for(1s);  // the announcement's last tone
+    const TaskFigures before = tasksOf(game);
+    std::this_thread::sleep_for(5s);
+    const TaskFigures after = tasksOf(game);
+    EXPECT_EQ(after.names, before.names);
+    EXPECT_LE(after.wakeUps - before.wakeUps, 10) << "wake-ups of all threads in 5 s";
+}
+
 TEST(TerminalTmux, RefusesToRunWithoutATerminal) {
     int status = -1;
     const std::string err = shell(std::string("'") + GOURDFRAY_BINARY + "' </dev/null 2>&1 >/dev/null", &status);

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -53,6 +54,14 @@ struct ConsoleState {
 ConsoleState& console();
 // A consistent copy, never half a print.
 ConsoleState snapshotConsole();
+// How often the screen model has changed since the program started (a
+// print, a clear, a move of the cursor, an edit of the line being read;
+// colours set and random numbers drawn are no change to what is seen). A
+// display that sleeps while the screen stands still compares it from frame
+// to frame, and is woken by `onChange`, which runs on the game's thread
+// after each change. Set it while no game runs; an empty one stops it.
+std::uint64_t screenChanges();
+void watchScreenChanges(std::function<void()> onChange);
 // Back to the state at program start (tests, and a new headless run).
 void resetConsole();
 

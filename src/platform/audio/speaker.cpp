@@ -139,21 +139,20 @@ void AnchoredRenderer::fill(std::int16_t* out, std::size_t n, Ticks now) {
     const std::int64_t target = present - speakerLatencySamples;
     const double samples = double(n);
 
-    // While nothing sounds, follow the clock at once, so that the device's
-    // own clock never drifts away from the game's: the silence grows or
-    // shrinks, and no tone is cut into. A rest or gap that is already queued
-    // to end keeps at least half of what is left of it, so that none of the
-    // melody's silences vanishes.
+    // While no record is queued to play (every key wait, and the moments
+    // the game is slower than its tones), follow the clock at once, so that
+    // the device's own clock never drifts away from the game's: that
+    // silence grows or shrinks, and no tone is cut into. The rests and gaps
+    // the game asked for are played as long as they are, as tones are; a
+    // device that drifts is followed in them by the rate below. The first
+    // buffer starts where the first record does, if that is sooner: the
+    // silence before it is the device's start, not the game's.
     bool anchored = false;
     const std::int64_t next = renderer.nextSample();
     const std::int64_t quietEnd = renderer.quietUntil();
-    if (quietEnd > next) {
-        // (Not at the first buffer: the silence before it is the device's
-        // start, not the game's.)
-        const std::int64_t latest = quietEnd == std::numeric_limits<std::int64_t>::max() || !started
-                                        ? quietEnd
-                                        : next + (quietEnd - next) / 2;
-        const std::int64_t to = std::clamp(target, std::min(renderer.quietSince(), next), latest);
+    const std::int64_t freeUntil = started ? std::min(quietEnd, renderer.unscheduledUntil()) : quietEnd;
+    if (quietEnd > next && freeUntil > next) {
+        const std::int64_t to = std::clamp(target, std::min(renderer.quietSince(), next), freeUntil);
         if (to != next || !started) {
             renderer.moveTo(to);
             anchored = true;
@@ -180,7 +179,7 @@ void AnchoredRenderer::fill(std::int16_t* out, std::size_t n, Ticks now) {
                            speakerMostCorrection);
     }
     // Beyond what the correction can follow, the silences go first: played
-    // twice as fast while the device lags more than 5 ms, half as fast while
+    // twice as fast while the device lags more than 75 ms, half as fast while
     // it runs ahead as much (unless this buffer has just re-anchored).
     double silentAdvance = advance;
     if (!anchored && std::abs(smoothedError) > speakerSilenceStretchSamples)

@@ -26,8 +26,10 @@ inline constexpr double speakerMostCorrection = 0.005;
 // Only a device this far behind has sound left out (tones shortened) to
 // catch up.
 inline constexpr int speakerCatchUpSamples = 4'800;  // 100 ms
-// A device this far off has its silences played faster or slower.
-inline constexpr int speakerSilenceStretchSamples = 240;  // 5 ms
+// A device this far off has the rests and gaps played faster or slower,
+// before tones are cut: far enough that a steady device off its rate (SDL's
+// disk driver runs 2.6% slow) keeps every silence of a melody whole.
+inline constexpr int speakerSilenceStretchSamples = 3'600;  // 75 ms
 
 // What the audio thread has done, for the audio check, tests and benchmarks.
 struct SpeakerCounts {
@@ -50,15 +52,17 @@ struct SpeakerCounts {
 // latency behind the clock. Plain code, on the audio thread only.
 //
 // A device's clock is never quite the steady clock, so the latency would
-// wander. While nothing sounds (every rest, gap and key wait) the output
-// jumps back to the set latency at once. In the middle of sound the time
-// line is played up to 0.5% faster or slower until the latency is back
-// (a proportional-integral control on the latency measured at each buffer,
-// smoothed over a few buffers, whose integral learns the device's own
-// drift). A device off by more than that, 5 ms and more, has its silences
-// played twice or half as fast; failing those, sound is drawn out (never
-// silence put in) when it runs ahead of the game, and played faster, tones
-// shorter but at their own pitch, once it lags more than 100 ms.
+// wander. While no record is queued (every key wait) the output jumps back
+// to the set latency at once. Through the game's sound, its rests and gaps
+// included, the time line is played up to 0.5% faster or slower until the
+// latency is back (a proportional-integral control on the latency measured
+// at each buffer, smoothed over a few buffers, whose integral learns the
+// device's own drift), so every note and every silence keeps its length
+// within 0.5%. A device off by more than that, 75 ms and more, has the
+// rests and gaps played twice or half as fast; failing those, sound is
+// drawn out (never silence put in) when it runs ahead of the game, and
+// played faster, tones shorter but at their own pitch, once it lags more
+// than 100 ms.
 struct AnchoredRenderer {
     explicit AnchoredRenderer(int volume) : renderer(volume) {}
     // The next n samples for the device, at clock time `now`.
