@@ -49,11 +49,9 @@ int withSound(const Options& options, const char* program, const Play& play) {
             std::cerr << "gourdfray: " << error << "\n";
             return exitStatusBadInput;
         }
-        // Opened even with --mute, so that Alt+M can bring the sound in.
-        auto speaker = std::make_unique<Speaker>(time, options.volume, !options.verbose);
-        if (speaker->opened()) {
-            speaker->setMuted(options.mute);
-        } else {
+        // With --mute the device stays closed until Alt+M opens it.
+        auto speaker = std::make_unique<Speaker>(time, options.volume, !options.verbose, options.mute);
+        if (!options.mute && !speaker->opened()) {
             noSound = speaker->why();
             speaker.reset();
         }
@@ -69,8 +67,10 @@ int withSound(const Options& options, const char* program, const Play& play) {
             },
             run.get());
         speakerReport = loudness ? loudness->figures() : "Speaker: none, " + noSound;
+        // Alt+M asked for the sound and no device opened.
+        if (loudness && !loudness->why().empty()) noSound = loudness->why();
     }
-    if (!noSound.empty() && !options.mute)
+    if (!noSound.empty())
         std::cerr << "gourdfray: the game played without sound: " << noSound << ". " << program
                   << " --audio-check says more.\n";
     for (const std::string& line : faults.lines) std::cerr << line << "\n";

@@ -402,14 +402,39 @@ TEST_F(SpeakerThreadedTest, TheLevelFollowsTheVolumeAndTheMute) {
     EXPECT_EQ(speaker.level(), 40);
     speaker.setMuted(true);
     EXPECT_EQ(speaker.level(), 0);
+    EXPECT_FALSE(speaker.opened()) << "muted, the device is closed";
     speaker.setVolume(70);
     EXPECT_EQ(speaker.level(), 0) << "muted stays muted";
     speaker.setMuted(false);
     EXPECT_EQ(speaker.level(), 70);
+    EXPECT_TRUE(speaker.opened()) << speaker.why();
     speaker.setVolume(130);
     EXPECT_EQ(speaker.level(), 100);
     speaker.setVolume(-5);
     EXPECT_EQ(speaker.level(), 0);
+}
+
+// Started muted (--mute) the device stays closed and the records go
+// nowhere; the sound turned on, the device runs before setMuted returns,
+// and a tone queued then is heard whole and on time.
+TEST_F(SpeakerThreadedTest, MutedTheDeviceIsClosedAndTheFirstToneAfterIsWhole) {
+    RealTime clock;
+    Speaker speaker(clock, 40, true, true);
+    EXPECT_FALSE(speaker.opened());
+    EXPECT_EQ(speaker.why(), "");
+    speaker.play({SoundKind::Tone, 440, 100, clock.now()});
+    speaker.setMuted(false);
+    ASSERT_TRUE(speaker.opened()) << speaker.why();
+    EXPECT_GE(speaker.counts().callbacks, 1u) << "the device runs";
+    const SoundRecord tone{SoundKind::Tone, 1000, 33, clock.now()};
+    speaker.play(tone);
+    ASSERT_TRUE(waitFor([&] { return clock.now() > tone.end() + ticksPerSecond / 10; }));
+    ASSERT_TRUE(waitFor([&] { return speaker.counts().recordsTaken >= 1; }));
+    const SpeakerCounts c = speaker.counts();
+    EXPECT_EQ(c.recordsTaken, 1u) << "the muted record was never handed over";
+    EXPECT_EQ(c.lateRecords, 0u);
+    const double samples = double(sampleAt(tone.end()) - sampleAt(tone.start));
+    EXPECT_NEAR(double(c.soundingSamples), samples, speakerMostCorrection * samples + 2);
 }
 
 // Alt+M, Alt+- and Alt+= pressed on the keyboard reach the speaker's level.

@@ -44,16 +44,27 @@ struct StandardErrorHushed {
 
 }  // namespace
 
-Speaker::Speaker(RealTime& c, int volume, bool quiet)
-    : clock(c), anchored(100), ring(std::make_unique<Message[]>(ringSize)), volume_(volume) {
-    StandardErrorHushed hushed(quiet);
+Speaker::Speaker(RealTime& c, int volume, bool quiet, bool muted)
+    : clock(c), quiet_(quiet), anchored(100), ring(std::make_unique<Message[]>(ringSize)), volume_(volume),
+      muted_(muted) {
     // The front end handles Ctrl+C and friends itself.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        failure = std::string("no audio driver could be started: ") + SDL_GetError();
-        return;
+    if (!muted) {
+        std::lock_guard lock(deviceMutex_);
+        open();
     }
-    subsystemStarted = true;
+}
+
+void Speaker::open() {
+    failure.clear();
+    StandardErrorHushed hushed(quiet_);
+    if (!subsystemStarted) {
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+            failure = std::string("no audio driver could be started: ") + SDL_GetError();
+            return;
+        }
+        subsystemStarted = true;
+    }
     driver = SDL_GetCurrentAudioDriver() ? SDL_GetCurrentAudioDriver() : "";
 
     SDL_AudioSpec want{};
@@ -67,6 +78,8 @@ Speaker::Speaker(RealTime& c, int volume, bool quiet)
     device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (device == 0) {
         failure = "the " + driver + " audio driver could not open a device: " + SDL_GetError();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        subsystemStarted = false;
         return;
     }
     rateHz = have.freq;
@@ -79,24 +92,46 @@ Speaker::Speaker(RealTime& c, int volume, bool quiet)
     } else {
         deviceLabel = "the default device";
     }
+    // The device's thread waits, paused, until this is done. Whatever the
+    // ring still holds was queued before the sound went off: skipped (the
+    // ring's reading side is ours while no callback runs).
+    ringRead.store(ringWritten.load(std::memory_order_acquire), std::memory_order_release);
+    anchored.restart(sampleAt(clock.now()) - speakerLatencySamples);
+    open_.store(true);
     SDL_PauseAudioDevice(device, 0);
     waitForTheDevice();
+}
+
+void Speaker::close() {
+    open_.store(false);
+    if (device != 0) SDL_CloseAudioDevice(device);  // waits for a callback under way
+    device = 0;
+    if (subsystemStarted) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    subsystemStarted = false;
+}
+
+std::string Speaker::why() const {
+    std::lock_guard lock(deviceMutex_);
+    return failure;
 }
 
 void Speaker::waitForTheDevice() {
     // A device can take tens of milliseconds to start; a melody queued
     // before then would begin late and be caught up by cutting into it.
+    const std::uint64_t before = tally.callbacks.load(std::memory_order_relaxed);
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
-    while (tally.callbacks.load(std::memory_order_relaxed) == 0 && std::chrono::steady_clock::now() < until)
+    while (tally.callbacks.load(std::memory_order_relaxed) == before && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 Speaker::~Speaker() {
-    if (device != 0) SDL_CloseAudioDevice(device);  // waits for a callback under way
-    if (subsystemStarted) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    std::lock_guard lock(deviceMutex_);
+    close();
 }
 
 void Speaker::send(const Message& m) {
+    // No device: the records of a muted game go nowhere.
+    if (!open_.load(std::memory_order_acquire)) return;
     const std::size_t w = ringWritten.load(std::memory_order_relaxed);
     // A few places are kept for silence, so that endProgram is heard even
     // when the records have filled the ring.
@@ -133,6 +168,13 @@ constexpr double smoothingSamples = 1'920.0;
 constexpr double fastestCatchUp = 2.0;
 
 }  // namespace
+
+void AnchoredRenderer::restart(std::int64_t sample) {
+    renderer.silence(0);
+    renderer.moveTo(sample);
+    smoothedError = 0.0;
+    started = false;
+}
 
 void AnchoredRenderer::fill(std::int16_t* out, std::size_t n, Ticks now) {
     const std::int64_t present = sampleAt(now);
@@ -236,7 +278,12 @@ void scaleToLevel(std::int16_t* samples, std::size_t n, int level) {
 }
 
 void Speaker::setVolume(int volume) { volume_.store(std::clamp(volume, 0, 100)); }
-void Speaker::setMuted(bool muted) { muted_.store(muted); }
+void Speaker::setMuted(bool muted) {
+    std::lock_guard lock(deviceMutex_);
+    if (muted_.exchange(muted) == muted) return;
+    if (muted) close();
+    else open();
+}
 
 void Speaker::publish() {
     const SpeakerCounts& c = anchored.counts;
