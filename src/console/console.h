@@ -49,6 +49,14 @@ struct ConsoleState {
     Cell& cell(int row, int column) { return cells[row - 1][column - 1]; }
 };
 
+// A cell blinks: the screen changes with the blink phase.
+inline bool anyBlinking(const ConsoleState& s) {
+    for (const auto& row : s.cells)
+        for (const Cell& c : row)
+            if (attributeBlinks(c.attribute)) return true;
+    return false;
+}
+
 // The one console of the run. Only the game thread changes it; a presenter
 // on another thread reads it through snapshotConsole.
 ConsoleState& console();

@@ -194,10 +194,7 @@ bool Presenter::present(bool blinkOn) {
         if (!ok && onWriteFailure_) onWriteFailure_();
     }
     pacing_.shown(request);
-    for (const auto& row : model.cells)
-        for (const Cell& c : row)
-            if (attributeBlinks(c.attribute)) return true;
-    return false;
+    return anyBlinking(model);
 }
 
 }  // namespace gourdfray
