@@ -8,6 +8,16 @@ PREFIX ?= /usr/local
 FUZZ_SECONDS ?= 60
 WEB_PORT ?= 8080
 
+# Whatever a build stamps with a time takes the last commit's, so that one
+# commit builds the same bytes anywhere (the Debian package takes
+# debian/changelog's instead).
+ifeq ($(origin SOURCE_DATE_EPOCH),undefined)
+  lastCommitTime := $(shell git log -1 --format=%ct 2>/dev/null)
+  ifneq ($(lastCommitTime),)
+    export SOURCE_DATE_EPOCH := $(lastCommitTime)
+  endif
+endif
+
 # The builds show a line per step and every error in full, not the
 # directories make walks through nor CMake's bookkeeping.
 SHELL := bash
@@ -66,20 +76,12 @@ install: setup
 uninstall:
 	DESTDIR="$(DESTDIR)" cmake --build build-install --target uninstall
 
-# gourdfray_<version>_<arch>.deb in this folder, built with Debian's own
-# compiler flags (hardening included), then checked with lintian.
+# gourdfray_<version>_<arch>.deb and its -dbgsym in this folder, with the
+# source package in build-deb/: dpkg-buildpackage with Debian's own flags,
+# then lintian (tools/build-deb.sh).
 deb:
-	tools/setup-debian.sh deb
-	DEB_BUILD_MAINT_OPTIONS=hardening=+all; export DEB_BUILD_MAINT_OPTIONS; \
-	cmake -S . -B build-deb -DCMAKE_BUILD_TYPE=None -DBUILD_TESTING=OFF -DGOURDFRAY_DEBIAN=ON \
-	  -DCMAKE_INSTALL_PREFIX=/usr \
-	  -DCMAKE_CXX_FLAGS="$$(dpkg-buildflags --get CXXFLAGS) $$(dpkg-buildflags --get CPPFLAGS)" \
-	  -DCMAKE_EXE_LINKER_FLAGS="$$(dpkg-buildflags --get LDFLAGS)"
-	cmake --build build-deb -j $(JOBS)
-	rm -f build-deb/gourdfray_*.deb
-	cd build-deb && cpack -G DEB
-	cp build-deb/gourdfray_*.deb .
-	lintian --info gourdfray_*.deb
+	@tools/setup-debian.sh deb
+	tools/build-deb.sh
 
 # The page with Debian's emscripten, which finds Debian's acorn for emcc -O2
 # only through NODE_PATH.

@@ -1,17 +1,51 @@
 # Where everything goes on `cmake --install` and in the Debian package.
 include(GNUInstallDirs)
 
-set(GOURDFRAY_APP_ID "org.example.Gourdfray" CACHE STRING
-    "The AppStream id (reverse DNS of the project's home)")
-set(GOURDFRAY_HOMEPAGE "https://gourdfray.example.org" CACHE STRING
-    "The project's web site, where software centres find the screenshot")
-set(GOURDFRAY_MAINTAINER "The Gourdfray authors <gourdfray@example.org>" CACHE STRING
-    "Name <address> of whoever answers for the Debian package")
-set(GOURDFRAY_RELEASE_DATE "2026-12-23")
-set(GOURDFRAY_RELEASE_RFC2822 "Wed, 23 Dec 2026 12:00:00 +0000")
+# Who the game is and who answers for it, set once, in debian/control
+# (Maintainer, Homepage, X-Appstream-Id), which Debian's tools read as they
+# are; the release's version and date are the top entry of debian/changelog.
+# doc/releasing.md says what to change for a release.
+file(STRINGS debian/control controlLines REGEX "^(Maintainer|Homepage|X-Appstream-Id): ")
+foreach(line IN LISTS controlLines)
+  string(REGEX REPLACE "^([A-Za-z-]+): (.*)$" "\\1;\\2" field "${line}")
+  list(GET field 0 name)
+  list(GET field 1 value)
+  set(control_${name} "${value}")
+endforeach()
+set(GOURDFRAY_MAINTAINER "${control_Maintainer}")
+set(GOURDFRAY_HOMEPAGE "${control_Homepage}")
+set(GOURDFRAY_APP_ID "${control_X-Appstream-Id}")
+file(STRINGS debian/changelog changelogLines)
+list(GET changelogLines 0 topEntry)
+string(REGEX MATCH "^gourdfray \\(([^-)]+)" upstreamVersion "${topEntry}")
+if(NOT CMAKE_MATCH_1 STREQUAL PROJECT_VERSION)
+  message(FATAL_ERROR "debian/changelog is at ${CMAKE_MATCH_1}, the project at ${PROJECT_VERSION}: give the release an entry (dch -v ${PROJECT_VERSION}-1)")
+endif()
+foreach(line IN LISTS changelogLines)
+  if(line MATCHES "^ -- .*  [A-Z][a-z][a-z], ([0-9]+) ([A-Z][a-z][a-z]) ([0-9]+) ")
+    set(day ${CMAKE_MATCH_1})
+    set(year ${CMAKE_MATCH_3})
+    set(months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
+    list(FIND months ${CMAKE_MATCH_2} month)
+    math(EXPR month "${month} + 1")
+    string(LENGTH "${day}" dayDigits)
+    if(dayDigits EQUAL 1)
+      set(day "0${day}")
+    endif()
+    if(month LESS 10)
+      set(month "0${month}")
+    endif()
+    set(GOURDFRAY_RELEASE_DATE "${year}-${month}-${day}")
+    break()
+  endif()
+endforeach()
+if(NOT GOURDFRAY_MAINTAINER OR NOT GOURDFRAY_HOMEPAGE OR NOT GOURDFRAY_APP_ID OR NOT GOURDFRAY_RELEASE_DATE)
+  message(FATAL_ERROR "debian/control lacks Maintainer, Homepage or X-Appstream-Id, or debian/changelog its date")
+endif()
 
-# A Debian package puts the program in /usr/games and compresses its manual
-# page and changelog, as Debian's policy for games and documentation asks.
+# A Debian package (debian/rules) puts the program in /usr/games, as
+# Debian's policy for games asks, and keeps the licence in its copyright
+# file; debhelper compresses the manual page and the documentation.
 option(GOURDFRAY_DEBIAN "Lay the installed files out for a Debian package" OFF)
 if(GOURDFRAY_DEBIAN)
   set(GOURDFRAY_PROGRAM_DIR games)
@@ -22,6 +56,9 @@ set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
 set(GOURDFRAY_DOCDIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/gourdfray)
+set(GOURDFRAY_DATADIR ${CMAKE_INSTALL_DATAROOTDIR}/gourdfray)
+set(GOURDFRAY_FONT_FILE ${CMAKE_INSTALL_FULL_DATAROOTDIR}/gourdfray/pc-8x16.psf)
+set(GOURDFRAY_EXAMPLES ${CMAKE_INSTALL_FULL_DATAROOTDIR}/doc/gourdfray/examples)
 # Debian compresses documentation of more than 4 kB.
 if(GOURDFRAY_DEBIAN)
   set(GOURDFRAY_README ${CMAKE_INSTALL_FULL_DATAROOTDIR}/doc/gourdfray/README.md.gz)
@@ -33,42 +70,51 @@ set(GOURDFRAY_METAINFO ${CMAKE_CURRENT_BINARY_DIR}/${GOURDFRAY_APP_ID}.metainfo.
 configure_file(doc/gourdfray.6.in ${GOURDFRAY_MAN_PAGE} @ONLY)
 configure_file(data/gourdfray.metainfo.xml.in ${GOURDFRAY_METAINFO} @ONLY)
 
+# Before anything is put in place: the folders this install is about to
+# make (below DESTDIR), added to those earlier installs made, for
+# `uninstall` to take back when they are left empty, and no folder that was
+# there before.
+set(GOURDFRAY_INSTALL_FOLDERS ${CMAKE_CURRENT_BINARY_DIR}/install_folders.txt)
+set(installDestinations ${GOURDFRAY_PROGRAM_DIR} ${CMAKE_INSTALL_DATAROOTDIR}/applications
+    ${CMAKE_INSTALL_DATAROOTDIR}/metainfo ${CMAKE_INSTALL_MANDIR}/man6 ${GOURDFRAY_DOCDIR}/examples ${GOURDFRAY_DATADIR})
+set(GOURDFRAY_ICON_SIZES 16 32 48 64 128 256)
+foreach(size IN LISTS GOURDFRAY_ICON_SIZES)
+  list(APPEND installDestinations ${CMAKE_INSTALL_DATAROOTDIR}/icons/hicolor/${size}x${size}/apps)
+endforeach()
+install(CODE "
+  set(made \"\")
+  if(EXISTS \"${GOURDFRAY_INSTALL_FOLDERS}\")
+    file(STRINGS \"${GOURDFRAY_INSTALL_FOLDERS}\" made)
+  endif()
+  foreach(destination ${installDestinations})
+    set(folder \"\${CMAKE_INSTALL_PREFIX}/\${destination}\")
+    while(NOT folder STREQUAL \"/\" AND NOT folder STREQUAL \"\" AND NOT IS_DIRECTORY \"\$ENV{DESTDIR}\${folder}\")
+      list(APPEND made \"\$ENV{DESTDIR}\${folder}\")
+      get_filename_component(folder \"\${folder}\" DIRECTORY)
+    endwhile()
+  endforeach()
+  list(REMOVE_DUPLICATES made)
+  list(JOIN made \"\\n\" made)
+  file(WRITE \"${GOURDFRAY_INSTALL_FOLDERS}\" \"\${made}\\n\")
+")
+
 install(TARGETS gourdfray RUNTIME DESTINATION ${GOURDFRAY_PROGRAM_DIR})
 install(FILES data/gourdfray.desktop DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/applications)
 install(FILES ${GOURDFRAY_METAINFO} DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/metainfo)
-
+install(FILES ${GOURDFRAY_MAN_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+install(DIRECTORY examples/ DESTINATION ${GOURDFRAY_DOCDIR}/examples)
 if(GOURDFRAY_DEBIAN)
-  # The compilers' names in .comment are of no use to a player (CPack strips the rest).
-  add_custom_command(TARGET gourdfray POST_BUILD
-    COMMAND ${CMAKE_OBJCOPY} --remove-section=.comment $<TARGET_FILE:gourdfray> VERBATIM)
-  find_program(GZIP gzip REQUIRED)
-  configure_file(data/debian/changelog.in ${CMAKE_CURRENT_BINARY_DIR}/changelog @ONLY)
-  # -n: no name or time stamp, so the same sources give the same package.
-  add_custom_command(
-    OUTPUT gourdfray.6.gz changelog.gz README.md.gz
-    COMMAND ${GZIP} -9n -c ${GOURDFRAY_MAN_PAGE} > gourdfray.6.gz
-    COMMAND ${GZIP} -9n -c ${CMAKE_CURRENT_BINARY_DIR}/changelog > changelog.gz
-    COMMAND ${GZIP} -9n -c ${CMAKE_CURRENT_SOURCE_DIR}/README.md > README.md.gz
-    DEPENDS ${GOURDFRAY_MAN_PAGE} ${CMAKE_CURRENT_BINARY_DIR}/changelog README.md
-    VERBATIM)
-  add_custom_target(gourdfray_debian_docs ALL
-    DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/gourdfray.6.gz ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz
-            ${CMAKE_CURRENT_BINARY_DIR}/README.md.gz)
-  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/gourdfray.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
-  # Debian keeps the licence in the copyright file, in its own format.
-  install(FILES data/debian/copyright ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz
-          ${CMAKE_CURRENT_BINARY_DIR}/README.md.gz DESTINATION ${GOURDFRAY_DOCDIR})
+  install(FILES README.md DESTINATION ${GOURDFRAY_DOCDIR})
 else()
-  install(FILES ${GOURDFRAY_MAN_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
   install(FILES README.md LICENSE DESTINATION ${GOURDFRAY_DOCDIR})
 endif()
 
-# The icons, drawn at build time by the game's own code: the bean's figure
-# through the VGA text mode's picture, in every size the icon theme lists.
-# They need the PC's font, which the terminal game does not: a build without
-# it leaves the icons out and says so (a Debian package refuses to).
-set(GOURDFRAY_ICON_SIZES 16 32 48 64 128 256)
-set(GOURDFRAY_ICON_FONT "" CACHE FILEPATH "The PSF font the icons are drawn with (empty: the system's)")
+# The PC's font: the icons are drawn with it at build time, and the install
+# carries a copy for the window (share/gourdfray/pc-8x16.psf), so that the
+# game needs no font package at run time. The terminal game needs none: a
+# build without it leaves the icons and the font out and says so (a Debian
+# package refuses to).
+set(GOURDFRAY_ICON_FONT "" CACHE FILEPATH "The PSF font the icons are drawn with and the install carries (empty: the system's)")
 set(iconFont "${GOURDFRAY_ICON_FONT}")
 if(NOT iconFont)
   # Where platform/picture/vga_font.cpp looks for it too.
@@ -77,13 +123,26 @@ if(NOT iconFont)
             NO_DEFAULT_PATH)
   set(iconFont "${GOURDFRAY_SYSTEM_FONT}")
 endif()
+set_property(SOURCE src/platform/picture/vga_font.cpp APPEND PROPERTY
+             COMPILE_DEFINITIONS GOURDFRAY_FONT_FILE="${GOURDFRAY_FONT_FILE}")
 if(NOT iconFont)
   set(noFont "No PC font (default8x16.psf.gz, Debian's console-data package) to draw the icons with")
   if(GOURDFRAY_DEBIAN)
     message(FATAL_ERROR "${noFont}: install console-data or set GOURDFRAY_ICON_FONT")
   endif()
-  message(WARNING "${noFont}: the install will have no icons")
+  message(WARNING "${noFont}: the install will have no icons and no font of its own")
 else()
+  find_program(GZIP gzip REQUIRED)
+  # Unpacked (gzip -f passes a plain file through), so that no gzip header
+  # or time stamp comes into the install.
+  add_custom_command(
+    OUTPUT pc-8x16.psf
+    COMMAND ${GZIP} -dcf ${iconFont} > pc-8x16.psf
+    DEPENDS ${iconFont}
+    VERBATIM)
+  add_custom_target(gourdfray_font_file ALL DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/pc-8x16.psf)
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/pc-8x16.psf DESTINATION ${GOURDFRAY_DATADIR})
+
   add_executable(gourdfray_icons tools/icons/make_icons.cpp)
   target_link_libraries(gourdfray_icons PRIVATE gourdfray_core)
   set(GOURDFRAY_ICONS "")
@@ -101,39 +160,12 @@ else()
   add_custom_target(gourdfray_icon_files ALL DEPENDS ${GOURDFRAY_ICONS})
 endif()
 
-# Takes back what the last install put in place (its manifest in this build).
+# Takes back what the last install put in place (its manifest in this build),
+# and the folders the installs made once they are empty.
 add_custom_target(uninstall
   COMMAND ${CMAKE_COMMAND} -DMANIFEST=${CMAKE_CURRENT_BINARY_DIR}/install_manifest.txt
-          -DDOCDIR=${GOURDFRAY_DOCDIR} -P ${CMAKE_CURRENT_SOURCE_DIR}/cmake/uninstall.cmake
+          -DFOLDERS=${GOURDFRAY_INSTALL_FOLDERS} -P ${CMAKE_CURRENT_SOURCE_DIR}/cmake/uninstall.cmake
   VERBATIM)
-
-# The Debian package: `cpack -G DEB` in a build configured with GOURDFRAY_DEBIAN.
-set(CPACK_GENERATOR DEB)
-set(CPACK_PACKAGE_NAME gourdfray)
-set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-set(CPACK_PACKAGE_CONTACT "${GOURDFRAY_MAINTAINER}")
-set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${GOURDFRAY_MAINTAINER}")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "turn-based fight of a bean against Harry the Evil Spleen")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-"Gourdfray is a one-player, turn-based fighting game for an 80 by 25 colour
-text screen and a PC speaker. You name a bean, pick its colour, and fight
-Harry the Evil Spleen, turn by turn: each turn one random digit decides a
-miss, a hit, a hit on yourself, a daisy or two, or the roller's superpower,
-a full-screen show of block characters paced by its tones.
-
-It plays in a window that shows the PC's text mode in its own font and
-colours, or in any colour UTF-8 terminal, and can play whole games from a
-key script with no terminal at all.")
-set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_SECTION games)
-set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The window's font.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS console-data)
-set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION TRUE)
-set(CPACK_STRIP_FILES ON)
-include(CPack)
 
 if(BUILD_TESTING)
   # They install this build, so they take turns with the install manifest.
@@ -147,8 +179,14 @@ if(BUILD_TESTING)
     GOURDFRAY_APP_ID="${GOURDFRAY_APP_ID}")
   add_dependencies(gourdfray_install_tests gourdfray)
   if(TARGET gourdfray_icon_files)
-    add_dependencies(gourdfray_install_tests gourdfray_icon_files)
+    add_dependencies(gourdfray_install_tests gourdfray_icon_files gourdfray_font_file)
+    target_compile_definitions(gourdfray_install_tests PRIVATE
+      GOURDFRAY_ICON_TOOL="$<TARGET_FILE:gourdfray_icons>" GOURDFRAY_SOURCE_FONT="${iconFont}")
   endif()
   gtest_discover_tests(gourdfray_install_tests DISCOVERY_TIMEOUT 60
     PROPERTIES RESOURCE_LOCK gourdfray_install_manifest)
+  # The source package as dpkg-source makes it, checked by lintian (the full
+  # build is make deb's: too slow for the tests).
+  add_test(NAME DebianSource.LintianFindsNoErrorOrWarning
+    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tools/build-deb.sh --source-only ${CMAKE_CURRENT_BINARY_DIR}/debian-source)
 endif()

@@ -1,12 +1,13 @@
 # Removes every file the last install listed in MANIFEST, below $DESTDIR when
-# it is set (as it was for the install), then the game's own documentation folder once it is empty. Folders that
-# other programs share, such as share/applications, stay.
-#   cmake -DMANIFEST=build/install_manifest.txt -DDOCDIR=share/doc/gourdfray -P uninstall.cmake
+# it is set (as it was for the install), then each folder listed in FOLDERS
+# (the ones the installs made, DESTDIR included) that is left empty,
+# deepest first. A folder
+# that was there before the install, or that still holds anything, stays.
+#   cmake -DMANIFEST=build/install_manifest.txt -DFOLDERS=build/install_folders.txt -P uninstall.cmake
 if(NOT EXISTS "${MANIFEST}")
   message(FATAL_ERROR "Nothing to uninstall: ${MANIFEST} is missing (install from this build first)")
 endif()
 file(STRINGS "${MANIFEST}" installed)
-set(docFolders "")
 foreach(listed IN LISTS installed)
   set(path "$ENV{DESTDIR}${listed}")
   if(IS_SYMLINK "${path}" OR EXISTS "${path}")
@@ -16,15 +17,36 @@ foreach(listed IN LISTS installed)
     message(STATUS "Removing ${path}")
     file(REMOVE "${path}")
   endif()
-  get_filename_component(folder "${path}" DIRECTORY)
-  if(folder MATCHES "/${DOCDIR}$")
-    list(APPEND docFolders "${folder}")
+endforeach()
+
+set(made "")
+if(FOLDERS AND EXISTS "${FOLDERS}")
+  file(STRINGS "${FOLDERS}" made)
+endif()
+# Longest first: a folder comes before the one that holds it.
+set(byDepth "")
+foreach(folder IN LISTS made)
+  string(LENGTH "${folder}" length)
+  math(EXPR key "100000 + ${length}")
+  list(APPEND byDepth "${key}|${folder}")
+endforeach()
+list(SORT byDepth ORDER DESCENDING)
+set(kept "")
+foreach(entry IN LISTS byDepth)
+  string(REGEX REPLACE "^[0-9]+\\|" "" folder "${entry}")
+  set(path "${folder}")
+  if(IS_DIRECTORY "${path}" AND NOT IS_SYMLINK "${path}")
+    file(GLOB left LIST_DIRECTORIES true "${path}/*" "${path}/.*")
+    if(left)
+      list(APPEND kept "${folder}")
+    else()
+      message(STATUS "Removing the folder ${path}")
+      file(REMOVE_RECURSE "${path}")
+    endif()
   endif()
 endforeach()
-list(REMOVE_DUPLICATES docFolders)
-foreach(folder IN LISTS docFolders)
-  file(GLOB left "${folder}/*")
-  if(IS_DIRECTORY "${folder}" AND NOT left)
-    file(REMOVE_RECURSE "${folder}")
-  endif()
-endforeach()
+# What is still there may be emptied later: it stays on the list.
+if(FOLDERS AND EXISTS "${FOLDERS}")
+  list(JOIN kept "\n" kept)
+  file(WRITE "${FOLDERS}" "${kept}\n")
+endif()

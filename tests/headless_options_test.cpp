@@ -53,6 +53,16 @@ TEST(OptionsTest, setsWhatEachOptionSays) {
         {{"--version"}, [](const Options& o) { return o.version; }, "--version"},
         {{"--headless", "--keys", "--dump"},
          [](const Options& o) { return o.keysFile == "--dump"; }, "a value is the next word as it is"},
+        {{"--headless", "--keys", "k"},
+         [](const Options& o) { return o.maxOutputBytes == 4ull << 30; }, "the output bound's default"},
+        {{"--headless", "--keys", "k", "--max-output", "1"},
+         [](const Options& o) { return o.maxOutputBytes == 1; }, "a bound in bytes"},
+        {{"--headless", "--keys", "k", "--max-output=500K"},
+         [](const Options& o) { return o.maxOutputBytes == 500 * 1024; }, "a bound in K"},
+        {{"--headless", "--keys", "k", "--max-output", "3M"},
+         [](const Options& o) { return o.maxOutputBytes == 3 << 20; }, "a bound in M"},
+        {{"--headless", "--keys", "k", "--max-output", "1024G"},
+         [](const Options& o) { return o.maxOutputBytes == 1ull << 40; }, "the largest bound"},
     };
     // clang-format on
     for (const GoodCase& c : cases) {
@@ -81,6 +91,7 @@ TEST(OptionsTest, refusesABadCommandLineWithOneLine) {
         {{"--headless"},                             "--headless needs --keys"},
         {{"--keys", "k"},                            "--keys works only with --headless"},
         {{"--dump", "d"},                            "--dump works only with --headless"},
+        {{"--max-output", "1M"},                     "--max-output works only with --headless"},
         {{"--start-time", "12:00:00.00"},            "--start-time works only with --headless"},
         {{"--headless", "--keys"},                   "--keys needs a file name"},
         {{"--headless", "--keys="},                  "--keys needs a file name"},
@@ -114,6 +125,18 @@ TEST(OptionsTest, refusesBadValues) {
         std::string error;
         EXPECT_FALSE(parse({"--volume", v}, error)) << v;
         EXPECT_NE(error.find("--volume needs a whole number from 0 to 100"), std::string::npos) << v;
+    }
+    const std::vector<const char*> sizes = {"0", "0K", "", "K", "1025G", "1099511627777", "12k", "1.5G",
+                                            "-1", "1T", "99999999999999G"};
+    for (const char* v : sizes) {
+        std::string error;
+        EXPECT_FALSE(parse({"--headless", "--keys", "k", "--max-output", v}, error)) << v;
+        EXPECT_NE(error.find("--max-output needs a size"), std::string::npos) << v;
+    }
+    for (const auto& [bytes, shown] : {std::pair{1ull << 32, "4G"}, std::pair{3ull << 20, "3M"},
+                                       std::pair{1536ull, "1536"}, std::pair{2048ull, "2K"}}) {
+        EXPECT_EQ(sizeText(bytes), shown);
+        EXPECT_EQ(parseSize(shown), bytes);
     }
     std::string error;
     EXPECT_FALSE(parse({"--headless", "--keys", "k", "--start-time"}, error));

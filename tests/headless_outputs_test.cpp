@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -102,6 +103,80 @@ TEST_F(ProgramTest, aWavStopsAt4GiBWithItsHeaderRight) {
     EXPECT_EQ(fs::file_size(wav), 44 + 0xFFFF'FFFFull - 36 - 1);
 }
 
+// Instants as late as a script may give: the WAV to a file reaches its
+// largest size and says so, its header right; into /dev/null nothing is
+// written at all. Past the latest instant the script is refused.
+TEST_F(ProgramTest, aFarOffInstantIsRecordedOrToldAtTheLimit) {
+    const std::string limitLine = " has reached 4 GiB, the most a WAV can hold; the recording stops here\n";
+    struct Case {
+        std::string script;
+        bool toFile;
+        int status;
+        std::string says;  // after "gourdfray: " and the path, or the whole line
+    };
+    std::string years;
+    for (int i = 0; i < 11'575; ++i) years += "{Wait 86400}";
+    const Case cases[] = {
+        {"{At 161100000}quit\n", true, exitStatusEnded, limitLine},
+        {"Bob\nRED\n{At 999999999} ", true, exitStatusScriptUsedUp, limitLine},
+        {"{At 999999999}quit\n", false, exitStatusEnded, ""},
+        {years + "quit\n", false, exitStatusBadInput, ":1:138889: the pauses so far take the time past 999999999 seconds"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script.substr(0, 40));
+        const std::string keys = file("late.keys", c.script);
+        const std::string wav = c.toFile ? (dir / "late.wav").string() : "/dev/null";
+        const Ran ran = run({"--headless", "--keys", keys, "--dump", "/dev/null", "--wav", wav});
+        EXPECT_EQ(ran.status, c.status) << ran.err;
+        if (c.says.empty()) EXPECT_EQ(ran.err, "");
+        else if (c.toFile) EXPECT_EQ(ran.err.substr(0, ran.err.find('\n') + 1), "gourdfray: " + wav + c.says);
+        else EXPECT_NE(ran.err.find(keys + c.says), std::string::npos) << ran.err;
+        if (!c.toFile) continue;
+        expectHeaderMatchesFile(wav);
+        EXPECT_EQ(fs::file_size(wav), 44 + 0xFFFF'FFFFull - 36 - 1);
+        fs::remove(wav);
+    }
+}
+
+// Ten days of silence into /dev/null cost nothing: none of it is written.
+TEST_F(ProgramTest, TenDaysOfSilenceIntoDevNullTakeUnderASecond) {
+    const std::string keys = file("days.keys", "Bob\nRED\n{At 864000}x\n{Wait 86400}quit\n");
+    const auto began = std::chrono::steady_clock::now();
+    const Ran ran = run({"--headless", "--keys", keys, "--dump", "/dev/null", "--wav", "/dev/null"});
+    const auto took = std::chrono::steady_clock::now() - began;
+    EXPECT_EQ(ran.status, exitStatusScriptUsedUp) << ran.err;
+    EXPECT_LT(took, sanitized ? std::chrono::seconds(10) : std::chrono::seconds(1));
+}
+
+// --max-output bounds the dump, to a file or to standard output: a screen
+// that would go past it is not written, and the run stops there with status
+// 2 and one line, the dump the unbounded one's first screens to the byte.
+TEST_F(ProgramTest, aDumpStopsAtItsBoundOnAWholeScreen) {
+    const std::string keys = file("fight.keys", wholeFight());
+    const std::string freeDump = (dir / "free.dump").string();
+    const Ran free = run({"--headless", "--keys", keys, "--dump", freeDump});
+    ASSERT_EQ(free.status, exitStatusEnded) << free.err;
+    const std::string whole = contents(freeDump);
+    std::size_t threeScreens = 0;
+    for (int n = 0; n < 3; ++n) threeScreens = whole.find("\n\nscreen ", threeScreens + 1);
+    ASSERT_NE(threeScreens, std::string::npos);
+    threeScreens += 2;  // the third screen's blank line
+    const std::string limit = std::to_string(threeScreens + 100);
+
+    const std::string bounded = (dir / "bounded.dump").string();
+    for (const std::string& to : {bounded, std::string("-")}) {
+        const Ran ran = run({"--headless", "--keys", keys, "--dump", to, "--max-output", limit});
+        EXPECT_EQ(ran.status, exitStatusBadInput) << to;
+        EXPECT_EQ(ran.err, "gourdfray: the dump to " + (to == "-" ? std::string("standard output") : to) +
+                               " has reached --max-output " + limit +
+                               "; the run stops here, the dump whole up to there\n");
+        EXPECT_EQ(to == "-" ? ran.out : contents(bounded), whole.substr(0, threeScreens)) << to;
+    }
+    // Into /dev/null nothing is kept, and nothing is bounded.
+    const Ran discarded = run({"--headless", "--keys", keys, "--dump", "/dev/null", "--max-output", "1"});
+    EXPECT_EQ(discarded.status, exitStatusEnded) << discarded.err;
+}
+
 // A write that fails ends the run with status 2 and one line saying which
 // file and why; the game is not stopped by a recording that fails.
 TEST_F(ProgramTest, aFileThatFillsUpEndsTheRunWithStatus2AndOneLine) {
@@ -192,13 +267,13 @@ TEST_F(ProgramTest, onAFullDiskARecordingKeepsWhatLandedWhole) {
 }
 
 // Into a pipe the WAV is one stream, a header of unknown length and then
-// every sample: sox reads back exactly the samples of the same run recorded
-// to a file.
+// every sample, the pause at the prompt as zeros: sox reads back exactly the
+// samples of the same run recorded to a file.
 TEST_F(ProgramTest, aWavIntoAPipeIsOneStreamThatSoxReadsWhole) {
     int status = -1;
     shell("sox --version 2>&1", &status);
     ASSERT_EQ(status, 0) << "sox is missing: install it (the tests read WAV streams with it)";
-    const std::string keys = file("title.keys", titleOnly);
+    const std::string keys = file("title.keys", "{Wait 2.5}" + std::string(titleOnly));
     const std::string fifo = (dir / "wav.fifo").string();
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     const std::string raw = (dir / "piped.raw").string();
@@ -220,7 +295,7 @@ TEST_F(ProgramTest, aWavIntoAPipeIsOneStreamThatSoxReadsWhole) {
     const Ran filed = run({"--headless", "--keys", keys, "--dump", "/dev/null", "--wav", wav});
     ASSERT_EQ(filed.status, exitStatusEnded) << filed.err;
     const std::string samples = contents(wav).substr(44);
-    EXPECT_GT(samples.size(), 2u * 96'000) << "two seconds of melody and more";
+    EXPECT_GT(samples.size(), 2u * 216'000) << "the melody and the pause after it";
     EXPECT_TRUE(contents(raw) == samples) << "sox read " << fs::file_size(raw) << " bytes of samples, the file holds "
                                           << samples.size();
 }
@@ -316,6 +391,56 @@ TEST_F(ProgramTest, refusesTwoOptionsThatNameOneFile) {
     const Ran shared = run({"--headless", "--keys", keys, "--dump", "/dev/null", "--wav", "/dev/null",
                             "--sound-log", "/dev/null"});
     EXPECT_EQ(shared.status, exitStatusEnded) << shared.err;
+}
+
+// No file of the run may be a picture that --png DIR writes or replaces: a
+// dump or a key script named as one, one there already by another name,
+// one in a folder that the run is yet to make. Nothing is written.
+TEST_F(ProgramTest, refusesAFileThatThePngFolderWouldWrite) {
+    const std::string script = "quit\n";
+    const std::string pictures = (dir / "pictures").string();
+    fs::create_directory(pictures);
+    const std::string keysThere = (dir / "pictures" / "screen-0003.png").string();
+    std::ofstream(keysThere) << script;
+    const std::string keys = file("game.keys", script);
+    const std::string linked = (dir / "linked").string();
+    fs::create_directory(linked);
+    fs::create_symlink(keys, dir / "linked" / "screen-0002.png");
+    const std::string unmade = (dir / "unmade").string();
+    struct Case {
+        std::vector<std::string> args;
+        std::string says;
+        std::string input = "/dev/null";
+    };
+    const std::vector<Case> cases = {
+        {{"--keys", keys, "--dump", pictures + "/screen-0001.png", "--png", pictures}, "--dump " + pictures + "/screen-0001.png"},
+        {{"--keys", keysThere, "--png", pictures}, "--keys " + keysThere},
+        {{"--keys", keys, "--png", linked}, "--keys " + keys},  // its screen-0002.png links to the script
+        {{"--keys", "-", "--png", pictures}, "--keys - (standard input)", keysThere},
+        {{"--keys", keys, "--wav", pictures + "/screen-12345.png.part", "--png", pictures}, "--wav " + pictures + "/screen-12345.png.part"},
+        {{"--keys", keys, "--sound-log", unmade + "/screen-0001.png", "--png", unmade}, "--sound-log " + unmade + "/screen-0001.png"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"--headless"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const Ran ran = run(args, c.input);
+        const std::string png = c.args.back();
+        EXPECT_EQ(ran.status, exitStatusBadInput) << c.says;
+        EXPECT_EQ(ran.err, "gourdfray: --png " + png + " would write over " + c.says + "; each needs a file of its own\n");
+        EXPECT_EQ(ran.out, "");
+        EXPECT_EQ(contents(keysThere), script);
+        EXPECT_EQ(contents(keys), script);
+        EXPECT_FALSE(fs::exists(pictures + "/screen-0001.png")) << c.says;
+        EXPECT_FALSE(fs::exists(unmade)) << c.says;
+    }
+
+    // Other names in the folder are the user's own: nothing is refused.
+    const std::string notes = (dir / "pictures" / "screen-1.png").string();
+    const Ran beside = run({"--headless", "--keys", keys, "--dump", notes, "--png", (dir / "fresh").string()});
+    EXPECT_EQ(beside.status, exitStatusEnded) << beside.err;
+    const Ran other = run({"--headless", "--keys", keys, "--dump", (dir / "pictures" / "notes.txt").string(),
+                           "--sound-log", notes, "--png", (dir / "more").string()});
+    EXPECT_EQ(other.status, exitStatusEnded) << other.err;
 }
 
 // After {Wait S} the time line is no longer on a whole count: the sound log

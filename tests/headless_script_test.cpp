@@ -210,6 +210,39 @@ INSTANTIATE_TEST_SUITE_P(Faults, ScriptErrors, ::testing::Values(
 ));
 // clang-format on
 
+// The script's time, pauses added up, stops at the latest instant: past
+// it the script is refused where it gets there, so that no time it makes
+// can overflow what is worked out from it (samples, the time of day).
+TEST(ScriptTime, endsAtTheLatestInstant) {
+    std::string days;
+    for (int i = 0; i < 11'574; ++i) days += "{Wait 86400}";  // 999,993,600 s
+    struct Case {
+        std::string script;
+        int column;  // of the item that goes past; 0 when it is within
+    };
+    const Case cases[] = {
+        {"{At 999999998}{Wait 1}a", 0},
+        {"{At 999999999}{Wait 0.5}a", 15},
+        {"{Wait 2}{At 999999999}{Shown 999999999}{Wait 0.000000001}", 40},
+        {days + "{Wait 6399}{At 5}a", 0},
+        {days + "{Wait 6399}{At 5}{Wait 1}a", int(days.size()) + 18},
+        {days + "{Wait 6400}a", int(days.size()) + 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script.size() > 80 ? c.script.substr(c.script.size() - 40) : c.script);
+        ScriptError error;
+        const auto script = parseKeyScript(c.script, error);
+        if (c.column == 0) {
+            EXPECT_TRUE(script) << error.what;
+            continue;
+        }
+        ASSERT_FALSE(script);
+        EXPECT_EQ(error.line, 1);
+        EXPECT_EQ(error.column, c.column);
+        EXPECT_NE(error.what.find("past 999999999 seconds"), std::string::npos) << error.what;
+    }
+}
+
 TEST(ScriptKeysTest, movesTimeOnlyWhenTheNextKeyIsTaken) {
     ScriptError error;
     auto script = parseKeyScript("{Wait 1}a{Wait 0.5}", error);

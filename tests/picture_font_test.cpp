@@ -11,6 +11,7 @@
 #include "platform/picture/palette.h"
 #include "platform/picture/vga_font.h"
 #include "support/psf_fixture.h"
+#include "support/shell.h"
 
 namespace gourdfray {
 namespace {
@@ -111,15 +112,31 @@ TEST_F(FontTest, refusesWhatIsNotAFontOfTheRightSize) {
     }
 }
 
-// What the player reads: the file, what is wrong, and the package to install.
-TEST_F(FontTest, aFailureNamesTheFileAndThePackage) {
-    const std::string missing = path("missing.psf.gz");
-    const std::string folder = dir.string();
-    for (const std::string& file : {missing, folder}) {
+// What the player reads of a font of their own: the file once and what is
+// wrong with it. The package is named only when the system's font is the
+// one missing.
+TEST_F(FontTest, aFailureNamesTheFileOnceAndWhatIsWrong) {
+    const std::string damaged = path("damaged.psf.gz");
+    testing::writeGzip(damaged, testing::psfBytes({}));
+    std::string bytes = testing::readFile(damaged);
+    bytes[bytes.size() - 8] ^= 0x5A;  // the CRC of what it holds
+    testing::writeFile(damaged, bytes);
+    struct Case {
+        std::string file;
+        const char* says;
+    };
+    const std::vector<Case> cases = {
+        {path("missing.psf.gz"), "No such file or directory"},
+        {dir.string(), "Is a directory"},
+        {damaged, "incorrect data check"},
+    };
+    for (const Case& c : cases) {
         std::string error;
-        EXPECT_FALSE(loadChosenFont(file, error));
-        EXPECT_EQ(error.rfind(file + ": ", 0), 0u) << error;
-        EXPECT_NE(error.find("console-data"), std::string::npos) << error;
+        EXPECT_FALSE(loadChosenFont(c.file, error));
+        EXPECT_EQ(error.rfind(c.file + ": ", 0), 0u) << error;
+        EXPECT_EQ(error.find(c.file, 1), std::string::npos) << "named twice: " << error;
+        EXPECT_NE(error.find(c.says), std::string::npos) << error;
+        EXPECT_EQ(error.find("console-data"), std::string::npos) << error;
     }
 }
 
@@ -145,26 +162,110 @@ TEST(SystemFontTest, isFoundAndMapsTheBlocks) {
     EXPECT_GT(letterBits, 10);
 }
 
-// The icon is the bean as the game draws it: 11 by 5 cells of the font, in
-// the bean's colour on a transparent square.
-TEST(SystemFontTest, drawsTheBeanAsTheIcon) {
+// The icon's alpha as text: '#' opaque, '.' transparent, '+' between.
+std::vector<std::string> alphaRows(const RgbaImage& icon) {
+    std::vector<std::string> rows;
+    for (int y = 0; y < icon.height; ++y) {
+        std::string row;
+        for (int x = 0; x < icon.width; ++x) {
+            const std::uint8_t a = icon.rgba[(std::size_t(y) * icon.width + x) * 4 + 3];
+            row += a == 0 ? '.' : a == 0xFF ? '#' : '+';
+        }
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+// Every pixel the bean covers, wholly or in part, is its green.
+void expectOnlyGreen(const RgbaImage& icon) {
+    for (std::size_t i = 0; i < icon.rgba.size(); i += 4)
+        if (icon.rgba[i + 3] != 0) {
+            ASSERT_EQ((Rgb{icon.rgba[i], icon.rgba[i + 1], icon.rgba[i + 2]}), vgaPalette[2]) << "pixel " << i / 4;
+        }
+}
+
+// At 16 pixels the bean is drawn a pixel to each half cell, on a
+// transparent square: the eyes are two holes and the mouth a third, apart.
+TEST(SystemFontTest, drawsTheSmallIconPixelByPixel) {
     std::string error;
     const std::optional<VgaFont> font = loadChosenFont("", error);
     ASSERT_TRUE(font) << error;
-    const RgbaImage icon = beanIcon(*font, 10);
-    ASSERT_EQ(icon.width, 11 * 9);
-    ASSERT_EQ(icon.height, 11 * 9);
-    int opaque = 0;
-    for (std::size_t i = 0; i < icon.rgba.size(); i += 4) {
-        if (icon.rgba[i + 3] == 0) continue;
-        ++opaque;
-        EXPECT_EQ((Rgb{icon.rgba[i], icon.rgba[i + 1], icon.rgba[i + 2]}), vgaPalette[10]);
+    const RgbaImage icon = beanIcon(*font, 16);
+    ASSERT_EQ(icon.width, 16);
+    ASSERT_EQ(icon.height, 16);
+    // clang-format off
+    const std::vector<std::string> bean = {
+        "................",
+        "................",
+        ".....#####......",
+        "....##.#.##.....",  // the eyes
+        "....#######.....",
+        "....#######.....",
+        "....##...##.....",  // the mouth
+        "...#########....",
+        "..#.#######.#...",
+        "....#######.....",
+        ".....#####......",
+        ".....#####......",
+        ".....#####......",
+        "....##...##.....",
+        "................",
+        "................",
+    };
+    // clang-format on
+    EXPECT_EQ(alphaRows(icon), bean);
+    expectOnlyGreen(icon);
+}
+
+// At 32 the same drawing, each half cell a block of whole pixels: taken
+// apart into its distinct rows, every other column from the bean's left
+// edge, it is the 16-pixel bean's distinct rows.
+TEST(SystemFontTest, drawsThe32PixelIconInWholeBlocks) {
+    std::string error;
+    const std::optional<VgaFont> font = loadChosenFont("", error);
+    ASSERT_TRUE(font) << error;
+    auto distinctRows = [](const std::vector<std::string>& rows, std::size_t step) {
+        std::size_t left = std::string::npos;
+        for (const std::string& row : rows) left = std::min(left, row.find('#'));
+        std::vector<std::string> out;
+        for (const std::string& row : rows) {
+            std::string taken;
+            for (std::size_t x = left; x < row.size(); x += step) taken += row[x];
+            taken.erase(taken.find_last_not_of('.') + 1);
+            if (!taken.empty() && (out.empty() || out.back() != taken)) out.push_back(taken);
+        }
+        return out;
+    };
+    const RgbaImage large = beanIcon(*font, 32);
+    ASSERT_EQ(large.width, 32);
+    const std::vector<std::string> rows = alphaRows(large);
+    for (const std::string& row : rows) EXPECT_EQ(row.find('+'), std::string::npos) << row;
+    EXPECT_EQ(distinctRows(rows, 2), distinctRows(alphaRows(beanIcon(*font, 16)), 1));
+    expectOnlyGreen(large);
+}
+
+// From 48 up each pixel is the share of the picture it covers: the body
+// opaque, the corners transparent, the edges in between, all of it green.
+TEST(SystemFontTest, drawsLargerIconsSmoothWithAlpha) {
+    std::string error;
+    const std::optional<VgaFont> font = loadChosenFont("", error);
+    ASSERT_TRUE(font) << error;
+    for (const int size : {48, 64, 128}) {
+        SCOPED_TRACE("size " + std::to_string(size));
+        const RgbaImage icon = beanIcon(*font, size);
+        const std::vector<std::string> rows = alphaRows(icon);
+        ASSERT_EQ(int(rows.size()), size);
+        EXPECT_EQ(rows[size / 2][size / 2], '#');
+        for (const auto& [x, y] : {std::pair{0, 0}, {size - 1, 0}, {0, size - 1}, {size - 1, size - 1}})
+            EXPECT_EQ(rows[y][x], '.') << x << "," << y;
+        int opaque = 0, clear = 0, between = 0;
+        for (const std::string& row : rows)
+            for (const char c : row) (c == '#' ? opaque : c == '.' ? clear : between)++;
+        EXPECT_GT(opaque, size * size / 5);
+        EXPECT_GT(clear, size * size / 5);
+        EXPECT_GT(between, 0) << "the edges blend";
+        expectOnlyGreen(icon);
     }
-    // The body's five rows of blocks fill most of the 99 x 80 the figure takes.
-    EXPECT_GT(opaque, 99 * 80 / 2);
-    EXPECT_EQ(icon.rgba[3], 0) << "the corner is transparent";
-    // Rows above and below the figure (it is 80 high, centred) are empty.
-    for (int x = 0; x < icon.width; ++x) EXPECT_EQ(icon.rgba[std::size_t(x) * 4 + 3], 0);
 }
 
 }  // namespace

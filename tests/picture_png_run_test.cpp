@@ -2,6 +2,8 @@
 // and the battle screens checked cell by cell against the dump.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -132,6 +134,36 @@ TEST_F(PngRunTest, writesEveryDumpedScreenAsItsPicture) {
     EXPECT_FALSE(std::filesystem::exists(dir / "shots" / "screen-0007.png"));
 }
 
+// --max-output bounds the pictures: the one that would take the folder past
+// it is not left there, the run stops with status 2 and one line, and the
+// pictures before it are whole, the same as an unbounded run's.
+TEST_F(PngRunTest, stopsAtTheBoundWithThePicturesBeforeItWhole) {
+    const std::string keys = file("game.keys", "Bob\nblue\n   ");
+    const testing::Ran free = run({"--headless", "--keys", keys, "--dump", "/dev/null", "--png",
+                                   (dir / "free").string(), "--font", font()});
+    ASSERT_EQ(free.status, exitStatusScriptUsedUp) << free.err;
+    auto picture = [&](const char* folder, int n) {
+        char name[32];
+        std::snprintf(name, sizeof name, "screen-%04d.png", n);
+        return dir / folder / name;
+    };
+    std::uintmax_t firstThree = 0;
+    for (int n = 1; n <= 3; ++n) firstThree += std::filesystem::file_size(picture("free", n));
+    const std::uintmax_t limit = firstThree + std::filesystem::file_size(picture("free", 4)) - 1;
+
+    const std::string bounded = (dir / "bounded").string();
+    const testing::Ran ran = run({"--headless", "--keys", keys, "--dump", "/dev/null", "--png", bounded,
+                                  "--font", font(), "--max-output", std::to_string(limit)});
+    EXPECT_EQ(ran.status, exitStatusBadInput);
+    EXPECT_EQ(ran.err, "gourdfray: the pictures in " + bounded + " have reached --max-output " +
+                           std::to_string(limit) + " at screen 4; the run stops here, the pictures before it whole\n");
+    for (int n = 1; n <= 3; ++n) EXPECT_EQ(contents(picture("bounded", n)), contents(picture("free", n))) << n;
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(bounded)) left.push_back(entry.path().filename());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"screen-0001.png", "screen-0002.png", "screen-0003.png"}));
+}
+
 TEST_F(PngRunTest, refusesAFontOrFolderItCannotUseBeforeAnythingRuns) {
     const std::string keys = file("game.keys", "quit\n");
     const std::string notAFont = file("not-a-font.psf", "hello");
@@ -142,7 +174,7 @@ TEST_F(PngRunTest, refusesAFontOrFolderItCannotUseBeforeAnythingRuns) {
     };
     const std::vector<Case> cases = {
         {{"--png", (dir / "shots").string(), "--font", notAFont},
-         "gourdfray: " + notAFont + ": not a PSF font; the console-data package has the PC's font\n"},
+         "gourdfray: " + notAFont + ": not a PSF font\n"},
         {{"--png", aFile, "--font", font()}, "gourdfray: --png needs a folder, and " + aFile + " is not one\n"},
         {{"--png", (dir / "no" / "shots").string(), "--font", font()},
          "gourdfray: cannot make the folder " + (dir / "no" / "shots").string() +

@@ -242,6 +242,16 @@ INSTANTIATE_TEST_SUITE_P(Games, RecordedGame, ::testing::Values(
 });
 // clang-format on
 
+// A recording that cannot be read is called what it is, with its reason.
+TEST_F(RecordedGame, aRecordingThatCannotBeReadIsToldAsTheRecording) {
+    Options o;
+    o.replayFile = dir.string();
+    RealTime steady;
+    std::string error;
+    EXPECT_EQ(RealRun::open(o, steady, error), nullptr);
+    EXPECT_EQ(error, "cannot read the recording " + dir.string() + ": Is a directory");
+}
+
 // A recording is one of the game's output files: it may not be another, nor
 // the recording being replayed.
 TEST_F(RecordedGame, aRecordingCannotBeAnotherOfTheRunsFiles) {

@@ -440,4 +440,27 @@ TEST(ReplayTmux, ReplayShowsTheGameAtItsOwnPace) {
     EXPECT_EQ(replay.file("status"), "0\n");
 }
 
+
+// A recording whose next key lies years ahead: the replay waits for it, and
+// Ctrl+C leaves there as anywhere, the terminal put back, status 0.
+TEST(ReplayTmux, AFarOffInstantIsWaitedForAndCtrlCLeaves) {
+    requireTmux();
+    const fs::path keys = fs::temp_directory_path() / ("gourdfray-far-" + std::to_string(::getpid()) + ".keys");
+    std::ofstream(keys) << "{At 161100000}x";
+    Pane replay("far", "--replay " + shellQuoted(keys.string()));
+    ASSERT_TRUE(replay.started());
+    const auto until = Clock::now() + 60s;
+    while (replay.text().find("What is your bean's name?") == std::string::npos && Clock::now() < until)
+        std::this_thread::sleep_for(20ms);
+    ASSERT_NE(replay.text().find("What is your bean's name?"), std::string::npos) << replay.text();
+    std::this_thread::sleep_for(300ms);
+    replay.send("C-c");
+    const auto end = Clock::now() + 10s;
+    while (!replay.ended() && Clock::now() < end) std::this_thread::sleep_for(20ms);
+    ASSERT_TRUE(replay.ended()) << replay.text();
+    EXPECT_EQ(replay.file("status"), "0\n");
+    EXPECT_NE(replay.text().find("What is your bean's name?"), std::string::npos) << "the last screen left standing";
+    fs::remove(keys);
+}
+
 }  // namespace

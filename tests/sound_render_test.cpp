@@ -172,3 +172,27 @@ TEST(SquareRendererTest, TonesTooHighToCarryAreSilentAndVolumeScales) {
 
 }  // namespace
 }  // namespace gourdfray::testing
+
+namespace gourdfray {
+namespace {
+
+// A time's sample, exact however late: floor(ticks x 48,000 / 1,193,180)
+// worked out in 128 bits, for times near the latest a script may give and
+// beyond it, where a 64-bit product would overflow.
+TEST(SampleAtTest, IsExactForEveryTime) {
+    constexpr Ticks latest = 999'999'999 * ticksPerSecond;
+    const Ticks times[] = {0, 1, 24, 25, ticksPerSecond - 1, ticksPerSecond, -1, -ticksPerSecond - 1,
+                           161'100'000 * ticksPerSecond + 12'345, latest, latest + ticksPerSecond - 1,
+                           std::numeric_limits<Ticks>::max(), std::numeric_limits<Ticks>::min() + ticksPerSecond};
+    for (const Ticks t : times) {
+        const __int128 scaled = __int128(t) * outputRateHz;
+        __int128 floor = scaled / ticksPerSecond;
+        if (scaled % ticksPerSecond < 0) --floor;
+        EXPECT_EQ(sampleAt(t), std::int64_t(floor)) << t;
+    }
+    EXPECT_EQ(sampleAt(161'100'000 * ticksPerSecond), 161'100'000ll * outputRateHz);
+    EXPECT_EQ(sampleAt(-1), -1);
+}
+
+}  // namespace
+}  // namespace gourdfray

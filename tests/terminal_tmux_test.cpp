@@ -115,6 +115,8 @@ public:
         socketPath_ = display("#{socket_path}");
         if (!socketPath_.empty()) socketPath_.pop_back();  // the line end
         if (interactive && started_ && waitForText("$ ")) {
+            // Every byte the pane is sent from here on, the game's included.
+            tmux("pipe-pane -O -t game " + shellQuoted("cat > " + shellQuoted((dir_ / "written").string())));
             type(game_);
             send("Enter");
         }
@@ -416,6 +418,47 @@ TEST(TerminalTmux, StoppingGivesTheTerminalBackUntilFg) {
     ASSERT_TRUE(pane.waitForFile("status"));
     EXPECT_EQ(pane.file("status"), "0\n");
     expectTerminalRestored(pane);
+}
+
+// The terminal's own title goes on its title stack once as the game starts
+// and once at each fg, and comes off once at each Ctrl+Z and at the end:
+// after two suspensions the terminal shows its own title again.
+TEST(TerminalTmux, TheTitleStackIsPushedOncePerStartAndPoppedOncePerStop) {
+    requireTmux();
+    Pane pane("titles", 25, true);
+    ASSERT_TRUE(pane.started());
+    const std::string ownTitle = pane.display("#{pane_title}");
+    ASSERT_TRUE(pane.waitForText("What is your bean's name?")) << pane.text();
+    ASSERT_TRUE(pane.waitFor([&](const std::string&) { return pane.display("#{pane_title}") == "Gourdfray\n"; }));
+    for (int stop = 1; stop <= 2; ++stop) {
+        SCOPED_TRACE(stop);
+        pane.send("C-z");
+        ASSERT_TRUE(pane.waitForText("Stopped")) << pane.text();
+        EXPECT_EQ(pane.display("#{pane_title}"), ownTitle);
+        pane.type("fg");
+        pane.send("Enter");
+        ASSERT_TRUE(pane.waitFor([&](const std::string&) { return pane.display("#{wrap_flag}") == "0\n"; }));
+        ASSERT_TRUE(pane.waitFor([&](const std::string&) { return pane.display("#{pane_title}") == "Gourdfray\n"; }));
+        // The SIGCONT that fg sends reaches the game after it has gone on;
+        // the screen drawn again has no "Stopped" left on it.
+        std::this_thread::sleep_for(300ms);
+        ASSERT_TRUE(pane.waitFor([](const std::string& t) { return t.find("Stopped") == std::string::npos; }));
+    }
+    pane.type("quit");
+    pane.send("Enter");
+    pane.typeAfterGame();
+    ASSERT_TRUE(pane.waitForFile("status"));
+    EXPECT_EQ(pane.file("status"), "0\n");
+    EXPECT_EQ(pane.display("#{pane_title}"), ownTitle) << "the terminal's own title is back";
+
+    // What the game wrote: pushes and pops in turn, three of each.
+    const std::string written = pane.file("written");
+    std::string order;
+    for (std::size_t at = written.find("\x1b[2"); at != std::string::npos; at = written.find("\x1b[2", at + 1)) {
+        if (written.compare(at, 7, "\x1b[22;0t") == 0) order += '+';
+        if (written.compare(at, 7, "\x1b[23;0t") == 0) order += '-';
+    }
+    EXPECT_EQ(order, "+-+-+-");
 }
 
 TEST(TerminalTmux, ATooSmallPaneShowsTheSizeNeededAndTheScreenComesBackWhole) {

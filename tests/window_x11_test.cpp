@@ -30,7 +30,10 @@ std::vector<ConsoleState> headlessScreens(const char* keys) {
     std::vector<ConsoleState> screens;
     std::ostringstream dump;
     VirtualTime time(0);
-    playHeadless(*script, time, dump, nullptr, gameLoop, nullptr, [&](const ConsoleState& s, int) { screens.push_back(s); });
+    playHeadless(*script, time, dump, nullptr, gameLoop, nullptr, [&](const ConsoleState& s, int) {
+        screens.push_back(s);
+        return true;
+    });
     return screens;
 }
 
@@ -260,7 +263,7 @@ TEST(WindowWithoutDisplay, SaysWhyInOneLineWithStatus2) {
          "gourdfray: no display to open a window on (DISPLAY and WAYLAND_DISPLAY are not set); without --window the "
          "game plays in the terminal\n"},
         {{"--window", "--font", (dir / "bad.psf").string()}, noDisplay,
-         "gourdfray: " + (dir / "bad.psf").string() + ": not a PSF font; the console-data package has the PC's font\n"},
+         "gourdfray: " + (dir / "bad.psf").string() + ": not a PSF font\n"},
         {{"--window"}, {{"DISPLAY", ":999"}, {"WAYLAND_DISPLAY", ""}, {"SDL_VIDEODRIVER", "x11"}, {"LSAN_OPTIONS", suppressions}},
          "gourdfray: cannot open a window: "},
         // A display, but the terminal asked for: without one, the terminal's message.

@@ -7,6 +7,7 @@
 #   fuzz  play, and clang with libFuzzer and the sanitizers
 #   web   play, and emscripten, node and chromium
 #   deb   play, and what builds and checks the Debian package
+#   chroot  what tools/check-deb-in-chroot.sh needs
 #
 # A package counts as there when dpkg says it is installed or when what it
 # provides is found (a command on the PATH, a pkg-config module, a file), so
@@ -42,6 +43,9 @@ appstream|cmd:appstreamcli|appstreamcli
 groff-base|cmd:groff|groff
 lintian|cmd:lintian|lintian
 dpkg-dev|cmd:dpkg-buildpackage|dpkg-buildpackage
+debhelper|cmd:dh|debhelper
+git|cmd:git|git
+debootstrap|cmd:debootstrap|debootstrap
 fakeroot|cmd:fakeroot|fakeroot
 file|cmd:file|file
 clang|cmd:clang|clang
@@ -61,7 +65,8 @@ declare -A groups=(
   [test]="$play libgtest-dev libbenchmark-dev libvterm-dev tmux xvfb xdotool x11-apps x11-utils libx11-dev openbox imagemagick sox desktop-file-utils appstream groff-base lintian dpkg-dev fakeroot file"
   [fuzz]="$play clang libclang-rt-14-dev libfuzzer-14-dev"
   [web]="$play emscripten node-acorn nodejs npm chromium python3"
-  [deb]="$play dpkg-dev fakeroot lintian file"
+  [deb]="$play debhelper dpkg-dev lintian file git"
+  [chroot]="debootstrap tmux"
 )
 # The plain commands of each group, for systems this script does not serve.
 declare -A commands=(
@@ -69,11 +74,12 @@ declare -A commands=(
   [test]='cmake -S . -B build-test && cmake --build build-test && ctest --test-dir build-test'
   [fuzz]='CXX=clang++ cmake -S . -B build-fuzz (with the fuzzing options the README names)'
   [web]='emcmake cmake -S . -B build-web (see the README)'
-  [deb]='cmake -S . -B build && cmake --build build && cpack --config build/CPackConfig.cmake -G DEB'
+  [deb]='dpkg-buildpackage -us -uc -b (needs the Build-Depends of debian/control)'
+  [chroot]='tools/check-deb-in-chroot.sh needs root, debootstrap and tmux'
 )
 
 usage() {
-  echo "usage: tools/setup-debian.sh GROUP... (groups: play test fuzz web deb)" >&2
+  echo "usage: tools/setup-debian.sh GROUP... (groups: play test fuzz web deb chroot)" >&2
   exit 2
 }
 

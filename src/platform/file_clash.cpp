@@ -3,8 +3,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 namespace gourdfray {
@@ -51,26 +53,67 @@ std::optional<Identity> identityOfPath(fs::path path) {
     return identityOf(st, path.filename().string());
 }
 
+// What --png DIR writes there: screen-NNNN.png, and that name with .part
+// while a picture is being written.
+bool isPictureName(std::string_view name) {
+    if (!name.starts_with("screen-")) return false;
+    name.remove_prefix(7);
+    if (name.ends_with(".part")) name.remove_suffix(5);
+    if (!name.ends_with(".png")) return false;
+    name.remove_suffix(4);
+    return name.size() >= 4 && std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Whether `file` is one that the PNG folder `dir` would write or replace: a
+// picture there yet to be made, or one there already (by any name: a link,
+// standard input). A folder yet to be made is known by its path.
+bool picturesWrite(const std::string& dir, const std::string& path, const std::optional<Identity>& file) {
+    struct stat st{};
+    if (::stat(dir.c_str(), &st) != 0) {
+        if (path.empty()) return false;
+        std::error_code error;
+        const fs::path where = fs::weakly_canonical(fs::absolute(path, error), error);
+        return !error && isPictureName(where.filename().string()) &&
+               where.parent_path() == fs::weakly_canonical(fs::absolute(dir, error), error);
+    }
+    if (!S_ISDIR(st.st_mode) || !file) return false;
+    if (!file->name.empty() && file->device == st.st_dev && file->inode == st.st_ino && isPictureName(file->name))
+        return true;
+    std::error_code error;
+    for (fs::directory_iterator entry(dir, error), end; !error && entry != end; entry.increment(error)) {
+        if (!isPictureName(entry->path().filename().string())) continue;
+        if (identityOfPath(entry->path()) == file) return true;
+    }
+    return false;
+}
+
 struct NamedFile {
     std::string what;  // as the user gave it: "--wav out.wav"
+    std::string path;  // empty for standard input and output
     bool output;
     std::optional<Identity> identity;
 };
 
 }  // namespace
 
+bool isNullDevice(int fd) {
+    struct stat st{}, null{};
+    return ::fstat(fd, &st) == 0 && S_ISCHR(st.st_mode) && ::stat("/dev/null", &null) == 0 &&
+           S_ISCHR(null.st_mode) && st.st_rdev == null.st_rdev;
+}
+
 std::string findFileClash(const Options& options) {
     std::vector<NamedFile> files;
     auto add = [&](const char* option, const std::string& path, bool output) {
-        if (!path.empty()) files.push_back({std::string(option) + " " + path, output, identityOfPath(path)});
+        if (!path.empty()) files.push_back({std::string(option) + " " + path, path, output, identityOfPath(path)});
     };
     if (options.keysFile == "-")
-        files.push_back({"--keys - (standard input)", false, identityOfDescriptor(STDIN_FILENO)});
+        files.push_back({"--keys - (standard input)", {}, false, identityOfDescriptor(STDIN_FILENO)});
     else
         add("--keys", options.keysFile, false);
     add("--replay", options.replayFile, false);
     if (options.headless && (options.dumpFile.empty() || options.dumpFile == "-"))
-        files.push_back({"the dump (standard output)", true, identityOfDescriptor(STDOUT_FILENO)});
+        files.push_back({"the dump (standard output)", {}, true, identityOfDescriptor(STDOUT_FILENO)});
     else
         add("--dump", options.dumpFile, true);
     add("--wav", options.wavFile, true);
@@ -84,6 +127,11 @@ std::string findFileClash(const Options& options) {
                 return "gourdfray: " + a.what + " and " + b.what +
                        " are the same file; each needs a file of its own";
         }
+    if (!options.pngDir.empty())
+        for (const NamedFile& f : files)
+            if (picturesWrite(options.pngDir, f.path, f.identity))
+                return "gourdfray: --png " + options.pngDir + " would write over " + f.what +
+                       "; each needs a file of its own";
     return {};
 }
 

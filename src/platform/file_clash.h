@@ -1,6 +1,7 @@
 // One file cannot be two of a run's files: the key script, the dump, the
 // WAV, the sound log, the recording and the replay are told apart by device
-// and inode before anything is written.
+// and inode before anything is written, and none of them may be a picture
+// that --png DIR writes or replaces.
 #pragma once
 
 #include <string>
@@ -17,5 +18,9 @@ namespace gourdfray {
 // inputs may be one file. A file yet to be created is known by its folder
 // and name.
 std::string findFileClash(const Options& options);
+
+// Whether `fd` is /dev/null, which keeps nothing: silence need not be
+// written there, and what goes there needs no bound.
+bool isNullDevice(int fd);
 
 }  // namespace gourdfray

@@ -1,6 +1,7 @@
 #include "platform/options.h"
 
 #include <string_view>
+#include <utility>
 
 namespace gourdfray {
 
@@ -34,6 +35,29 @@ std::optional<std::int32_t> timeOfDay(std::string_view s) {
 
 std::optional<std::int32_t> parseTimeOfDay(std::string_view text) { return timeOfDay(text); }
 
+std::optional<std::uint64_t> parseSize(std::string_view s) {
+    constexpr std::uint64_t largest = std::uint64_t{1} << 40;
+    int shift = 0;
+    if (!s.empty() && (s.back() == 'K' || s.back() == 'M' || s.back() == 'G')) {
+        shift = s.back() == 'K' ? 10 : s.back() == 'M' ? 20 : 30;
+        s.remove_suffix(1);
+    }
+    if (s.empty() || s.size() > 13) return std::nullopt;
+    std::uint64_t n = 0;
+    for (char ch : s) {
+        if (ch < '0' || ch > '9') return std::nullopt;
+        n = n * 10 + std::uint64_t(ch - '0');
+    }
+    if (n == 0 || n > (largest >> shift)) return std::nullopt;
+    return n << shift;
+}
+
+std::string sizeText(std::uint64_t bytes) {
+    for (const auto& [shift, unit] : {std::pair{30, "G"}, std::pair{20, "M"}, std::pair{10, "K"}})
+        if (bytes % (std::uint64_t{1} << shift) == 0) return std::to_string(bytes >> shift) + unit;
+    return std::to_string(bytes);
+}
+
 namespace {
 
 std::optional<int> volume(std::string_view s) {
@@ -64,7 +88,7 @@ std::string shownWord(std::string_view word) {
 
 std::optional<Options> parseOptions(int argc, const char* const* argv, std::string& error) {
     Options o;
-    bool keysGiven = false, startGiven = false, dumpGiven = false;
+    bool keysGiven = false, startGiven = false, dumpGiven = false, maxOutputGiven = false;
     auto fail = [&](std::string what) {
         error = std::move(what);
         return std::nullopt;
@@ -127,6 +151,12 @@ std::optional<Options> parseOptions(int argc, const char* const* argv, std::stri
             if (!t) return fail("--start-time needs a time of day as HH:MM:SS.hh, such as 12:00:00.55");
             o.startHundredths = *t;
             startGiven = true;
+        } else if (name == "--max-output") {
+            const auto v = value();
+            const auto n = v ? parseSize(*v) : std::nullopt;
+            if (!n) return fail("--max-output needs a size in bytes, or with K, M or G, such as 500M (at most 1024G)");
+            o.maxOutputBytes = *n;
+            maxOutputGiven = true;
         } else if (name == "--volume") {
             const auto v = value();
             const auto n = v ? volume(*v) : std::nullopt;
@@ -145,6 +175,7 @@ std::optional<Options> parseOptions(int argc, const char* const* argv, std::stri
         if (keysGiven) return fail("--keys works only with --headless");
         if (startGiven) return fail("--start-time works only with --headless");
         if (dumpGiven) return fail("--dump works only with --headless");
+        if (maxOutputGiven) return fail("--max-output works only with --headless");
     }
     if (o.headless && o.audioCheck) return fail("--audio-check does not go with --headless");
     if (o.mute && o.audioCheck) return fail("--audio-check plays a scale to be heard; it does not go with --mute");
@@ -170,6 +201,8 @@ std::string helpText() {
            "                          (default 00:00:00.00)\n"
            "  --dump FILE             where a headless run writes its screens\n"
            "                          (default standard output)\n"
+           "  --max-output SIZE       the most a headless run's dump, and its PNG\n"
+           "                          pictures, may hold (default 4G; K, M, G)\n"
            "  --wav FILE              record everything played as a 16-bit 48 kHz mono WAV\n"
            "  --sound-log FILE        write one line for every tone, rest and gap played\n"
            "  --volume 0-100          loudness of the speaker (default 40)\n"

@@ -39,6 +39,8 @@ struct Options {
     bool squarePixels = false;
     std::string fontFile;               // empty: the system's VGA font
     std::string pngDir;                 // headless: every dumped screen as a PNG
+    // Headless: the most the dump, and the PNG folder's pictures, may hold.
+    std::uint64_t maxOutputBytes = std::uint64_t{4} << 30;
 
     // Recordings of real games.
     std::string recordFile;
@@ -52,6 +54,12 @@ std::optional<Options> parseOptions(int argc, const char* const* argv, std::stri
 // HH:MM:SS or HH:MM:SS.hh as hundredths of a second since midnight, as
 // --start-time and a key script's {Start} take it.
 std::optional<std::int32_t> parseTimeOfDay(std::string_view text);
+
+// A size as --max-output takes it: a whole number of bytes, or of K, M or G
+// (1,024, 1,048,576, 1,073,741,824 bytes), from 1 to 1024G; and one shown
+// the same way, in the largest unit that is whole.
+std::optional<std::uint64_t> parseSize(std::string_view text);
+std::string sizeText(std::uint64_t bytes);
 
 // The text of --help.
 std::string helpText();

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
@@ -39,6 +40,11 @@ const std::vector<Expected> expectedTree = {
     {metainfoPath},
     {"share/doc/gourdfray/README.md",      false, "README.md"},
     {"share/doc/gourdfray/LICENSE",        false, "LICENSE"},
+    {"share/doc/gourdfray/examples/README.md",        false, "examples/README.md"},
+    {"share/doc/gourdfray/examples/quit.keys",        false, "examples/quit.keys"},
+    {"share/doc/gourdfray/examples/showcase.keys",    false, "examples/showcase.keys"},
+    {"share/doc/gourdfray/examples/whole-fight.keys", false, "examples/whole-fight.keys"},
+    {"share/gourdfray/pc-8x16.psf"},
     {"share/icons/hicolor/16x16/apps/gourdfray.png"},
     {"share/icons/hicolor/32x32/apps/gourdfray.png"},
     {"share/icons/hicolor/48x48/apps/gourdfray.png"},
@@ -145,33 +151,48 @@ TEST_F(InstallTest, desktopEntryIsValidAndOpensTheInstalledProgramInItsWindow) {
     }
 }
 
-// The icons are the green bean on the black screen: the middle is the bean's
-// body, the corners are the screen, and at every size both show.
+// The icons are the green bean on a transparent square: the middle is the
+// bean's body, the corners are clear, and at every size both show.
 TEST_F(InstallTest, iconsAreThePngOfTheirSizeShowingTheBean) {
-    const Rgb green = vgaPalette[2], black = vgaPalette[0];
+    const Rgb green = vgaPalette[2];
     for (const int size : iconSizes) {
         SCOPED_TRACE("size " + std::to_string(size));
         const std::string folder = std::to_string(size) + "x" + std::to_string(size);
         std::string error;
-        const auto image = readPng((root / "share/icons/hicolor" / folder / "apps/gourdfray.png").string(), error);
+        const auto image = readRgbaPng((root / "share/icons/hicolor" / folder / "apps/gourdfray.png").string(), error);
         ASSERT_TRUE(image) << error;
         ASSERT_EQ(image->width, size);
         ASSERT_EQ(image->height, size);
-        auto at = [&](int x, int y) { return image->pixels[std::size_t(y) * size + x]; };
-        EXPECT_EQ(at(size / 2, size / 2), green);
+        auto alpha = [&](int x, int y) { return image->rgba[(std::size_t(y) * size + x) * 4 + 3]; };
+        EXPECT_EQ(alpha(size / 2, size / 2), 0xFF);
         for (const auto& [x, y] : {std::pair{0, 0}, {size - 1, 0}, {0, size - 1}, {size - 1, size - 1}})
-            EXPECT_EQ(at(x, y), black) << x << "," << y;
-        // Only the bean's green and the screen's black, and their blends at its edges.
-        int greens = 0, blacks = 0, others = 0;
-        for (const Rgb& p : image->pixels) {
-            greens += p.green >= green.green / 2;
-            blacks += p == black;
-            others += p.red != 0 || p.blue != 0 || p.green > green.green;
+            EXPECT_EQ(alpha(x, y), 0) << x << "," << y;
+        int opaque = 0, clear = 0;
+        for (std::size_t i = 0; i < image->rgba.size(); i += 4) {
+            const std::uint8_t a = image->rgba[i + 3];
+            opaque += a == 0xFF;
+            clear += a == 0;
+            if (a != 0) {
+                EXPECT_EQ((Rgb{image->rgba[i], image->rgba[i + 1], image->rgba[i + 2]}), green) << i / 4;
+            }
         }
-        EXPECT_EQ(others, 0);
         // A bean, not a blank or a filled square: each covers a good part.
-        EXPECT_GT(greens, size * size / 5);
-        EXPECT_GT(blacks, size * size / 5);
+        EXPECT_GT(opaque, size * size / 5);
+        EXPECT_GT(clear, size * size / 5);
+    }
+}
+
+// Drawn again, later and elsewhere, the icons are the same bytes: nothing of
+// the time or the place goes into them.
+TEST_F(InstallTest, iconsAreTheSameBytesEveryTimeTheyAreDrawn) {
+    std::vector<std::string> command = {GOURDFRAY_ICON_TOOL, "--font", GOURDFRAY_SOURCE_FONT,
+                                        (staging / "again").string()};
+    for (const int size : iconSizes) command.push_back(std::to_string(size));
+    const Finished drawn = runCommand(command, {"SOURCE_DATE_EPOCH=1"});
+    ASSERT_EQ(drawn.status, 0) << drawn.output;
+    for (const int size : iconSizes) {
+        const std::string file = std::to_string(size) + "x" + std::to_string(size) + "/apps/gourdfray.png";
+        EXPECT_EQ(fileText(staging / "again" / file), fileText(root / "share/icons/hicolor" / file)) << file;
     }
 }
 
@@ -194,19 +215,53 @@ TEST_F(InstallTest, manPageFormatsWithoutAWarning) {
     EXPECT_EQ(formatted.output, "");
 }
 
-TEST_F(InstallTest, uninstallRemovesEveryInstalledFile) {
+// Every path below the staging folder, folders with a slash at the end.
+std::set<std::string> everything(const fs::path& staging) {
+    std::set<std::string> paths;
+    for (const auto& entry : fs::recursive_directory_iterator(staging))
+        paths.insert(entry.path().lexically_relative(staging).string() + (entry.is_directory() ? "/" : ""));
+    return paths;
+}
+
+// Uninstall takes back every file and every folder the installs made, and
+// leaves a folder that was there before (even empty) and one that holds
+// something else; installing twice changes none of that.
+TEST(UninstallTest, removesWhatTheInstallsMadeAndNothingElse) {
+    std::string pattern = ::testing::TempDir() + "gourdfray-uninstall-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    const fs::path staging = pattern;
+    const fs::path root = staging / fs::path(prefix).relative_path();
+    fs::create_directories(root / "share/applications");
+    const fs::path other = root / "share/icons/hicolor/48x48/apps/other.png";
+    for (int time = 0; time < 2; ++time) {
+        const Finished installed = runCommand({GOURDFRAY_CMAKE, "--install", GOURDFRAY_BUILD_DIR, "--prefix", prefix},
+                                              {"DESTDIR=" + staging.string()});
+        ASSERT_EQ(installed.status, 0) << installed.output;
+    }
+    std::ofstream(other) << "another program's icon";
     const Finished removed = runCommand({GOURDFRAY_CMAKE, "--build", GOURDFRAY_BUILD_DIR, "--target", "uninstall"},
                                         {"DESTDIR=" + staging.string()});
     ASSERT_EQ(removed.status, 0) << removed.output;
-    EXPECT_EQ(installedFiles(), std::set<std::string>{});
-    EXPECT_FALSE(fs::exists(root / "share/doc/gourdfray"));
-    // Folders other programs share stay.
-    EXPECT_TRUE(fs::is_directory(root / "share/applications"));
+    const std::set<std::string> left = {
+        "opt/", "opt/gourdfray/", "opt/gourdfray/share/", "opt/gourdfray/share/applications/",
+        "opt/gourdfray/share/icons/", "opt/gourdfray/share/icons/hicolor/", "opt/gourdfray/share/icons/hicolor/48x48/",
+        "opt/gourdfray/share/icons/hicolor/48x48/apps/", "opt/gourdfray/share/icons/hicolor/48x48/apps/other.png",
+    };
+    EXPECT_EQ(everything(staging), left);
+
+    // Once the other file is gone too, the next uninstall takes the folders it held.
+    fs::remove(other);
+    const Finished again = runCommand({GOURDFRAY_CMAKE, "--build", GOURDFRAY_BUILD_DIR, "--target", "uninstall"},
+                                      {"DESTDIR=" + staging.string()});
+    ASSERT_EQ(again.status, 0) << again.output;
+    EXPECT_EQ(everything(staging), (std::set<std::string>{"opt/", "opt/gourdfray/", "opt/gourdfray/share/",
+                                                           "opt/gourdfray/share/applications/"}));
+    fs::remove_all(staging);
 }
 
 TEST(UninstallTest, refusesWithoutAManifest) {
     const Finished refused = runCommand({GOURDFRAY_CMAKE, "-DMANIFEST=/nonexistent/install_manifest.txt",
-                                         "-DDOCDIR=share/doc/gourdfray", "-P",
+                                         "-DFOLDERS=/nonexistent/install_folders.txt", "-P",
                                          GOURDFRAY_SOURCE_DIR "/cmake/uninstall.cmake"});
     EXPECT_NE(refused.status, 0);
     EXPECT_NE(refused.output.find("Nothing to uninstall"), std::string::npos) << refused.output;

@@ -17,6 +17,7 @@
 
 #include "platform/audio/audio.h"
 #include "platform/audio/square_renderer.h"
+#include "platform/file_clash.h"
 
 namespace gourdfray {
 
@@ -101,16 +102,21 @@ std::array<std::uint8_t, headerBytes> wavHeader(std::uint32_t riffBytes, std::ui
 // At most this many samples wait in memory, however long a pause: a second.
 constexpr std::size_t chunkSamples = outputRateHz;
 
+// Silence into a stream goes out straight from here, a block at a time.
+constexpr std::size_t zeroBlockBytes = 1 << 20;
+const std::uint8_t zeroBlock[zeroBlockBytes] = {};
+
 class WavOutput final : public SoundOutput {
 public:
-    WavOutput(std::string p, int f, TimeSource& t, int volume, RecordingFaults* rf)
-        : path(std::move(p)), fd(f), seekable(isRegularFile(f)), time(t), renderer(volume), faults(rf) {
+    WavOutput(std::string p, int f, TimeSource& t, int v, RecordingFaults* rf)
+        : path(std::move(p)), fd(f), seekable(isRegularFile(f)), discarded(isNullDevice(f)), time(t),
+          volume(v), renderer(v), faults(rf) {
         pending.reserve(chunkSamples);
         bytes.resize(chunkSamples * 2);
     }
     ~WavOutput() override {
         if (!stopped) {
-            renderUpTo(renderer.scheduleEnd() + SquareRenderer::lookaheadSamples + 1);
+            renderUpTo(baseSample() + renderer.scheduleEnd() + SquareRenderer::lookaheadSamples + 1);
             flush();
         }
         ::close(fd);
@@ -129,27 +135,47 @@ public:
         // Records are handed over at the game clock's present; nothing
         // queued later can start before it.
         renderUpTo(sampleAt(time.now()));
-        renderer.add(r);
+        SoundRecord shifted = r;
+        shifted.start -= baseTicks();
+        renderer.add(shifted);
     }
     void silence(Ticks at) override {
         if (stopped) return;
         renderUpTo(sampleAt(at));
-        renderer.silence(at);
+        renderer.silence(at - baseTicks());
         renderUpTo(sampleAt(at) + SquareRenderer::lookaheadSamples + 1);
         flush();
     }
 
 private:
-    // Samples before `frontier` are final: nothing queued from now on can
-    // start earlier. The renderer reads lookaheadSamples ahead. Silence is
-    // skipped over and counted, not rendered, so a long pause costs nothing.
+    // The renderer counts from a whole second of the time line, moved on
+    // at every silence that nothing is queued after: a second is exactly
+    // 48,000 samples, so every record still lands on its own sample, and
+    // the renderer's own positions stay small however late the game is.
+    Ticks baseTicks() const { return baseSeconds * ticksPerSecond; }
+    std::int64_t baseSample() const { return baseSeconds * outputRateHz; }
+
+    // Samples before `frontier` (of the whole time line) are final: nothing
+    // queued from now on can start earlier. The renderer reads
+    // lookaheadSamples ahead. Silence is skipped over and counted, not
+    // rendered, so a long pause costs nothing.
     void renderUpTo(std::int64_t frontier) {
-        const std::int64_t target = frontier - SquareRenderer::lookaheadSamples - 1;
-        while (!stopped && renderer.nextSample() < target) {
+        while (!stopped) {
+            const std::int64_t target = frontier - baseSample() - SquareRenderer::lookaheadSamples - 1;
             const std::int64_t next = renderer.nextSample();
-            const std::int64_t quiet = std::min(target, renderer.quietUntil());
+            if (next >= target) break;
+            const std::int64_t quietEnd = renderer.quietUntil();
+            const std::int64_t quiet = std::min(target, quietEnd);
             if (quiet > next) {
-                renderer.moveTo(quiet);
+                if (quietEnd == std::numeric_limits<std::int64_t>::max()) {
+                    // Nothing more to sound: a renderer of its own from here on.
+                    const std::int64_t at = baseSample() + quiet;
+                    baseSeconds = at / outputRateHz;
+                    renderer = SquareRenderer(volume);
+                    renderer.moveTo(at - baseSample());
+                } else {
+                    renderer.moveTo(quiet);
+                }
                 addSilence(static_cast<std::uint64_t>(quiet - next));
                 continue;
             }
@@ -163,21 +189,25 @@ private:
     }
 
     // In a file that can seek, silence is a hole that the next samples or
-    // the file's new end make; in a stream it is written as zeros.
+    // the file's new end make; in a stream it is written as zeros, a large
+    // block at a time, so that it costs only the writing; into /dev/null
+    // it is not written at all.
     void addSilence(std::uint64_t samples) {
+        if (!writePending()) return;
         if (seekable) {
-            if (!writePending()) return;
             const std::uint64_t room = (largestDataBytes - dataBytes) / 2;
             dataBytes += 2 * std::min(samples, room);
             holeAtEnd = true;
             if (samples > room) reachLimit();
             return;
         }
-        while (samples > 0 && !stopped) {
-            const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(samples, chunkSamples - pending.size()));
-            pending.insert(pending.end(), n, std::int16_t{0});
-            samples -= n;
-            if (pending.size() == chunkSamples) flush();
+        if (discarded) return;
+        for (std::uint64_t left = 2 * samples; left > 0;) {
+            const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(left, zeroBlockBytes));
+            const std::size_t landed = writeOut(fd, zeroBlock, n, -1);
+            dataBytes += landed;
+            if (landed < n) return fail(errno);
+            left -= n;
         }
     }
 
@@ -245,8 +275,11 @@ private:
     std::string path;
     int fd;
     bool seekable;
+    bool discarded;  // the stream is /dev/null
     TimeSource& time;
+    int volume;
     SquareRenderer renderer;
+    std::int64_t baseSeconds = 0;  // where the renderer's time line starts
     RecordingFaults* faults;
     std::vector<std::int16_t> pending;
     std::vector<std::uint8_t> bytes;

@@ -22,11 +22,17 @@ inline constexpr double highestCarriedHz = 20'000.0;
 
 // The sample a time falls in: floor(ticks x 48,000 / 1,193,180), in
 // integers, so consecutive records meet on the same sample and nothing
-// drifts over a long game.
+// drifts over a long game. Whole seconds and the ticks left over are
+// scaled apart (a second is exactly 48,000 samples), so that the product
+// stays inside 64 bits for every time there is.
 constexpr std::int64_t sampleAt(Ticks t) {
-    const std::int64_t scaled = t * outputRateHz;
-    const std::int64_t q = scaled / ticksPerSecond;
-    return (scaled % ticksPerSecond < 0) ? q - 1 : q;
+    std::int64_t seconds = t / ticksPerSecond;
+    std::int64_t rest = t % ticksPerSecond;
+    if (rest < 0) {
+        --seconds;
+        rest += ticksPerSecond;
+    }
+    return seconds * outputRateHz + rest * outputRateHz / ticksPerSecond;
 }
 
 // The frequency the speaker really plays for f hertz: the timer chip divides

@@ -63,8 +63,10 @@ bool DumpSink::drain() {
     const char* at = pbase();
     while (error_ == 0 && at < pptr()) {
         const ssize_t n = ::write(fd_, at, static_cast<std::size_t>(pptr() - at));
-        if (n > 0) at += n;
-        else if (n < 0 && errno == EINTR) continue;
+        if (n > 0) {
+            at += n;
+            written_ += std::uint64_t(n);
+        } else if (n < 0 && errno == EINTR) continue;
         else error_ = n < 0 ? errno : EIO;
     }
     setp(buffer_, buffer_ + sizeof buffer_);
@@ -88,10 +90,18 @@ void DumpDisplay::waiting(WaitKind kind) {
         keys_->screenWaited(screen);
         if (keys_->exhausted()) return;
     }
+    const std::string text = dumpScreen(screen, written_ + 1, kind, time_.timeOfDayHundredths());
+    // A dump with a bound holds whole screens only.
+    auto* sink = dynamic_cast<DumpSink*>(out_.rdbuf());
+    if (sink && !sink->takes(text.size())) {
+        if (kind == WaitKind::End) return;
+        throw ProgramEnd{exitStatusBadInput};
+    }
+    ++written_;
     // Flushed screen by screen: after a crash the dump still shows the way there.
-    out_ << dumpScreen(screen, ++written_, kind, time_.timeOfDayHundredths()) << std::flush;
+    out_ << text << std::flush;
     if (!out_ && kind != WaitKind::End) throw ProgramEnd{exitStatusBadInput};
-    if (alsoShow_) alsoShow_(screen, written_);
+    if (alsoShow_ && !alsoShow_(screen, written_) && kind != WaitKind::End) throw ProgramEnd{exitStatusBadInput};
 }
 
 void DumpDisplay::beforeScroll() {

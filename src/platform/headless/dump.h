@@ -25,12 +25,26 @@ std::string dumpScreen(const ConsoleState& screen, int number, WaitKind kind,
 // Where a dump goes: straight to a file descriptor, so that a write that
 // fails (a full disk, a pipe whose reader has gone) is seen with its reason.
 // After a failure nothing more is written and the stream on it goes bad.
+// It holds at most `limitBytes` (--max-output): a DumpDisplay on it writes
+// no screen that would go past, and ends the run there instead.
 class DumpSink final : public std::streambuf {
 public:
-    explicit DumpSink(int fd) : fd_(fd) { setp(buffer_, buffer_ + sizeof buffer_); }
+    explicit DumpSink(int fd, std::uint64_t limitBytes = UINT64_MAX) : fd_(fd), limit_(limitBytes) {
+        setp(buffer_, buffer_ + sizeof buffer_);
+    }
     ~DumpSink() override { sync(); }
     // The errno of the write that failed; 0 while none has.
     int error() const { return error_; }
+
+    // Whether `bytes` more still fit within the bound; if not, it is full.
+    bool takes(std::size_t bytes) {
+        if (!full_ && written_ + std::uint64_t(pptr() - pbase()) + bytes <= limit_) return true;
+        full_ = true;
+        return false;
+    }
+    // A screen did not fit.
+    bool full() const { return full_; }
+    std::uint64_t limit() const { return limit_; }
 
 protected:
     int_type overflow(int_type c) override;
@@ -41,6 +55,9 @@ private:
 
     int fd_;
     int error_ = 0;
+    std::uint64_t limit_;
+    std::uint64_t written_ = 0;
+    bool full_ = false;
     char buffer_[64 * 1024];
 };
 
@@ -49,16 +66,18 @@ public:
     // With `keys`, a wait that no key of the script is left for is not
     // dumped: the end dump that follows shows that screen. The script also
     // hears of every wait and scroll, for the checks and instants a
-    // recording holds. A screen that cannot be written ends the run
-    // (ProgramEnd with status 2): nothing after it could be seen.
+    // recording holds. A screen that cannot be written, or that would take
+    // a DumpSink past its bound, ends the run (ProgramEnd with status 2):
+    // nothing after it could be seen. So does `alsoShow` answering false.
     DumpDisplay(std::ostream& out, TimeSource& time, ScriptKeys* keys = nullptr)
         : out_(out), time_(time), keys_(keys) {}
 
     void waiting(WaitKind kind) override;
     void beforeScroll() override;
     int screensWritten() const { return written_; }
-    // Called with every screen dumped and its number (--png).
-    void alsoShow(std::function<void(const ConsoleState&, int)> show) { alsoShow_ = std::move(show); }
+    // Called with every screen dumped and its number (--png); false ends
+    // the run.
+    void alsoShow(std::function<bool(const ConsoleState&, int)> show) { alsoShow_ = std::move(show); }
     // What the game last waited for (Key or Line), End before any wait.
     WaitKind lastWait() const { return lastWait_; }
 
@@ -67,7 +86,7 @@ private:
     TimeSource& time_;
     ScriptKeys* keys_;
     int written_ = 0;
-    std::function<void(const ConsoleState&, int)> alsoShow_;
+    std::function<bool(const ConsoleState&, int)> alsoShow_;
     WaitKind lastWait_ = WaitKind::End;
 };
 

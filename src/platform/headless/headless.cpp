@@ -68,7 +68,7 @@ int playHeadless(const KeyScript& script, std::int32_t startHundredths, std::ost
 
 int playHeadless(const KeyScript& script, VirtualTime& time, std::ostream& dump,
                  SoundOutput* sound, void (*game)(), ScriptChecks* checks,
-                 const std::function<void(const ConsoleState&, int)>& alsoShow, std::string* ranOut) {
+                 const std::function<bool(const ConsoleState&, int)>& alsoShow, std::string* ranOut) {
     ScriptKeys keys(script, time);
     DumpDisplay display(dump, time, &keys);
     display.alsoShow(alsoShow);
@@ -103,11 +103,11 @@ int playHeadless(const KeyScript& script, VirtualTime& time, std::ostream& dump,
     return status;
 }
 
-std::optional<KeyScript> loadKeyScript(const std::string& path, std::string& error) {
+std::optional<KeyScript> loadKeyScript(const std::string& path, std::string& error, const char* what) {
     // The text goes once it is parsed: the game plays from the packed script.
     const std::optional<std::string> text = readScript(path, error);
     if (!text) {
-        error = "cannot read the key script " + scriptName(path) + ": " + error;
+        error = std::string("cannot read ") + what + " " + scriptName(path) + ": " + error;
         return std::nullopt;
     }
     ScriptError scriptError;
@@ -139,7 +139,7 @@ int runHeadless(const Options& options) {
 
     std::unique_ptr<PngScreens> pngs;
     if (!options.pngDir.empty()) {
-        pngs = PngScreens::open(options.pngDir, options.fontFile, error);
+        pngs = PngScreens::open(options.pngDir, options.fontFile, error, options.maxOutputBytes);
         if (!pngs) {
             std::cerr << "gourdfray: " << error << "\n";
             return exitStatusBadInput;
@@ -160,9 +160,10 @@ int runHeadless(const Options& options) {
     int status;
     std::string ranOut;
     int dumpError;
+    bool dumpFull;
     RecordingFaults faults;
     {
-        DumpSink sink(fd);
+        DumpSink sink(fd, isNullDevice(fd) ? UINT64_MAX : options.maxOutputBytes);
         std::ostream dump(&sink);
 
         VirtualTime time(script->startHundredths.value_or(options.startHundredths));
@@ -174,20 +175,32 @@ int runHeadless(const Options& options) {
             if (!toStandardOutput) ::close(fd);
             return exitStatusBadInput;
         }
-        std::function<void(const ConsoleState&, int)> alsoShow;
-        if (pngs) alsoShow = [&](const ConsoleState& screen, int number) { pngs->write(screen, number); };
+        std::function<bool(const ConsoleState&, int)> alsoShow;
+        if (pngs) alsoShow = [&](const ConsoleState& screen, int number) { return pngs->write(screen, number); };
         ScriptChecks checks;
         status = playHeadless(*script, time, dump, sound.get(), gameLoop, &checks, alsoShow, &ranOut);
         if (checks.first) std::cerr << "gourdfray: " << checksMessage(options.keysFile, checks) << "\n";
         sound.reset();  // the WAV's last samples and sizes are written now
         dump.flush();
         dumpError = sink.error();
+        dumpFull = sink.full();
     }
     if (!toStandardOutput && ::close(fd) != 0 && dumpError == 0) dumpError = errno;
+    if (dumpFull) {
+        std::cerr << "gourdfray: the dump to " << dumpName << " has reached --max-output "
+                  << sizeText(options.maxOutputBytes) << "; the run stops here, the dump whole up to there\n";
+        return exitStatusBadInput;
+    }
     if (!ranOut.empty()) std::cerr << "gourdfray: " << ranOut << "\n";
     if (dumpError != 0) {
         std::cerr << "gourdfray: writing the dump to " << dumpName << " failed: " << std::strerror(dumpError)
                   << "\n";
+        return exitStatusBadInput;
+    }
+    if (pngs && pngs->fullAt()) {
+        std::cerr << "gourdfray: the pictures in " << options.pngDir << " have reached --max-output "
+                  << sizeText(options.maxOutputBytes) << " at screen " << pngs->fullAt()
+                  << "; the run stops here, the pictures before it whole\n";
         return exitStatusBadInput;
     }
     if (pngs && !pngs->error().empty()) {

@@ -25,8 +25,10 @@ int runHeadless(const Options& options);
 
 // Reads and parses the key script at `path` ("-": standard input); on a
 // fault nothing, and `error` is the line to show: "cannot read the key
-// script FILE: reason" or "FILE:LINE:COLUMN: what is wrong".
-std::optional<KeyScript> loadKeyScript(const std::string& path, std::string& error);
+// script FILE: reason" (or what `what` calls it: "the recording") or
+// "FILE:LINE:COLUMN: what is wrong".
+std::optional<KeyScript> loadKeyScript(const std::string& path, std::string& error,
+                                       const char* what = "the key script");
 
 // The line that tells of recorded checks that failed, or empty.
 std::string checksMessage(const std::string& path, const struct ScriptChecks& checks);
@@ -48,7 +50,7 @@ int playHeadless(const KeyScript& script, std::int32_t startHundredths, std::ost
 // out, `ranOut` (if given) gets the line that says where.
 int playHeadless(const KeyScript& script, VirtualTime& time, std::ostream& dump,
                  SoundOutput* sound, void (*game)(), ScriptChecks* checks = nullptr,
-                 const std::function<void(const ConsoleState&, int)>& alsoShow = {},
+                 const std::function<bool(const ConsoleState&, int)>& alsoShow = {},
                  std::string* ranOut = nullptr);
 
 }  // namespace gourdfray

@@ -1,5 +1,6 @@
 #include "platform/headless/key_script.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -46,9 +47,12 @@ constexpr std::array namedKeys = {
 // clang-format on
 
 // The longest pause one {Wait} may ask for: a whole day. An instant of a
-// recording may lie much later: a game can stand at a prompt for weeks.
+// recording may lie much later: a game can stand at a prompt for weeks. The
+// script's time, its pauses added up, stays within the latest instant too,
+// so that nothing worked out from a time (samples, nanoseconds, the time
+// of day) can overflow.
 constexpr std::int64_t longestWaitSeconds = 24 * 60 * 60;
-constexpr std::int64_t latestInstantSeconds = 999'999'999;
+constexpr std::int64_t latestInstantSeconds = scriptLatestSeconds;
 constexpr int mostWaitDecimals = 9;
 
 std::optional<Key> keyNamed(std::string_view name) {
@@ -201,6 +205,8 @@ struct Reader {
 std::optional<KeyScript> parseKeyScript(std::string_view text, ScriptError& error) {
     KeyScript script;
     Ticks pending = 0;
+    Ticks scriptTime = 0;  // where the pauses and instants so far have taken the time
+    constexpr Ticks latestTicks = latestInstantSeconds * ticksPerSecond;
     Reader r{text};
     auto fail = [&](int line, int column, std::string what) {
         error = ScriptError{line, column, std::move(what)};
@@ -262,13 +268,20 @@ std::optional<KeyScript> parseKeyScript(std::string_view text, ScriptError& erro
                     return fail(line, column, "bad {" + std::string(inside) +
                                                   "}: give seconds from 0 to 86400, such as {Wait 1.5}");
                 pending += *ticks;
+                scriptTime += *ticks;
+                if (scriptTime > latestTicks)
+                    return fail(line, column, "the pauses so far take the time past " +
+                                                  std::to_string(latestInstantSeconds) +
+                                                  " seconds since the start, the latest a run may reach");
             } else if (const auto at = directive(inside, "At"), shown = directive(inside, "Shown");
                        at || shown) {
                 const std::optional<Ticks> ticks = secondsTicks(trimBlanks(at ? *at : *shown), latestInstantSeconds);
                 if (!ticks)
                     return fail(line, column, "bad {" + std::string(inside) +
-                                                  "}: give the seconds since the start, such as {" +
+                                                  "}: give the seconds since the start, from 0 to " +
+                                                  std::to_string(latestInstantSeconds) + ", such as {" +
                                                   (at ? "At" : "Shown") + " 12.5}");
+                scriptTime = std::max(scriptTime, *ticks);
                 flushPending();
                 script.add({at ? ScriptItem::Kind::At : ScriptItem::Kind::Shown, {}, *ticks});
                 begun = true;

@@ -18,6 +18,10 @@ namespace gourdfray {
 // once, wherever it waits), where {Break} is only a key.
 inline constexpr std::uint8_t keyboardBreakCode = 1;
 
+// The latest a script's time may reach, in seconds since the start (about
+// 31 years): its {At} and {Shown}, and its pauses added up.
+inline constexpr std::int64_t scriptLatestSeconds = 999'999'999;
+
 // One step of a script, in the order written.
 struct ScriptItem {
     enum class Kind : std::uint8_t {

@@ -78,9 +78,24 @@ bool writeIndexed(std::FILE* file, int width, int height, const Indexed& picture
     return true;
 }
 
-}  // namespace
+// Through libpng's simplified writer: `format` is PNG_FORMAT_RGB or
+// PNG_FORMAT_RGBA, `bytes` a pixel's size.
+bool writeSimplified(std::FILE* file, int width, int height, const void* pixels, unsigned format, int bytes,
+                     std::string& message) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(width);
+    image.height = static_cast<png_uint_32>(height);
+    image.format = format;
+    const bool written = png_image_write_to_stdio(&image, file, 0, pixels, width * bytes, nullptr) != 0;
+    if (!written) message = image.message;
+    png_image_free(&image);
+    return written;
+}
 
-bool writePng(const std::string& path, int width, int height, const Rgb* pixels, std::string& error) {
+// `write` fills a file beside `path`, which then takes its place.
+template <class Write>
+bool writeBeside(const std::string& path, const Write& write, std::string& error) {
     // Written beside it and then renamed: nobody ever sees half a picture.
     const std::string part = path + ".part";
     std::FILE* file = std::fopen(part.c_str(), "wb");
@@ -89,19 +104,7 @@ bool writePng(const std::string& path, int width, int height, const Rgb* pixels,
         return false;
     }
     std::string message;
-    bool written;
-    if (const std::optional<Indexed> indexed = indexColours(width, height, pixels)) {
-        written = writeIndexed(file, width, height, *indexed, message);
-    } else {
-        png_image image{};
-        image.version = PNG_IMAGE_VERSION;
-        image.width = static_cast<png_uint_32>(width);
-        image.height = static_cast<png_uint_32>(height);
-        image.format = PNG_FORMAT_RGB;
-        written = png_image_write_to_stdio(&image, file, 0, pixels, width * 3, nullptr) != 0;
-        if (!written) message = image.message;
-        png_image_free(&image);
-    }
+    const bool written = write(file, message);
     const int writeErrno = errno;
     const bool closed = std::fclose(file) == 0;
     if (!written || !closed) {
@@ -117,6 +120,29 @@ bool writePng(const std::string& path, int width, int height, const Rgb* pixels,
     return true;
 }
 
+}  // namespace
+
+bool writePng(const std::string& path, int width, int height, const Rgb* pixels, std::string& error) {
+    return writeBeside(
+        path,
+        [&](std::FILE* file, std::string& message) {
+            if (const std::optional<Indexed> indexed = indexColours(width, height, pixels))
+                return writeIndexed(file, width, height, *indexed, message);
+            return writeSimplified(file, width, height, pixels, PNG_FORMAT_RGB, 3, message);
+        },
+        error);
+}
+
+bool writePng(const std::string& path, const RgbaImage& picture, std::string& error) {
+    return writeBeside(
+        path,
+        [&](std::FILE* file, std::string& message) {
+            return writeSimplified(file, picture.width, picture.height, picture.rgba.data(), PNG_FORMAT_RGBA, 4,
+                                   message);
+        },
+        error);
+}
+
 std::optional<RgbImage> readPng(const std::string& path, std::string& error) {
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
@@ -130,6 +156,26 @@ std::optional<RgbImage> readPng(const std::string& path, std::string& error) {
     out.height = static_cast<int>(image.height);
     out.pixels.resize(std::size_t(out.width) * out.height);
     if (!png_image_finish_read(&image, nullptr, out.pixels.data(), out.width * 3, nullptr)) {
+        error = path + ": " + image.message;
+        png_image_free(&image);
+        return std::nullopt;
+    }
+    return out;
+}
+
+std::optional<RgbaImage> readRgbaPng(const std::string& path, std::string& error) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) {
+        error = path + ": " + image.message;
+        return std::nullopt;
+    }
+    image.format = PNG_FORMAT_RGBA;
+    RgbaImage out;
+    out.width = static_cast<int>(image.width);
+    out.height = static_cast<int>(image.height);
+    out.rgba.resize(std::size_t(out.width) * out.height * 4);
+    if (!png_image_finish_read(&image, nullptr, out.rgba.data(), out.width * 4, nullptr)) {
         error = path + ": " + image.message;
         png_image_free(&image);
         return std::nullopt;

@@ -1,6 +1,7 @@
 // Pictures as PNG files, through libpng.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,11 +17,21 @@ namespace gourdfray {
 // and what went wrong.
 bool writePng(const std::string& path, int width, int height, const Rgb* pixels, std::string& error);
 
+// A picture with transparency (an icon).
+struct RgbaImage {
+    int width = 0, height = 0;
+    std::vector<std::uint8_t> rgba;  // 4 bytes a pixel, rows top down, alpha not premultiplied
+};
+// The same as an 8-bit RGBA PNG.
+bool writePng(const std::string& path, const RgbaImage& picture, std::string& error);
+
 struct RgbImage {
     int width = 0, height = 0;
     std::vector<Rgb> pixels;
 };
 // Reads any PNG as 8-bit RGB (for checking what was written or captured).
 std::optional<RgbImage> readPng(const std::string& path, std::string& error);
+// Reads any PNG as 8-bit RGBA.
+std::optional<RgbaImage> readRgbaPng(const std::string& path, std::string& error);
 
 }  // namespace gourdfray

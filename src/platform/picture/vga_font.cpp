@@ -16,21 +16,33 @@ namespace {
 // A console font is a few kilobytes; this keeps a gzip bomb or /dev/zero out.
 constexpr std::size_t largestFontBytes = 4 << 20;
 
-constexpr std::string_view packageHint = "; the console-data package has the PC's font";
-
 std::uint32_t le32(std::string_view b, std::size_t at) {
     return std::uint32_t(std::uint8_t(b[at])) | std::uint32_t(std::uint8_t(b[at + 1])) << 8 |
            std::uint32_t(std::uint8_t(b[at + 2])) << 16 | std::uint32_t(std::uint8_t(b[at + 3])) << 24;
 }
 
-// Which font glyph shows each Unicode character (its first one).
+// Which font glyph shows each character of code page 437 (its first one),
+// gathered as the table is read: only those characters are kept, each found
+// by a direct index, so a table of millions of entries is read in one pass.
 struct UnicodeMap {
-    std::vector<std::pair<char32_t, std::uint32_t>> entries;
-    void add(char32_t u, std::uint32_t glyph) { entries.emplace_back(u, glyph); }
+    // The characters of code page 437 are all in the Basic Multilingual
+    // Plane; a slot for each one (bytes 0 and 32 share the blank).
+    std::vector<std::int16_t> slotOf = std::vector<std::int16_t>(0x10000, -1);
+    std::array<std::optional<std::uint32_t>, 256> glyphOfSlot{};
+
+    UnicodeMap() {
+        std::int16_t next = 0;
+        for (const char32_t u : cp437Unicode)
+            if (u < slotOf.size() && slotOf[u] < 0) slotOf[u] = next++;
+    }
+    void add(char32_t u, std::uint32_t glyph) {
+        if (u >= slotOf.size() || slotOf[u] < 0) return;
+        std::optional<std::uint32_t>& g = glyphOfSlot[std::size_t(slotOf[u])];
+        if (!g) g = glyph;
+    }
     std::optional<std::uint32_t> find(char32_t u) const {
-        for (const auto& [c, g] : entries)
-            if (c == u) return g;
-        return std::nullopt;
+        if (u >= slotOf.size() || slotOf[u] < 0) return std::nullopt;
+        return glyphOfSlot[std::size_t(slotOf[u])];
     }
 };
 
@@ -155,9 +167,13 @@ std::optional<VgaFont> loadVgaFont(const std::string& path, std::string& error) 
     for (;;) {
         const int n = gzread(file, buffer, sizeof buffer);
         if (n < 0) {
+            const int readErrno = errno;
             int code = 0;
-            const char* message = gzerror(file, &code);
-            error = path + ": " + (code == Z_ERRNO ? std::strerror(errno) : message);
+            // zlib's message names the file itself: it is named here once.
+            std::string message = gzerror(file, &code);
+            if (code == Z_ERRNO) message = std::strerror(readErrno);
+            if (message.starts_with(path + ": ")) message.erase(0, path.size() + 2);
+            error = path + ": " + message;
             gzclose(file);
             return std::nullopt;
         }
@@ -180,7 +196,16 @@ const std::array<const char*, 4> systemFontPaths = {
     "/usr/share/consolefonts/default8x16.psfu.gz",
 };
 
+// The copy the game's own install carries, made from the system's at build
+// time, so that an installed game needs no font package.
+#ifdef GOURDFRAY_FONT_FILE
+const char* const installedFontPath = GOURDFRAY_FONT_FILE;
+#else
+const char* const installedFontPath = "";
+#endif
+
 std::string findSystemFont() {
+    if (*installedFontPath && ::access(installedFontPath, R_OK) == 0) return installedFontPath;
     for (const char* path : systemFontPaths)
         if (::access(path, R_OK) == 0) return path;
     return {};
@@ -194,9 +219,7 @@ std::optional<VgaFont> loadChosenFont(const std::string& fontFile, std::string& 
                 "); install the console-data package, or name a PSF font with --font FILE";
         return std::nullopt;
     }
-    std::optional<VgaFont> font = loadVgaFont(path, error);
-    if (!font) error += packageHint;
-    return font;
+    return loadVgaFont(path, error);
 }
 
 }  // namespace gourdfray

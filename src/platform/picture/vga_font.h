@@ -32,11 +32,12 @@ std::optional<VgaFont> parsePsfFont(std::string_view bytes, const std::string& n
 
 // Where Debian (console-data) and other systems (kbd) put the PC's font.
 extern const std::array<const char*, 4> systemFontPaths;
-// The first of those that exists; empty when none does.
+// The copy in the game's own install (share/gourdfray/pc-8x16.psf) when it
+// is there, else the first of those that exists; empty when none is.
 std::string findSystemFont();
 
-// `fontFile`, or the system's font when it is empty; a failure's line names
-// the package that has the font.
+// `fontFile`, or the system's font when it is empty; when that is not
+// installed, the failure's line names the package that has it.
 std::optional<VgaFont> loadChosenFont(const std::string& fontFile, std::string& error);
 
 }  // namespace gourdfray

@@ -183,7 +183,7 @@ private:
 
 std::unique_ptr<RealRun> RealRun::open(const Options& options, RealTime& steady, std::string& error) {
     if (!options.replayFile.empty()) {
-        std::optional<KeyScript> script = loadKeyScript(options.replayFile, error);
+        std::optional<KeyScript> script = loadKeyScript(options.replayFile, error, "the recording");
         if (!script) return nullptr;
         return std::make_unique<ReplayRun>(steady, std::move(*script), options.replayFile);
     }

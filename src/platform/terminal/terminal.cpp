@@ -83,10 +83,12 @@ void terminalSize(int& rows, int& columns) {
 constexpr std::string_view modesOn = "\x1b[?7l\x1b[?25l\x1b[?2004h";
 
 // Everything back as the user had it, and the cursor on a fresh line below
-// the picture (its last row is `lastRow`); the title the terminal had.
-std::string restoreText(bool linuxConsole, int lastRow) {
+// the picture (its last row is `lastRow`); with `popTitle`, the title the
+// terminal had, taken back off its title stack.
+std::string restoreText(bool linuxConsole, int lastRow, bool popTitle) {
     std::string s = "\x1b[?2026l\x1b[0m\x1b[r\x1b[?7h\x1b[?2004l";
-    s += linuxConsole ? "\x1b[?0c" : "\x1b[0 q\x1b[23;0t";
+    s += linuxConsole ? "\x1b[?0c" : "\x1b[0 q";
+    if (popTitle && !linuxConsole) s += "\x1b[23;0t";
     s += "\x1b[?25h\x1b[" + std::to_string(lastRow) + "H\r\n";
     return s;
 }
@@ -171,16 +173,27 @@ private:
 
     int lastRow() { return presenter_.bottomRow(); }
 
-    // The terminal's title is kept on its title stack and ours put up.
+    // The terminal's title is kept on its title stack and ours put up, once
+    // for each time the terminal is taken (a SIGCONT that follows our own
+    // resume, or one with no stop before it, pushes nothing more).
     std::string titleOn() {
         if (kind_.linuxConsole) return "";
-        return "\x1b[22;0t" + titleText(false, soundKeys_.setting());
+        const bool push = !titlePushed_;
+        titlePushed_ = true;
+        updateRestoreBytes(bottomRow_);
+        return (push ? "\x1b[22;0t" : "") + titleText(false, soundKeys_.setting());
     }
 
-    void updateRestoreBytes(int bottomRow) { setRestoreBytes(restoreText(kind_.linuxConsole, bottomRow)); }
+    void updateRestoreBytes(int bottomRow) {
+        bottomRow_ = bottomRow;
+        setRestoreBytes(restoreText(kind_.linuxConsole, bottomRow, titlePushed_));
+    }
 
+    // The terminal as it was, the user's title popped once for each push.
     void restore() {
-        writeAll(outputFd, restoreText(kind_.linuxConsole, lastRow()));
+        writeAll(outputFd, restoreText(kind_.linuxConsole, lastRow(), titlePushed_));
+        titlePushed_ = false;
+        updateRestoreBytes(bottomRow_);
         ::tcsetattr(inputFd, TCSADRAIN, &savedMode);
     }
 
@@ -294,6 +307,10 @@ private:
     KeyQueue keys_;
     KeyDecoder decoder_;
     std::thread reader_;
+    // Our title is on the terminal, the user's on its title stack; touched
+    // by the reader (suspend, resume) and, once the reader has ended, at exit.
+    bool titlePushed_ = false;
+    int bottomRow_ = 0;  // of the restore bytes the ending signals send
 };
 
 }  // namespace

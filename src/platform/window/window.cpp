@@ -202,7 +202,7 @@ bool GameWindow::Impl::create(std::string& error) {
         error = std::string("cannot open a window: ") + SDL_GetError();
         return false;
     }
-    RgbaImage icon = beanIcon(font);
+    RgbaImage icon = beanIcon(font, 64);
     if (SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(icon.rgba.data(), icon.width, icon.height, 32,
                                                             icon.width * 4, SDL_PIXELFORMAT_RGBA32)) {
         SDL_SetWindowIcon(window, s);
