@@ -239,15 +239,15 @@ TEST_P(SilenceAnchorTest, EachBurstAfterASilenceIsHeardOnTheSetLatency) {
 INSTANTIATE_TEST_SUITE_P(AnchoredRendererTest, SilenceAnchorTest,
                          ::testing::Values(-0.025, -0.003, 0.0, 0.003, 0.2));
 
-// Half a minute of tones and rests with no longer silence, on a device 2%
-// slow (SDL's dummy driver): the rests take up what the correction cannot,
-// and no tone is played shorter.
-TEST(AnchoredRendererTest, ADeviceTwoPercentSlowLosesOnlySilence) {
+// Half a minute of tones and rests with no key wait to catch up in, on a
+// device 2% slow (SDL's dummy driver): the rests keep their lengths as the
+// tones do until the lag passes 100 ms, and from there on it is held.
+TEST(AnchoredRendererTest, ADeviceTwoPercentSlowIsHeldAt100msBehind) {
     const auto schedule = gameLikeSchedule(1, 30 * ticksPerSecond, 0);
     const DeviceRun run = playOnDevice(schedule, -0.02, schedule.back().record.end());
-    EXPECT_EQ(run.counts.tonesCut, 0u);
     EXPECT_EQ(run.counts.lateRecords, 0u);
-    EXPECT_LE(std::abs(run.counts.worstLagErrorSamples), 2 * speakerSilenceStretchSamples);
+    EXPECT_GT(run.counts.tonesCut, 0u);
+    EXPECT_LE(std::abs(run.counts.worstLagErrorSamples), speakerCatchUpSamples + 2 * speakerBufferSamples);
 }
 
 // The title melody's shape: 33 notes of 39 counts, each followed by a gap

@@ -78,15 +78,15 @@ void Speaker::open() {
     device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (device == 0) {
         failure = "the " + driver + " audio driver could not open a device: " + SDL_GetError();
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        subsystemStarted = false;
         return;
     }
     rateHz = have.freq;
     bufferSamples = have.samples;
+    // Asked once: SDL 2.26 leaves some of its memory behind at each asking.
     char* name = nullptr;
     SDL_AudioSpec deviceSpec{};
-    if (SDL_GetDefaultAudioInfo(&name, &deviceSpec, 0) == 0 && name) {
+    if (!deviceLabel.empty()) {
+    } else if (SDL_GetDefaultAudioInfo(&name, &deviceSpec, 0) == 0 && name) {
         deviceLabel = name;
         SDL_free(name);
     } else {
@@ -102,12 +102,12 @@ void Speaker::open() {
     waitForTheDevice();
 }
 
+// The driver stays started until the end: SDL 2.26 leaves some of its own
+// memory behind each time its audio is started again.
 void Speaker::close() {
     open_.store(false);
     if (device != 0) SDL_CloseAudioDevice(device);  // waits for a callback under way
     device = 0;
-    if (subsystemStarted) SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    subsystemStarted = false;
 }
 
 std::string Speaker::why() const {
@@ -127,6 +127,7 @@ void Speaker::waitForTheDevice() {
 Speaker::~Speaker() {
     std::lock_guard lock(deviceMutex_);
     close();
+    if (subsystemStarted) SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
 void Speaker::send(const Message& m) {
@@ -220,21 +221,15 @@ void AnchoredRenderer::fill(std::int16_t* out, std::size_t n, Ticks now) {
         drift = std::clamp(drift + integralGain * smoothedError * samples, -speakerMostCorrection,
                            speakerMostCorrection);
     }
-    // Beyond what the correction can follow, the silences go first: played
-    // twice as fast while the device lags more than 75 ms, half as fast while
-    // it runs ahead as much (unless this buffer has just re-anchored).
-    double silentAdvance = advance;
-    if (!anchored && std::abs(smoothedError) > speakerSilenceStretchSamples)
-        silentAdvance = smoothedError > 0 ? fastestCatchUp : 1.0 / fastestCatchUp;
     // Never work out a sample the game could still queue a record for: a
-    // device that runs ahead has the sound drawn out instead.
+    // device that runs ahead has the sound drawn out instead. The rests and
+    // gaps go at the same rate as the tones: a melody keeps its rhythm.
     const double room = std::max(0.0, (double(present - 1) - renderer.synthesisPosition()) / samples);
     if (advance > room) {
         advance = room;
         beyond = advance < 1.0 - speakerMostCorrection;
     }
-    silentAdvance = std::min(silentAdvance, room);
-    renderer.setAdvance(advance, silentAdvance, beyond);
+    renderer.setAdvance(advance, advance, beyond);
 
     lastBufferStart = renderer.nextSample();
     counts.latestLagSamples = present - lastBufferStart;

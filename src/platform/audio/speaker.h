@@ -27,10 +27,6 @@ inline constexpr double speakerMostCorrection = 0.005;
 // Only a device this far behind has sound left out (tones shortened) to
 // catch up.
 inline constexpr int speakerCatchUpSamples = 4'800;  // 100 ms
-// A device this far off has the rests and gaps played faster or slower,
-// before tones are cut: far enough that a steady device off its rate (SDL's
-// disk driver runs 2.6% slow) keeps every silence of a melody whole.
-inline constexpr int speakerSilenceStretchSamples = 3'600;  // 75 ms
 
 // What the audio thread has done, for the audio check, tests and benchmarks.
 struct SpeakerCounts {
@@ -59,11 +55,11 @@ struct SpeakerCounts {
 // latency is back (a proportional-integral control on the latency measured
 // at each buffer, smoothed over a few buffers, whose integral learns the
 // device's own drift), so every note and every silence keeps its length
-// within 0.5%. A device off by more than that, 75 ms and more, has the
-// rests and gaps played twice or half as fast; failing those, sound is
-// drawn out (never silence put in) when it runs ahead of the game, and
-// played faster, tones shorter but at their own pitch, once it lags more
-// than 100 ms.
+// within 0.5%; a steady device off its rate by more (SDL's disk driver runs
+// 2.6% slow) lags more and more through a melody, and is put back in the
+// key wait after it. Sound is drawn out (never silence put in) when the
+// device runs ahead of the game, and played faster, tones and silences
+// shorter but at their own pitch, once it lags more than 100 ms.
 struct AnchoredRenderer {
     explicit AnchoredRenderer(int volume) : renderer(volume) {}
     // The next n samples for the device, at clock time `now`.
