@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <dlfcn.h>
+#include <poll.h>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -13,6 +14,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <map>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -197,6 +200,95 @@ void BM_WindowShowcase(benchmark::State& state) {
     });
 }
 BENCHMARK(BM_WindowShowcase)->Iterations(1)->Unit(benchmark::kSecond);
+
+// From starting the program to the first lit pixel of its window, on Xvfb
+// with no window manager: this build (GOURDFRAY_BINARY) and, when
+// GOURDFRAY_BASELINE names one, another build of the program, started by
+// turns. Arg 0: SDL's dummy audio driver; 1: SDL's own choice of driver on a
+// machine with no audio device (the probing the players' machines do).
+int ignoreXErrors(::Display*, XErrorEvent*) { return 0; }
+
+struct FirstFrame {
+    double mappedMs = 0;  // the window mapped: the program, its libraries, the font, SDL's video, the window
+    double litMs = 0;     // its first lit pixel
+};
+
+std::optional<FirstFrame> firstLitPixel(testing::XServer& x, ::Display* d, const std::string& binary, bool probeAudio) {
+    const ::Window root = DefaultRootWindow(d);
+    XSelectInput(d, root, SubstructureNotifyMask);
+    XSync(d, True);  // events of earlier runs dropped
+    const auto start = Clock::now();
+    const pid_t game = testing::startProgram({binary, "--window"},
+                                             x.environment(probeAudio ? std::map<std::string, std::string>{{"SDL_AUDIODRIVER", ""}}
+                                                                      : std::map<std::string, std::string>{}));
+    std::optional<FirstFrame> ms;
+    ::Window window = 0;
+    double mappedMs = 0;
+    const auto until = start + 5s;
+    while (!ms && Clock::now() < until) {
+        while (XPending(d)) {
+            XEvent e;
+            XNextEvent(d, &e);
+            if (e.type == MapNotify && e.xmap.event == root && !window) {
+                window = e.xmap.window;
+                mappedMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+            }
+        }
+        if (!window) {
+            pollfd p{ConnectionNumber(d), POLLIN, 0};
+            ::poll(&p, 1, 1);
+            continue;
+        }
+        if (XImage* image = XGetImage(d, window, 0, 0, 720, 64, AllPlanes, ZPixmap)) {
+            for (int y = 0; y < 64 && !ms; ++y)
+                for (int px = 0; px < 720; ++px)
+                    if (XGetPixel(image, px, y) & 0xFFFFFF) {
+                        ms = FirstFrame{mappedMs, std::chrono::duration<double, std::milli>(Clock::now() - start).count()};
+                        break;
+                    }
+            XDestroyImage(image);
+        }
+    }
+    ::kill(game, SIGTERM);
+    testing::waitForExit(game, 10s);
+    return ms;
+}
+
+void BM_WindowFirstFrame(benchmark::State& state) {
+    testing::XServer x;
+    if (!x.running()) return state.SkipWithError(("no Xvfb: " + x.error()).c_str());
+    ::Display* d = XOpenDisplay(x.display().c_str());
+    if (!d) return state.SkipWithError("cannot open the display");
+    XSetErrorHandler(ignoreXErrors);
+    const char* baseline = std::getenv("GOURDFRAY_BASELINE");
+    std::vector<std::string> binaries = {GOURDFRAY_BINARY};
+    if (baseline && *baseline) binaries.push_back(baseline);
+    std::vector<std::vector<double>> times(binaries.size()), mapped(binaries.size());
+    for (auto _ : state) {
+        for (int run = 0; run < 15; ++run)
+            for (std::size_t b = 0; b < binaries.size(); ++b)
+                if (const std::optional<FirstFrame> ms = firstLitPixel(x, d, binaries[b], state.range(0) != 0)) {
+                    times[b].push_back(ms->litMs);
+                    mapped[b].push_back(ms->mappedMs);
+                }
+    }
+    XCloseDisplay(d);
+    const auto median = [](std::vector<double> v) {
+        if (v.empty()) return 0.0;
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    state.counters["medianMs"] = median(times[0]);
+    state.counters["mappedMedianMs"] = median(mapped[0]);
+    state.counters["runs"] = double(times[0].size());
+    state.counters["againstDosBox51ms"] = median(times[0]) / 51.0;
+    if (binaries.size() > 1) {
+        state.counters["baselineMedianMs"] = median(times[1]);
+        state.counters["baselineMappedMedianMs"] = median(mapped[1]);
+        state.counters["againstBaseline"] = median(times[1]) > 0 ? median(times[0]) / median(times[1]) : 0.0;
+    }
+}
+BENCHMARK(BM_WindowFirstFrame)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
 }  // namespace gourdfray

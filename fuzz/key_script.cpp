@@ -16,37 +16,13 @@
 namespace gourdfray::fuzz {
 namespace {
 
-// Seconds with nine decimals that round up to exactly these ticks (a day
-// at most): rounded down, the nanoseconds fall short of the ticks by less
-// than one, and the script rounds up.
-std::string secondsOf(Ticks ticks) {
-    const Ticks nanoseconds = ticks % ticksPerSecond * 1'000'000'000 / ticksPerSecond;
-    std::string fraction = std::to_string(nanoseconds);
-    fraction.insert(0, 9 - fraction.size(), '0');
-    return std::to_string(ticks / ticksPerSecond) + "." + fraction;
-}
-
+// As a recording writes it; a check with its digest.
 std::string itemText(const ScriptItem& item) {
     static constexpr char hex[] = "0123456789ABCDEF";
-    switch (item.kind) {
-        case ScriptItem::Kind::Key: return scriptTextOf(item.key);
-        case ScriptItem::Kind::Wait: {
-            // Pauses in a row add up, to more than the day one {Wait} may ask for.
-            constexpr Ticks day = ticksPerSecond * 86'400;
-            std::string out;
-            for (Ticks left = item.ticks; left > 0 || out.empty(); left -= std::min(left, day))
-                out += "{Wait " + secondsOf(std::min(left, day)) + "}";
-            return out;
-        }
-        case ScriptItem::Kind::At: return "{At " + secondsOf(item.ticks) + "}";
-        case ScriptItem::Kind::Shown: return "{Shown " + secondsOf(item.ticks) + "}";
-        case ScriptItem::Kind::Check: {
-            std::string digits;
-            for (int shift = 28; shift >= 0; shift -= 4) digits += hex[(item.digest >> shift) & 0xF];
-            return "{Check " + digits + "}";
-        }
-    }
-    broken("an item of no kind");
+    if (item.kind != ScriptItem::Kind::Check) return scriptItemText(item);
+    std::string digits;
+    for (int shift = 28; shift >= 0; shift -= 4) digits += hex[(item.digest >> shift) & 0xF];
+    return "{Check " + digits + "}";
 }
 
 std::string scriptText(const KeyScript& script) {

@@ -7,6 +7,7 @@
 
 #include "platform/audio/audio.h"
 #include "platform/audio/speaker.h"
+#include "platform/audio/speaker_opening.h"
 #include "platform/exit_status.h"
 #include "platform/file_clash.h"
 #include "platform/headless/headless.h"
@@ -15,6 +16,7 @@
 #include "platform/replay/real_run.h"
 #include "platform/terminal/terminal.h"
 #include "platform/window/window.h"
+#include "platform/window/window_signals.h"
 
 using namespace gourdfray;
 
@@ -26,8 +28,10 @@ using Play = std::function<int(SoundOutput*, RealTime&, std::function<void(const
 // --record or --replay on the game's clock, around `play` (the terminal or
 // the window). A recording that fails, or a speaker that could not be
 // opened, is told once the screen is the user's again, and for a recording
-// the status says so.
-int withSound(const Options& options, const char* program, const Play& play) {
+// the status says so. With `speakerBeside` the speaker opens while `play`
+// starts (the window's first frame does not wait for it); the game's first
+// sound does.
+int withSound(const Options& options, const char* program, const Play& play, bool speakerBeside = false) {
     if (const std::string clash = findFileClash(options); !clash.empty()) {
         std::cerr << clash << "\n";
         return exitStatusBadInput;
@@ -50,25 +54,19 @@ int withSound(const Options& options, const char* program, const Play& play) {
             return exitStatusBadInput;
         }
         // With --mute the device stays closed until Alt+M opens it.
-        auto speaker = std::make_unique<Speaker>(time, options.volume, !options.verbose, options.mute);
-        if (!options.mute && !speaker->opened()) {
-            noSound = speaker->why();
-            speaker.reset();
-        }
-        Speaker* const loudness = speaker.get();
+        auto speaker = std::make_unique<SpeakerOpening>(time, options.volume, options.mute, !options.verbose);
+        SpeakerOpening* const loudness = speaker.get();
+        if (!speakerBeside) loudness->speaker();
         std::vector<std::unique_ptr<SoundOutput>> outputs;
         outputs.push_back(std::move(speaker));
         outputs.push_back(std::move(recordings));
         const std::unique_ptr<SoundOutput> sound = fanOut(std::move(outputs));
         status = play(
-            sound.get(), time,
-            [loudness](const SoundSetting& s) {
-                if (loudness) loudness->apply(s);
-            },
-            run.get());
-        speakerReport = loudness ? loudness->figures() : "Speaker: none, " + noSound;
-        // Alt+M asked for the sound and no device opened.
-        if (loudness && !loudness->why().empty()) noSound = loudness->why();
+            sound.get(), time, [loudness](const SoundSetting& s) { loudness->apply(s); }, run.get());
+        const Speaker* const played = loudness->speaker();
+        // No device at the start, or none when Alt+M asked for the sound.
+        noSound = played ? played->why() : loudness->why();
+        speakerReport = played ? played->figures() : "Speaker: none, " + noSound;
     }
     if (!noSound.empty())
         std::cerr << "gourdfray: the game played without sound: " << noSound << ". " << program
@@ -95,26 +93,36 @@ std::optional<int> playInWindow(const Options& options, const char* program) {
     const bool asked = options.window;
     if (!asked && (options.terminal || ::isatty(STDIN_FILENO) || !haveDisplay())) return std::nullopt;
     std::string error;
-    const std::optional<VgaFont> font = loadChosenFont(options.fontFile, error);
+    std::string warning;
+    const std::optional<VgaFont> font = loadChosenFont(options.fontFile, error, &warning);
     if (!font) {
         std::cerr << "gourdfray: " << error << "\n";
         return exitStatusBadInput;
     }
+    if (!warning.empty()) std::cerr << "gourdfray: warning: " << warning << "\n";
+    // Before SDL starts any thread of its own (window_signals.h).
+    blockSentSignals();
     const std::unique_ptr<GameWindow> window = GameWindow::open(options, *font, error);
     if (!window) {
+        unblockSentSignals();
         if (!asked) return std::nullopt;
         std::cerr << "gourdfray: " << error << "; without --window the game plays in the terminal\n";
         return exitStatusBadInput;
     }
-    const int status =
-        withSound(options, program, [&](SoundOutput* sound, RealTime& time, auto soundChanged, RealRun* run) {
+    takeSentSignals();
+    const int status = withSound(
+        options, program,
+        [&](SoundOutput* sound, RealTime& time, auto soundChanged, RealRun* run) {
             return window->play(sound, time, std::move(soundChanged), run);
-        });
+        },
+        true);
     if (options.verbose) {
         const WindowFigures f = window->figures();
         std::cerr << "gourdfray: window: " << f.framesDrawn << " frames drawn, " << f.framesLate << " late, "
-                  << f.wakeUps << " wake-ups\n";
+                  << f.wakeUps << " wake-ups" << (f.endedBy ? std::string("; ended: ") + f.endedBy : "") << "\n";
     }
+    // Every output is closed: a signal that ends the program by itself does so now.
+    endIfSignalled();
     return status;
 }
 

@@ -73,6 +73,44 @@ TEST_F(PrintTest, TwentyTwoFrameLinesFromRow1EndOnRow23WithoutScrolling) {
     EXPECT_EQ(display.scrollsSeen, 0);
 }
 
+// A frame may show the screen before a scroll only where it stands between
+// two whole prints: a scroll that a print makes after some of its bytes have
+// landed is part of that print, which is seen whole.
+TEST_F(PrintTest, ScrollsAreShownOnlyBetweenWholePrints) {
+    struct Case {
+        const char* what;
+        int column;
+        void (*print)();
+        bool shown;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"a line on row 24, then its line end", 1,  [] { printLine("Bob"); },          false},
+        {"a text that wraps as it goes",        1,  [] { printText(bytes(90)); },      false},
+        {"a text moved to a new row first",     78, [] { printText("SUGARLIPS! "); },  true},
+        {"a line end of its own",               5,  [] { lineEnd(); },                 true},
+        {"a wrap left pending, then a text",    81, [] { printText("x"); },            true},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        resetConsole();
+        display.scrollsShown.clear();
+        for (int row = 1; row <= windowLastRow; ++row) {
+            locate(row, 1);
+            printText(bytes(3, static_cast<char>('A' + row - 1)));
+        }
+        locate(24, c.column == 81 ? 80 : c.column);
+        if (c.column == 81) printText("!");
+        const ConsoleState before = snapshotConsole();
+        display.scrollsShown.clear();
+        c.print();
+        EXPECT_EQ(console().scrolls, 1u);
+        ASSERT_EQ(display.scrollsShown.size(), c.shown ? 1u : 0u);
+        if (c.shown) EXPECT_TRUE(display.scrollsShown[0].cells == before.cells) << "the screen before the print";
+    }
+}
+
 struct LineEndCase {
     int row;
     bool scrolls;
@@ -94,7 +132,7 @@ TEST_F(PrintTest, LineEndsOnRows23To25AndScrolling) {
 
         EXPECT_EQ(console().cursorRow, 24);
         EXPECT_EQ(console().cursorColumn, 1);
-        EXPECT_EQ(display.scrollsSeen, c.scrolls ? 1 : 0);
+        EXPECT_EQ(console().scrolls, c.scrolls ? 1u : 0u);
         if (!c.scrolls) {
             EXPECT_EQ(textAt(23, 1, 4), "Bob ");
             EXPECT_EQ(textAt(24, 1, 3), "XXX");

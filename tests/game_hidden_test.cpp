@@ -1,3 +1,5 @@
+#include <functional>
+#include <limits>
 #include <string>
 
 #include "screens/screens.h"
@@ -29,9 +31,12 @@ TEST_F(HiddenTest, OracleSeriesWaitsForAKeyAfterEachOfTenScreens) {
     for (int k = 0; k < 10; ++k) pressKey();
     ASSERT_EQ(endStatus(showOracleSeries), std::nullopt);
     std::vector<std::string_view> seen;
-    for (const Moment& m : journal) {
-        if (m.kind == Moment::KeyWait) seen.push_back("key");
-        if (m.kind == Moment::Scroll && sceneAt(m.screen) == oracleScene) seen.push_back(oracleScene);
+    std::size_t from = 0;
+    for (std::size_t i = 0; i < journal.size(); ++i) {
+        if (journal[i].kind != Moment::KeyWait) continue;
+        for (std::string_view scene : scenesBetween(from, i)) seen.push_back(scene);
+        seen.push_back("key");
+        from = i;
     }
     std::vector<std::string_view> expected;
     for (int k = 0; k < 10; ++k) expected.insert(expected.end(), {oracleScene, "key"});
@@ -50,6 +55,39 @@ TEST_F(HiddenTest, ShowcasePlaysEveryPowerThenTheOracleWithoutAKey) {
     EXPECT_EQ(scenesBetween(0, journal.size()), expected);
     EXPECT_TRUE(keyMoments().empty());
     expectShowEnded();
+}
+
+// A frame copies the screen under its lock, which a print lets go of only
+// to let a frame show the screen before a scroll (and with the banner paced
+// the game waits there for that frame). So the frames the terminal and the
+// window can show of the showcase, its oracle's scene included, are the
+// screens between operations and these: each must be the screen as it stood
+// when its print began, cursor and all, never a print half done.
+TEST_F(HiddenTest, EveryFrameOfTheShowcaseAndItsOracleStandsBetweenWholePrints) {
+    struct Frames final : Display {
+        void beforeScroll() override {
+            ++shown;
+            const ConsoleState now = snapshotConsole();
+            if (placesPassed() != place || now.cells != whole.cells || now.cursorRow != whole.cursorRow ||
+                now.cursorColumn != whole.cursorColumn)
+                ++halfDone;
+        }
+        std::uint64_t place = 0;  // the last print, tone or wait begun
+        ConsoleState whole;       // the screen as it stood then
+        int shown = 0, halfDone = 0;
+    } frames;
+    // The screen at every place, before the game goes on there.
+    std::function<void()> watch = [&] {
+        frames.place = placesPassed();
+        frames.whole = snapshotConsole();
+        atPlace(frames.place + 1, std::numeric_limits<Ticks>::max(), watch);
+    };
+    atPlace(1, std::numeric_limits<Ticks>::max(), watch);
+    installHost({&gameKeys, &time, &frames, &gameSound});
+    ASSERT_EQ(endStatus(showPowerShowcase), std::nullopt);
+    EXPECT_EQ(frames.halfDone, 0) << "of " << frames.shown << " frames before a scroll";
+    EXPECT_GE(frames.shown, 11 * 100) << "every banner scrolls scroll by scroll";
+    EXPECT_EQ(scenesBetween(0, journal.size()).back(), oracleScene);
 }
 
 TEST_F(HiddenTest, AnswersThatOpenAShow) {

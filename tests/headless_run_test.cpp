@@ -195,5 +195,41 @@ TEST_F(ProgramTest, theSameScriptGivesTheSameDumpEveryTime) {
     EXPECT_EQ(first.out, second.out);
 }
 
+// {Check} holds the sound since the check before: a timing edit that moves a
+// tone but changes no screen is told like a screen edit, and a headless run
+// with --record writes the edited script again with checks that hold.
+TEST_F(ProgramTest, aTimingEditIsToldAndRecordingItAgainSignsIt) {
+    const std::string fight = std::string(GOURDFRAY_EXAMPLES) + "/whole-fight.keys";
+    const std::string signedKeys = (dir / "signed.keys").string();
+    Ran ran = run({"--headless", "--keys", fight, "--record", signedKeys, "--dump", (dir / "fight.dump").string()});
+    ASSERT_EQ(ran.status, exitStatusEnded) << ran.err;
+    const std::string screens = contents(dir / "fight.dump");
+    ran = run({"--headless", "--keys", signedKeys});
+    EXPECT_EQ(ran.err, "");
+    EXPECT_EQ(ran.out, screens);
+
+    // Two thousandths before the key after the eighth wait: the tone that key
+    // rolls starts later, and the dice and every screen stay as they were.
+    std::string text = contents(signedKeys);
+    std::size_t at = 0;
+    for (int check = 0; check < 8; ++check) at = text.find("{Check ", at) + 1;
+    text.insert(text.find('}', at) + 1, "{Wait 0.002}");
+    const std::string edited = file("edited.keys", text);
+    ran = run({"--headless", "--keys", edited});
+    EXPECT_EQ(ran.status, exitStatusEnded);
+    ASSERT_EQ(ran.out, screens) << "an edit of the sound alone";
+    EXPECT_NE(ran.err.find("edited.keys:3:"), std::string::npos) << ran.err;
+    EXPECT_NE(ran.err.find("is not the one recorded here (1 check differs)"), std::string::npos) << ran.err;
+
+    const std::string resigned = (dir / "resigned.keys").string();
+    ran = run({"--headless", "--keys", edited, "--record", resigned, "--dump", "/dev/null"});
+    EXPECT_EQ(ran.status, exitStatusEnded);
+    ran = run({"--headless", "--keys", resigned});
+    EXPECT_EQ(ran.status, exitStatusEnded);
+    EXPECT_EQ(ran.err, "") << "signed again";
+    EXPECT_EQ(ran.out, screens);
+    EXPECT_NE(contents(resigned).find("{Wait 0.002}"), std::string::npos) << "the edit is kept";
+}
+
 }  // namespace
 }  // namespace gourdfray

@@ -94,6 +94,13 @@ std::vector<std::string> itemsOf(const KeyScript& script) {
                 out.push_back(std::string("check ") + hex);
                 break;
             }
+            case ScriptItem::Kind::BreakAt:
+                out.push_back("break at place " + std::to_string(item.place) + " " + std::to_string(item.ticks));
+                break;
+            case ScriptItem::Kind::Ended:
+                out.push_back("ended " + std::to_string(item.status) + " at place " + std::to_string(item.place) + " " +
+                              std::to_string(item.ticks));
+                break;
         }
     }
     return out;
@@ -131,7 +138,14 @@ INSTANTIATE_TEST_SUITE_P(Seconds, ScriptItems, ::testing::Values(
     ItemCase{"{At 999999999}",            {"at 1193179998806820"}},
     ItemCase{"a{Shown 3.001}{Check 00c0FFee}b",
                                           {"key", "shown 3580734", "check 00C0FFEE", "key"}},
-    ItemCase{"{Start 12:00:00.55}{# x}a", {"key"}}
+    ItemCase{"{Start 12:00:00.55}{# x}a", {"key"}},
+    // Where a show was cut short, to the tick: a tick's nanoseconds read back
+    // as that tick.
+    ItemCase{"a{BreakAt 812 7.25}{Check 00000001}",
+                                          {"key", "break at place 812 8650555", "check 00000001"}},
+    ItemCase{"{BreakAt 3 0.000000838}",   {"break at place 3 1"}},
+    ItemCase{"{Ended 143 99 1.000}",      {"ended 143 at place 99 1193180"}},
+    ItemCase{"{Ended  0  1   0 }",        {"ended 0 at place 1 0"}}
 ));
 // clang-format on
 
@@ -189,6 +203,12 @@ INSTANTIATE_TEST_SUITE_P(Faults, ScriptErrors, ::testing::Values(
     ErrorCase{"{Attack}",              1, 1, "unknown key name {Attack}"},
     ErrorCase{"{Shown 1,5}",        1, 1, "bad {Shown 1,5}"},
     ErrorCase{"{Check 123}",           1, 1, "bad {Check 123}"},
+    ErrorCase{"{BreakAt 5}",           1, 1, "bad {BreakAt 5}"},
+    ErrorCase{"{BreakAt 0 1}",         1, 1, "bad {BreakAt 0 1}"},
+    ErrorCase{"{BreakAt 5 1 2}",       1, 1, "bad {BreakAt"},
+    ErrorCase{"{Ended 256 5 1}",       1, 1, "bad {Ended 256"},
+    ErrorCase{"{Ended 0 x 1}",         1, 1, "bad {Ended"},
+    ErrorCase{"{Ended 0 5}",           1, 1, "bad {Ended"},
     ErrorCase{"{Check 12345678A}",     1, 1, "bad {Check"},
     ErrorCase{"{Check 1234567G}",      1, 1, "bad {Check"},
     ErrorCase{"{Start 24:00:00}",      1, 1, "bad {Start 24:00:00}"},
@@ -324,6 +344,48 @@ TEST(ScriptDigest, changesWithAnyCellTheCursorOrItsShowing) {
     ConsoleState shown = blank;
     shown.cursorShown = true;
     for (const ConsoleState* s : {&glyph, &colour, &cursor, &shown}) EXPECT_NE(screenDigest(*s), d);
+}
+
+// A timing edit that changes only the sound changes the check after it; the
+// check after that hears only its own stretch of sound.
+TEST(ScriptDigest, coversTheSoundSinceTheCheckBefore) {
+    const ConsoleState blank;
+    const SoundRecord note{SoundKind::Tone, 440, 100, 2048};
+    struct Case {
+        const char* what;
+        SoundRecord record;
+        bool silenced;
+    };
+    CheckDigest reference;
+    reference.heard(note);
+    const std::uint32_t heard = reference.take(blank);
+    EXPECT_NE(heard, screenDigest(blank));
+    EXPECT_EQ(reference.take(blank), screenDigest(blank)) << "nothing heard since";
+    for (const Case& c : {Case{"a later start", {SoundKind::Tone, 440, 100, 4096}, false},
+                          Case{"a longer note", {SoundKind::Tone, 440, 101, 2048}, false},
+                          Case{"another pitch", {SoundKind::Tone, 441, 100, 2048}, false},
+                          Case{"a rest", {SoundKind::Rest, 440, 100, 2048}, false},
+                          Case{"silenced after it", note, true}}) {
+        CheckDigest d;
+        d.heard(c.record);
+        if (c.silenced) d.heardSilence(5000);
+        EXPECT_NE(d.take(blank), heard) << c.what;
+    }
+}
+
+// An instant where a Break cut a sleep short lies between milliseconds: it
+// is written so that it reads back as the very tick.
+TEST(ScriptWriting, everyInstantReadsBackToTheTick) {
+    for (Ticks t : {Ticks{0}, Ticks{1}, Ticks{1193}, Ticks{1194}, ticksPerSecond, ticksPerSecond * 7 + 11931 * 3,
+                    Ticks{1193179998806820}, Ticks{123456789012}}) {
+        const std::string text = exactSecondsText(t);
+        ScriptError error;
+        const auto script = parseKeyScript("{At " + text + "}", error);
+        ASSERT_TRUE(script) << text << ": " << error.what;
+        ASSERT_EQ(script->items().size(), 1u);
+        EXPECT_EQ(script->items()[0].ticks, t) << text;
+    }
+    EXPECT_EQ(exactSecondsText(ticksPerSecond * 3), "3.000");
 }
 
 // What a recording writes for a key reads back as that key, for every key

@@ -87,7 +87,8 @@ TEST_F(OracleTest, TheFinishedSceneStandsOneRowHigherThanDrawn) {
         for (int c = 1; c <= screenColumns; ++c)
             EXPECT_EQ(s.cell(row, c).attribute, attribute[row][c]) << "row " << row << ", column " << c;
     }
-    EXPECT_EQ(display.scrollsSeen, 1);
+    EXPECT_EQ(s.scrolls, 1u);
+    EXPECT_EQ(display.scrollsSeen, 0) << "the scroll is the ground's last line end, part of its print";
 }
 
 TEST_F(OracleTest, EndsOnABlackScreenAsSoonAsTheMotifIsQueued) {

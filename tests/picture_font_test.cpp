@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -160,6 +161,57 @@ TEST(SystemFontTest, isFoundAndMapsTheBlocks) {
     EXPECT_EQ(font->glyphs[220][0], 0) << "lower half block";
     EXPECT_EQ(font->glyphs[220][15], 0xFF) << "lower half block";
     EXPECT_GT(letterBits, 10);
+}
+
+// A font whose frame glyphs are not the PC's (missing, or another code
+// page's characters in their places) is named with the bytes that are
+// wrong; the PC's own, and the same at 9 columns, pass.
+TEST(SystemFontTest, tellsWhichFrameGlyphsAreMisshapen) {
+    std::string error;
+    const std::optional<VgaFont> pc = loadChosenFont("", error);
+    ASSERT_TRUE(pc) << error;
+    struct Case {
+        const char* what;
+        std::function<void(VgaFont&)> change;
+        std::vector<int> misshapen;
+    };
+    const std::vector<Case> cases = {
+        {"the PC's font", [](VgaFont&) {}, {}},
+        {"nine columns, the ninth the VGA's",
+         [](VgaFont& f) {
+             f.columns = 9;
+             for (auto& glyph : f.glyphs)
+                 for (auto& line : glyph) line = std::uint16_t(line << 1 | (line & 1));
+         },
+         {}},
+        {"the full block missing", [](VgaFont& f) { f.glyphs[219] = {}; }, {219}},
+        {"the half blocks swapped", [](VgaFont& f) { std::swap(f.glyphs[220], f.glyphs[223]); }, {220, 223}},
+        {"a letter where the darkest shade goes", [](VgaFont& f) { f.glyphs[178] = f.glyphs['A']; }, {178}},
+        {"the single and double lines swapped",
+         [](VgaFont& f) {
+             std::swap(f.glyphs[196], f.glyphs[205]);
+             f.glyphs[179] = {};
+         },
+         {179, 196, 205}},
+    };
+    for (const Case& c : cases) {
+        VgaFont font = *pc;
+        c.change(font);
+        EXPECT_EQ(misshapenFrameGlyphs(font), c.misshapen) << c.what;
+    }
+}
+
+// Such a font is still used, with one line that says so; the PC's font
+// gives none.
+TEST_F(FontTest, aFontForAnotherCodePageIsUsedWithAWarning) {
+    const std::string file = path("other.psf");
+    testing::writeFile(file, testing::psfBytes({}));
+    std::string error, warning = "left over";
+    ASSERT_TRUE(loadChosenFont(file, error, &warning)) << error;
+    EXPECT_EQ(warning.rfind(file + ": the glyphs of the frames' blocks and lines are missing or out of place (bytes 219, ", 0), 0u) << warning;
+    EXPECT_EQ(warning.find('\n'), std::string::npos);
+    ASSERT_TRUE(loadChosenFont("", error, &warning)) << error;
+    EXPECT_EQ(warning, "");
 }
 
 // The icon's alpha as text: '#' opaque, '.' transparent, '+' between.

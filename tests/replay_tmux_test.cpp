@@ -4,6 +4,7 @@
 // the recorded game at its own pace.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <array>
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -72,6 +74,7 @@ public:
     void type(const std::string& text) const { tmux("send-keys -t game -l " + shellQuoted(text)); }
     std::string file(const std::string& name) const { return readFile(dir_ / name); }
     bool ended() const { return fs::exists(dir_ / "status") && fs::file_size(dir_ / "status") > 0; }
+    pid_t gamePid() const { return gourdfray::testing::childOf(std::atoi(tmux("display -p -t game '#{pane_pid}'").c_str())); }
 
 private:
     std::string socket_, socketPath_;
@@ -440,6 +443,155 @@ TEST(ReplayTmux, ReplayShowsTheGameAtItsOwnPace) {
     EXPECT_EQ(replay.file("status"), "0\n");
 }
 
+// Waits up to `limit` for `done`; whether it came.
+bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds limit = 20s) {
+    const auto until = Clock::now() + limit;
+    while (!done()) {
+        if (Clock::now() > until) return false;
+        std::this_thread::sleep_for(10ms);
+    }
+    return true;
+}
+
+// A headless replay of a pane's recording: its status, standard error and
+// dump.
+struct Replayed {
+    int status = -1;
+    std::string err;
+    std::vector<DumpScreen> screens;
+};
+Replayed replayHeadless(const Pane& pane) {
+    Replayed r;
+    shell("cd " + shellQuoted(pane.dir().string()) + " && " + shellQuoted(GOURDFRAY_BINARY) +
+              " --headless --keys game.keys --dump replay.dump 2>replay.err",
+          &r.status);
+    r.err = pane.file("replay.err");
+    r.screens = screensOf(pane.file("replay.dump"));
+    return r;
+}
+
+const std::string breakScreen = "Hit any key to return to system";
+
+// The name typed at its prompt, then the colour (if any) at its own; false
+// when a prompt did not come.
+bool answerPrompts(const Pane& pane, const std::string& name, const std::string& colour) {
+    if (!waitFor([&] { return pane.text().find("What is your bean's name?") != std::string::npos; })) return false;
+    pane.type(name);
+    pane.send("Enter");
+    if (!waitFor([&] { return pane.text().find("What colour is your bean?") != std::string::npos; })) return false;
+    if (colour.empty()) return true;
+    pane.type(colour);
+    pane.send("Enter");
+    return true;
+}
+
+// Ctrl+C 7 s into the showcase, in the middle of a show, then a key: the
+// recording says where the Break acted, and the headless replay ends there on
+// the terminal's "*Break*" screen, with status 0 and nothing to tell. Watched
+// with --replay, the viewer's own Ctrl+C leaves at once, in the middle of a
+// show, and tells of no screen that differs.
+TEST(ReplayTmux, ABreakInTheMiddleOfTheShowcaseReplaysToItsBreakScreen) {
+    requireTmux();
+    Pane pane("showbreak", recordArguments);
+    ASSERT_TRUE(pane.started());
+    ASSERT_TRUE(answerPrompts(pane, "VIXOR", "RED"));
+    std::this_thread::sleep_for(7s);
+    pane.send("C-c");
+    ASSERT_TRUE(waitFor([&] { return pane.text().find(breakScreen) != std::string::npos; }));
+    std::this_thread::sleep_for(100ms);  // the last frame
+    const Capture shown{0, linesOf(pane.text())};
+    pane.send("Space");
+    ASSERT_TRUE(waitFor([&] { return pane.ended(); }));
+    EXPECT_EQ(pane.file("status"), "0\n");
+    EXPECT_NE(pane.file("game.keys").find("{BreakAt "), std::string::npos);
+
+    const Replayed replayed = replayHeadless(pane);
+    EXPECT_EQ(replayed.status, 0);
+    EXPECT_EQ(replayed.err, "");
+    ASSERT_FALSE(replayed.screens.empty());
+    EXPECT_EQ(differences(shown, replayed.screens.back()), "") << "the end is the terminal's Break screen";
+
+    Pane watch("showwatch", "--mute --replay " + shellQuoted((pane.dir() / "game.keys").string()) + " 2>watch.err");
+    ASSERT_TRUE(watch.started());
+    ASSERT_TRUE(waitFor([&] { return watch.text().find("ATTRACTIVENESS!") != std::string::npos; }));
+    std::this_thread::sleep_for(300ms);
+    const auto pressed = Clock::now();
+    watch.send("C-c");
+    ASSERT_TRUE(waitFor([&] { return watch.ended(); }, 5s));
+    const double took = std::chrono::duration<double>(Clock::now() - pressed).count();
+    std::printf("the viewer's Ctrl+C left in %.3f s\n", took);
+    EXPECT_LT(took, 1.0) << "at once, in the middle of a show";
+    EXPECT_EQ(watch.file("status"), "0\n");
+    EXPECT_EQ(watch.file("watch.err"), "");
+    EXPECT_EQ(watch.text().find(breakScreen), std::string::npos) << "the viewer's Break is no Break of the game";
+}
+
+// Ctrl+C at the hit points, then a key: --replay shows "*Break*" when it came
+// and ends when the recorded game ended, no sooner.
+TEST(ReplayTmux, ReplayShowsARecordedBreakAndEndsNoSoonerThanTheGame) {
+    requireTmux();
+    Pane pane("hpbreak", recordArguments);
+    ASSERT_TRUE(pane.started());
+    ASSERT_TRUE(answerPrompts(pane, "Bob", "GREEN"));
+    // The hit points: the third wait.
+    ASSERT_TRUE(waitFor([&] {
+        const std::string rec = pane.file("game.keys");
+        int n = 0;
+        for (std::size_t at = rec.find("{Check "); at != std::string::npos; at = rec.find("{Check ", at + 1)) ++n;
+        return n >= 3 && rec.back() == '}';
+    }));
+    std::this_thread::sleep_for(500ms);
+    pane.send("C-c");
+    ASSERT_TRUE(waitFor([&] { return pane.text().find(breakScreen) != std::string::npos; }));
+    std::this_thread::sleep_for(1s);
+    pane.send("Space");
+    ASSERT_TRUE(waitFor([&] { return pane.ended(); }));
+    ASSERT_EQ(pane.file("status"), "0\n");
+    const std::string keys = pane.file("game.keys");
+    ASSERT_NE(keys.find("{KeyboardBreak}"), std::string::npos);
+    const std::size_t lastAt = keys.rfind("{At ");
+    ASSERT_NE(lastAt, std::string::npos);
+    const double length = std::stod(keys.substr(lastAt + 4));
+
+    const auto started = Clock::now();
+    Pane watch("hpwatch", "--mute --replay " + shellQuoted((pane.dir() / "game.keys").string()) + " 2>watch.err");
+    ASSERT_TRUE(watch.started());
+    bool sawBreak = false;
+    ASSERT_TRUE(waitFor([&] {
+        sawBreak = sawBreak || watch.text().find(breakScreen) != std::string::npos;
+        return watch.ended();
+    }, 60s));
+    const double took = std::chrono::duration<double>(Clock::now() - started).count();
+    std::printf("recorded game %.3f s, replayed in %.3f s\n", length, took);
+    EXPECT_TRUE(sawBreak) << "the *Break* screen";
+    EXPECT_GE(took, length);
+    EXPECT_EQ(watch.file("status"), "0\n");
+    EXPECT_EQ(watch.file("watch.err"), "");
+}
+
+// SIGTERM to a recorded game in the terminal, at the colour prompt: the
+// recording ends with how it ended, and the headless replay ends on that
+// screen with the status a shell saw (128 + 15), telling of no key wait.
+TEST(ReplayTmux, AGameEndedBySigtermReplaysToItsLastScreenWithItsStatus) {
+    requireTmux();
+    Pane pane("term", recordArguments);
+    ASSERT_TRUE(pane.started());
+    ASSERT_TRUE(answerPrompts(pane, "Bo", ""));
+    std::this_thread::sleep_for(100ms);
+    const Capture shown{0, linesOf(pane.text())};
+    const pid_t game = pane.gamePid();
+    ASSERT_GT(game, 0);
+    ASSERT_EQ(::kill(game, SIGTERM), 0);
+    ASSERT_TRUE(waitFor([&] { return pane.ended(); }));
+    EXPECT_EQ(pane.file("status"), "143\n");
+    EXPECT_NE(pane.file("game.keys").find("{Ended 143 "), std::string::npos) << pane.file("game.keys");
+
+    const Replayed replayed = replayHeadless(pane);
+    EXPECT_EQ(replayed.status, 143);
+    EXPECT_EQ(replayed.err, "");
+    ASSERT_EQ(replayed.screens.size(), 2u) << "the name prompt, and the end at the colour prompt";
+    EXPECT_EQ(differences(shown, replayed.screens.back()), "");
+}
 
 // A recording whose next key lies years ahead: the replay waits for it, and
 // Ctrl+C leaves there as anywhere, the terminal put back, status 0.

@@ -22,33 +22,8 @@ using gourdfray::testing::shell;
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
-// The runs of sound, each ended by at least 1 ms of silence (or by the end
-// of the recording), and the silence after each but the last: a note and
-// its gap.
-struct Runs {
-    std::vector<std::size_t> sounding, quiet;
-};
-
-Runs runsOf(const std::vector<std::int16_t>& s) {
-    Runs runs;
-    std::size_t i = 0;
-    while (i < s.size() && s[i] == 0) ++i;
-    while (i < s.size()) {
-        const std::size_t from = i;
-        std::size_t lastSound = i;
-        for (std::size_t quiet = 0; i < s.size() && quiet < 48; ++i) {
-            quiet = s[i] == 0 ? quiet + 1 : 0;
-            if (s[i] != 0) lastSound = i;
-        }
-        runs.sounding.push_back(lastSound + 1 - from);
-        while (i < s.size() && s[i] == 0) ++i;
-        if (i < s.size()) runs.quiet.push_back(i - lastSound - 1);
-    }
-    return runs;
-}
-
 // How many notes begin within the first `samples` from the first one's start.
-std::size_t notesWithin(const Runs& runs, std::size_t samples) {
+std::size_t notesWithin(const testing::SoundRuns& runs, std::size_t samples) {
     std::size_t at = 0, notes = 0;
     for (std::size_t k = 0; k < runs.sounding.size() && at < samples; ++k) {
         ++notes;
@@ -70,7 +45,7 @@ TEST_F(DiskDriverTest, TheTitleMelodyReachesTheDeviceWholeNoteByNoteAndGapByGap)
     const std::string keys = file("keys", "{Wait 1}QUIT\n");
     const std::string headlessWav = (dir / "headless.wav").string();
     ASSERT_EQ(run({"--headless", "--keys", keys, "--dump", "/dev/null", "--wav", headlessWav}).status, 0);
-    const Runs expected = runsOf(gourdfray::testing::readWav(headlessWav).samples);
+    const testing::SoundRuns expected = testing::runsOf(gourdfray::testing::readWav(headlessWav).samples);
     ASSERT_EQ(expected.sounding.size(), 33u);  // 33 notes, each followed by its gap
 
     // A terminal run with the disk driver as the device.
@@ -105,7 +80,7 @@ TEST_F(DiskDriverTest, TheTitleMelodyReachesTheDeviceWholeNoteByNoteAndGapByGap)
     std::vector<std::int16_t> given(raw.size() / 2);
     for (std::size_t i = 0; i < given.size(); ++i)
         given[i] = static_cast<std::int16_t>(std::uint8_t(raw[2 * i]) | (std::uint8_t(raw[2 * i + 1]) << 8));
-    const Runs heard = runsOf(given);
+    const testing::SoundRuns heard = testing::runsOf(given);
     const std::string figures = contents(dir / "stderr");
     // Every note and every gap: 66 records.
     ASSERT_EQ(heard.sounding.size(), expected.sounding.size()) << figures;

@@ -30,12 +30,17 @@ TEST_F(SoundLogTest, OneLinePerRecordInCountsSinceTheStart) {
         explicit Forward(SoundOutput& t) : to(t) {}
         void play(const SoundRecord& r) override { to.play(r); }
         void silence(Ticks at) override { to.silence(at); }
+        void bell(Ticks at) override { bells.push_back(at); }
+        std::vector<Ticks> bells;
     };
-    outputs.push_back(std::make_unique<Forward>(sound));
+    auto forward = std::make_unique<Forward>(sound);
+    const std::vector<Ticks>& bells = forward->bells;
+    outputs.push_back(std::move(forward));
     auto both = fanOut(std::move(outputs));
     installHost({&keys, &time, &display, both.get()});
 
     tone(440, 1);
+    both->bell(time.now());  // the keyboard's, beside the schedule
     tone(0, 1);          // waits until count 32, starts at 33
     playMusic("o2 c");   // T120 L4: 175 and 25 units; returns at count 65, as the rest ends
     time.advance(ticksPerSecond);  // the player has stopped
@@ -43,12 +48,14 @@ TEST_F(SoundLogTest, OneLinePerRecordInCountsSinceTheStart) {
     tone(37, 0.1f);
     stopSound();
     installHost({&keys, &time, &display, &sound});
+    EXPECT_EQ(bells, std::vector<Ticks>{0});
     both.reset();
 
     const Ticks late = 65 * ticksPerCount + ticksPerSecond + 1024;
     char lateStart[32];
     std::snprintf(lateStart, sizeof lateStart, "%.3f", double(late) / ticksPerCount);
     EXPECT_EQ(fileText(path), "0 33 tone 440\n"
+                              "0 58.261 bell 800\n"
                               "33 33 rest 0\n"
                               "66 262 tone 262\n"
                               "328 37 gap 0\n" +

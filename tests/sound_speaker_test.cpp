@@ -393,6 +393,29 @@ TEST(SpeakerLevel, ScalesEverySampleByTheLevel) {
     }
 }
 
+// The keyboard's bell: 100 ms of 800 Hz (60 samples a cycle) added to what
+// the schedule plays, clipped at full scale, and only once per ring.
+TEST(SpeakerBellTest, AddsAShortSquareWaveToTheBuffer) {
+    const int height = int(amplitudeForVolume(100) / 3);
+    SpeakerBell bell;
+    std::vector<std::int16_t> out(bellSamples + 100, 0);
+    bell.addTo(out.data(), out.size());
+    EXPECT_EQ(std::count(out.begin(), out.end(), 0), std::ptrdiff_t(out.size())) << "not rung: nothing added";
+    std::fill(out.begin(), out.end(), std::int16_t{0});
+    bell.ring();
+    // In two buffers, the second going on in the same phase.
+    bell.addTo(out.data(), 45);
+    bell.addTo(out.data() + 45, out.size() - 45);
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        const int want = i >= std::size_t(bellSamples) ? 0 : i % 60 < 30 ? height : -height;
+        ASSERT_EQ(out[i], want) << "sample " << i;
+    }
+    std::vector<std::int16_t> loud(10, 32000);
+    bell.ring();
+    bell.addTo(loud.data(), loud.size());
+    EXPECT_EQ(loud[0], 32767) << "clipped, not wrapped";
+}
+
 // The sound keys turn the speaker while it plays: its level is what the
 // audio thread scales the next buffer by.
 TEST_F(SpeakerThreadedTest, TheLevelFollowsTheVolumeAndTheMute) {

@@ -77,19 +77,49 @@ std::u32string lineText(int i) {
     return s;
 }
 
-// Each scroll of the window is seen: a frame shows each line on row 24
-// before the window scrolls it up, though the game prints them all at once.
+// Each scroll of the window is seen: as the banner prints copy after copy,
+// a frame shows each full row on row 24 before the next copy scrolls it up,
+// though the game prints them all at once.
 TEST_F(PresenterTest, EachScrollIsShownAsAFrameOfItsOwnBeforeItHappens) {
     Presenter presenter(pipeFds[1], renderer(), true);
     installHost({nullptr, nullptr, &presenter, nullptr});
     presenter.start();
     locate(24, 1);
-    for (int i = 0; i < 10; ++i) printLine("line " + std::to_string(i));
+    auto fullRow = [](int i) {
+        std::string s = "line " + std::to_string(i);
+        s.resize(80, ' ');
+        return s;
+    };
+    for (int i = 0; i < 10; ++i) printText(fullRow(i));
     presenter.finish();
     drain();
     for (int i = 1; i < 10; ++i) {
         const std::u32string seen = lineText(i - 1) + U"|" + lineText(i);
         EXPECT_NE(std::find(rows23and24.begin(), rows23and24.end(), seen), rows23and24.end()) << "line " << i;
+    }
+}
+
+// A line printed on row 24 scrolls the window with its own line end, as the
+// oracle's ground does: no frame ever shows the line in place before it.
+TEST_F(PresenterTest, NoFrameShowsHalfAPrint) {
+    Presenter presenter(pipeFds[1], renderer(), true);
+    installHost({nullptr, nullptr, &presenter, nullptr});
+    presenter.start();
+    locate(24, 1);
+    for (int i = 0; i < 8; ++i) {
+        printLine("line " + std::to_string(i));
+        // Time for a frame or two between the prints.
+        const std::uint64_t written = presenter.framesWritten();
+        ASSERT_TRUE(waitUntil([&] { return presenter.framesWritten() > written; }));
+    }
+    presenter.finish();
+    drain();
+    const std::u32string blank(80, U' ');
+    for (int i = 1; i < 8; ++i) {
+        const std::u32string half = lineText(i - 1) + U"|" + lineText(i);
+        EXPECT_EQ(std::find(rows23and24.begin(), rows23and24.end(), half), rows23and24.end()) << "line " << i;
+        const std::u32string whole = lineText(i) + U"|" + blank;
+        EXPECT_NE(std::find(rows23and24.begin(), rows23and24.end(), whole), rows23and24.end()) << "line " << i;
     }
 }
 

@@ -173,21 +173,7 @@ public:
     std::string file(const std::string& name) const { return readFile(dir_ / name); }
 
     // The game's process: the child of the pane's shell.
-    pid_t gamePid() const {
-        const std::string shellPid = display("#{pane_pid}");
-        const pid_t parent = std::atoi(shellPid.c_str());
-        for (const auto& entry : fs::directory_iterator("/proc")) {
-            const std::string stat = readFile(entry.path() / "stat");
-            const std::size_t close = stat.rfind(')');
-            if (close == std::string::npos) continue;
-            std::stringstream rest(stat.substr(close + 2));
-            char state;
-            pid_t ppid = 0;
-            rest >> state >> ppid;
-            if (ppid == parent) return std::atoi(entry.path().filename().c_str());
-        }
-        return 0;
-    }
+    pid_t gamePid() const { return gourdfray::testing::childOf(std::atoi(display("#{pane_pid}").c_str())); }
 
 private:
     static constexpr const char* afterGame = "echo $? > status; stty -a > stty; echo AFTER-THE-GAME";

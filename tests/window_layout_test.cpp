@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/picture/screen_picture.h"
 #include "platform/window/scaling.h"
 #include "platform/window/screenshot.h"
 
@@ -167,14 +168,16 @@ TEST_F(ScreenshotTest, GoToThePicturesFolderOrTheCurrentOne) {
         std::map<std::string, std::string> variables;
         std::string folder;
     };
+    // The current folder, named in full for the title's notice.
+    const std::string here = std::filesystem::current_path().string();
     const std::vector<Case> cases = {
         {"user-dirs.dirs under HOME", {{"HOME", home}}, pictures},
         {"XDG_PICTURES_DIR first", {{"HOME", home}, {"XDG_PICTURES_DIR", (dir / "elsewhere").string()}},
          (dir / "elsewhere").string()},
         {"a XDG_PICTURES_DIR that does not exist", {{"HOME", home}, {"XDG_PICTURES_DIR", (dir / "gone").string()}},
          pictures},
-        {"XDG_CONFIG_HOME without user-dirs.dirs", {{"HOME", home}, {"XDG_CONFIG_HOME", (dir / "elsewhere").string()}}, "."},
-        {"no HOME at all", {}, "."},
+        {"XDG_CONFIG_HOME without user-dirs.dirs", {{"HOME", home}, {"XDG_CONFIG_HOME", (dir / "elsewhere").string()}}, here},
+        {"no HOME at all", {}, here},
     };
     for (const Case& c : cases) {
         environment = c.variables;
@@ -182,7 +185,7 @@ TEST_F(ScreenshotTest, GoToThePicturesFolderOrTheCurrentOne) {
     }
     std::filesystem::remove_all(pictures);
     environment = {{"HOME", home}};
-    EXPECT_EQ(picturesFolder(variable), ".") << "the folder user-dirs.dirs names is gone";
+    EXPECT_EQ(picturesFolder(variable), here) << "the folder user-dirs.dirs names is gone";
 }
 
 TEST_F(ScreenshotTest, AreNamedByDateAndTimeAndNeverReplaceOne) {
@@ -201,6 +204,42 @@ TEST_F(ScreenshotTest, AreNamedByDateAndTimeAndNeverReplaceOne) {
     if (zone) ::setenv("TZ", savedZone.c_str(), 1);
     else ::unsetenv("TZ");
     ::tzset();
+}
+
+}  // namespace
+}  // namespace gourdfray
+
+namespace gourdfray {
+namespace {
+
+// Ctrl+F5 saves the picture as the screen shows it: at 4:3, 720 x 540, each
+// picture line stretched by 1.35 and the columns as they are; with square
+// pixels the picture itself.
+TEST(ScreenshotImage, IsThePictureAt43OrAsItIs) {
+    const Rgb red{0xAA, 0, 0}, blue{0, 0, 0xAA}, black{0, 0, 0};
+    std::vector<Rgb> picture(std::size_t(pictureWidth) * pictureHeight, black);
+    // The top row of cells red, and column 0 of the picture blue all the way down.
+    for (int y = 0; y < pictureHeight; ++y)
+        for (int x = 0; x < pictureWidth; ++x)
+            picture[std::size_t(y) * pictureWidth + x] = x == 0 ? blue : y < 16 ? red : black;
+    const ScreenshotImage square = screenshotImage(picture.data(), true);
+    EXPECT_EQ(square.width, 720);
+    EXPECT_EQ(square.height, 400);
+    EXPECT_EQ(square.pixels, picture);
+
+    const ScreenshotImage shot = screenshotImage(picture.data(), false);
+    ASSERT_EQ(shot.width, 720);
+    ASSERT_EQ(shot.height, 540);
+    const auto at = [&](int x, int y) { return shot.pixels[std::size_t(y) * shot.width + x]; };
+    // 16 lines become 21.6: lines 0 to 20 red, 21 a blend, 22 on black.
+    for (int y : {0, 10, 20}) EXPECT_EQ(at(360, y), red) << "line " << y;
+    EXPECT_NE(at(360, 21), red);
+    EXPECT_NE(at(360, 21), black);
+    for (int y : {22, 300, 539}) EXPECT_EQ(at(360, y), black) << "line " << y;
+    for (int y : {0, 270, 539}) {
+        EXPECT_EQ(at(0, y), blue) << "line " << y;
+        EXPECT_NE(at(1, y), blue) << "line " << y;
+    }
 }
 
 }  // namespace

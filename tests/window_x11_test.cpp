@@ -3,9 +3,14 @@
 // screen, screenshots, and the ways the game ends.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <mutex>
 #include <sstream>
+#include <thread>
 
 #include "console/console.h"
 #include "game/game_state.h"
@@ -173,8 +178,8 @@ TEST_F(WindowOnX, ShowsTheRenderersPictureOfEachScreenTyped) {
     while (!saved() && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(50ms);
     ASSERT_TRUE(saved()) << "no screenshot in the pictures folder";
     EXPECT_TRUE(waitFor(window, [&](const Screenshot&) {
-        return x->tool({"xdotool", "getwindowname", window}).value_or("").rfind("Gourdfray - saved gourdfray-", 0) == 0;
-    })) << "the title does not say so";
+        return x->tool({"xdotool", "getwindowname", window}).value_or("").rfind("Gourdfray - saved " + dir.string() + "/gourdfray-", 0) == 0;
+    })) << "the title does not say where";
     std::string error;
     const std::optional<RgbImage> png = readPng(saved()->string(), error);
     ASSERT_TRUE(png) << error;
@@ -194,6 +199,69 @@ TEST_F(WindowOnX, ShowsTheRenderersPictureOfEachScreenTyped) {
     EXPECT_EQ(w.field(4, 4), w.bytes.size() - 8);
     EXPECT_EQ(w.field(40, 4), w.bytes.size() - 44);
     EXPECT_GT(w.samples.size(), 48'000u) << "the title's tune was recorded";
+}
+
+// A recorded game ended from outside at the hit points (SIGTERM, which ends
+// the window's game as closing it does): the recording says so, not with a
+// key nobody pressed, and its headless replay ends on that very screen with
+// the real run's status and nothing to tell.
+TEST_F(WindowOnX, AGameEndedBySigtermReplaysToItsLastScreen) {
+    const std::string recording = (dir / "game.keys").string();
+    const std::string window = startGame({"--window", "--square-pixels", "--record", recording});
+    ASSERT_FALSE(window.empty());
+    const auto checks = [&] {
+        std::ifstream in(recording);
+        const std::string text(std::istreambuf_iterator<char>(in), {});
+        int n = 0;
+        for (std::size_t at = text.find("{Check "); at != std::string::npos; at = text.find("{Check ", at + 1)) ++n;
+        return n;
+    };
+    const auto waitForChecks = [&](int n) {
+        const auto until = std::chrono::steady_clock::now() + 15s;
+        while (checks() < n && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(20ms);
+        return checks() >= n;
+    };
+    ASSERT_TRUE(waitForChecks(1)) << "the name prompt";
+    type("Bob");
+    key("Return");
+    ASSERT_TRUE(waitForChecks(2)) << "the colour prompt";
+    type("red");
+    key("Return");
+    ASSERT_TRUE(waitForChecks(3)) << "the hit points";
+    std::this_thread::sleep_for(200ms);  // their frame reaches the window
+    const std::optional<Screenshot> last = x->screenshot(window);
+    ASSERT_TRUE(last);
+    ASSERT_EQ(::kill(game, SIGTERM), 0);
+    const std::optional<int> status = gameEnds();
+    ASSERT_TRUE(status) << err();
+
+    std::ifstream in(recording);
+    const std::string recorded(std::istreambuf_iterator<char>(in), {});
+    EXPECT_EQ(recorded.find("{OtherKey}"), std::string::npos) << "a key nobody pressed";
+    EXPECT_NE(recorded.find("{Ended " + std::to_string(*status) + " "), std::string::npos) << recorded;
+    std::string error;
+    const std::optional<KeyScript> script = loadKeyScript(recording, error);
+    ASSERT_TRUE(script) << error;
+    std::vector<ConsoleState> screens;
+    std::ostringstream dump;
+    VirtualTime time(0);
+    ScriptChecks found;
+    std::string ranOut;
+    EXPECT_EQ(playHeadless(*script, time, dump, nullptr, gameLoop, &found,
+                           [&](const ConsoleState& s, int) {
+                               screens.push_back(s);
+                               return true;
+                           },
+                           &ranOut),
+              *status);
+    EXPECT_EQ(found.failed, 0) << checksMessage(recording, found);
+    EXPECT_EQ(ranOut, "") << "no key wait is left open";
+    ASSERT_EQ(screens.size(), 3u) << "the name, the colour, and the end at the hit points";
+    EXPECT_NE(screens.back().cells, screens[1].cells);
+    bool same = false;
+    for (const bool blinkOn : {true, false})
+        for (const bool cursorOn : {true, false}) same = same || picture(screens.back(), font, blinkOn, cursorOn) == last->pixels;
+    EXPECT_TRUE(same) << "the window's last picture is the replay's end";
 }
 
 // Started with no options, no terminal and a display, as from a desktop's
@@ -245,6 +313,191 @@ TEST_F(WindowOnX, AltEnterFillsTheScreensHeightAt43) {
     EXPECT_EQ(gameEnds(), exitStatusEnded) << err();
 }
 
+// SIGINT, as Ctrl+C in the terminal that started the window sends it, is
+// Break, in the title's tune as at a prompt: "*Break*", and the next key
+// ends the game (without Break the name prompt would take it).
+TEST_F(WindowOnX, SigintIsBreak) {
+    const std::string window = startGame({"--window"});
+    ASSERT_FALSE(window.empty());
+    std::this_thread::sleep_for(1s);
+    ::kill(game, SIGINT);
+    std::this_thread::sleep_for(1s);  // "*Break*", then "Hit any key to return to system"
+    int status = 0;
+    ASSERT_EQ(::waitpid(game, &status, WNOHANG), 0) << "the signal ended the game, not the key after it";
+    key("space");
+    EXPECT_EQ(gameEnds(), exitStatusEnded) << err();
+}
+
+// The window comes up before the audio device is opened, and the game's
+// first tone waits for the device: on SDL's disk driver the title's tune
+// reaches it whole from its first note, note for note as a headless run
+// renders it.
+TEST_F(WindowOnX, TheTitleTuneReachesTheDeviceWholeFromItsFirstNote) {
+    const std::string keys = (dir / "keys").string();
+    std::ofstream(keys) << "{Wait 1}QUIT\n";
+    const std::string headlessWav = (dir / "headless.wav").string();
+    const pid_t headless = testing::startProgram(
+        {GOURDFRAY_BINARY, "--headless", "--keys", keys, "--dump", "/dev/null", "--wav", headlessWav}, x->environment());
+    ASSERT_EQ(testing::waitForExit(headless, 20s), exitStatusEnded);
+    const std::vector<std::size_t> expected = testing::soundingRuns(testing::readWav(headlessWav).samples);
+    ASSERT_EQ(expected.size(), 33u);
+
+    const std::string device = (dir / "device.raw").string();
+    game = testing::startProgram({GOURDFRAY_BINARY, "--window"},
+                                 x->environment({{"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", device}}),
+                                 (dir / "out").string(), (dir / "err").string());
+    const std::optional<std::string> window = x->findWindow("Gourdfray");
+    ASSERT_TRUE(window) << err();
+    std::this_thread::sleep_for(4500ms);  // the tune, 3.15 s, and its last note after the prompt
+    ASSERT_TRUE(x->askToClose(*window));
+    EXPECT_EQ(gameEnds(), exitStatusEnded) << err();
+    std::ifstream in(device, std::ios::binary);
+    const std::string raw(std::istreambuf_iterator<char>(in), {});
+    std::vector<std::int16_t> given(raw.size() / 2);
+    for (std::size_t i = 0; i < given.size(); ++i)
+        given[i] = static_cast<std::int16_t>(std::uint8_t(raw[2 * i]) | (std::uint8_t(raw[2 * i + 1]) << 8));
+    const std::vector<std::size_t> heard = testing::soundingRuns(given);
+    ASSERT_EQ(heard.size(), expected.size()) << raw.size() << " bytes given to the device; " << err();
+    EXPECT_NEAR(double(heard.front()), double(expected.front()), 48.0) << "the first note whole, within 1 ms";
+}
+
+// Keys typed ahead while the title's tune plays: 15 wait for the game, and
+// each one more rings the bell, a beep the sound log shows.
+TEST_F(WindowOnX, TheSixteenthKeyTypedAheadRingsTheBell) {
+    const std::string log = (dir / "sound.log").string();
+    const std::string window = startGame({"--window", "--sound-log", log});
+    ASSERT_FALSE(window.empty());
+    EXPECT_TRUE(x->tool({"xdotool", "type", "--delay", "5", "abcdefghijklmnopqrs"}));
+    const auto bells = [&] {
+        std::ifstream in(log);
+        int n = 0;
+        for (std::string line; std::getline(in, line);)
+            if (line.find(" bell 800") != std::string::npos) ++n;
+        return n;
+    };
+    const auto until = std::chrono::steady_clock::now() + 10s;
+    while (bells() < 4 && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(50ms);
+    ASSERT_TRUE(x->askToClose(window));
+    EXPECT_EQ(gameEnds(), exitStatusEnded) << err();
+    EXPECT_EQ(bells(), 4) << "19 keys typed ahead";
+}
+
+// Every way the game can be ended from outside ends it as closing the
+// window does, each on a server of its own and all at once: status 0 (or,
+// for a signal that ends a program by itself, by that signal), nothing said
+// on standard error (no Xlib message, and under ThreadSanitizer no race as
+// the program ends with SDL's audio thread running), the WAV whole.
+TEST(WindowEndedFromOutsideThreaded, EndsAsClosingTheWindowDoes) {
+    struct Case {
+        const char* what;
+        bool midShow;  // in the showcase (VIXOR, RED), else in the title's tune
+        std::function<void(testing::XServer&, pid_t, const std::string& window)> end;
+        int status;
+    };
+    const auto signal = [](int s) { return [s](testing::XServer&, pid_t game, const std::string&) { ::kill(game, s); }; };
+    const auto xdotool = [](const char* command) {
+        return [command](testing::XServer& x, pid_t, const std::string& window) { x.tool({"xdotool", command, window}); };
+    };
+    const std::vector<Case> cases = {
+        {"SIGHUP", false, signal(SIGHUP), exitStatusEnded},
+        {"SIGTERM", false, signal(SIGTERM), exitStatusEnded},
+        {"SIGUSR1", false, signal(SIGUSR1), 128 + SIGUSR1},
+        {"destroyed by another client mid-show", true, xdotool("windowclose"), exitStatusEnded},
+        {"its connection killed", false, xdotool("windowkill"), exitStatusEnded},
+        {"the X server gone", false, [](testing::XServer& x, pid_t, const std::string&) { x.stop(); }, exitStatusEnded},
+    };
+    std::vector<std::thread> runs;
+    for (const Case& c : cases)
+        runs.emplace_back([&c] {
+            char pattern[] = "/tmp/gourdfray-ended-XXXXXX";
+            ASSERT_NE(::mkdtemp(pattern), nullptr);
+            const std::filesystem::path dir = pattern;
+            testing::XServer x;
+            ASSERT_TRUE(x.running()) << x.error();
+            const std::string wav = (dir / "game.wav").string();
+            const pid_t game = testing::startProgram({GOURDFRAY_BINARY, "--window", "--wav", wav}, x.environment(), "",
+                                                     (dir / "err").string());
+            const std::optional<std::string> window = x.findWindow("Gourdfray");
+            ASSERT_TRUE(window) << c.what;
+            if (c.midShow) {
+                std::this_thread::sleep_for(3500ms);  // the tune is over: the name prompt
+                for (const char* answer : {"VIXOR", "RED"}) {
+                    x.tool({"xdotool", "type", "--delay", "20", answer});
+                    x.tool({"xdotool", "key", "Return"});
+                }
+            }
+            std::this_thread::sleep_for(1s);
+            c.end(x, game, *window);
+            EXPECT_EQ(testing::waitForExit(game, 20s), c.status) << c.what;
+            std::ifstream in(dir / "err");
+            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "") << c.what;
+            const testing::Wav w = testing::readWav(wav);
+            ASSERT_GE(w.bytes.size(), 44u) << c.what;
+            EXPECT_EQ(w.field(4, 4), w.bytes.size() - 8) << c.what;
+            EXPECT_EQ(w.field(40, 4), w.bytes.size() - 44) << c.what;
+            EXPECT_GT(w.samples.size(), 48'000u) << c.what << ": a second of the game at least";
+            std::filesystem::remove_all(dir);
+        });
+    for (std::thread& t : runs) t.join();
+}
+
+// Closing the window, as the window manager's Alt+F4 does, in the title's
+// tune, at the name prompt and right after Ctrl+F5: a hundred times, ten
+// servers at once, never an X error and always status 0. Ctrl+F5 saves the
+// picture at 4:3.
+TEST(WindowCloses, AHundredTimesUnderOpenboxWithStatus0) {
+    constexpr int servers = 10, gamesEach = 10;
+    std::mutex mutex;
+    std::vector<std::string> failures;
+    int shotsAt43 = 0, shots = 0;
+    std::vector<std::thread> runs;
+    for (int server = 0; server < servers; ++server)
+        runs.emplace_back([&] {
+            char pattern[] = "/tmp/gourdfray-closes-XXXXXX";
+            if (!::mkdtemp(pattern)) return;
+            const std::filesystem::path dir = pattern;
+            testing::XServer x;
+            const bool ready = x.running() && x.startWindowManager();
+            for (int game = 0; game < gamesEach; ++game) {
+                const char* when = game % 3 == 0 ? "in the tune" : game % 3 == 1 ? "at the prompt" : "after Ctrl+F5";
+                std::string failure;
+                if (!ready) {
+                    failure = "no X server with openbox: " + x.error();
+                } else {
+                    const pid_t pid = testing::startProgram({GOURDFRAY_BINARY, "--window"},
+                                                            x.environment({{"XDG_PICTURES_DIR", dir.string()}}), "",
+                                                            (dir / "err").string());
+                    const std::optional<std::string> window = x.findWindow("Gourdfray");
+                    if (game % 3 == 1) std::this_thread::sleep_for(3500ms);
+                    if (game % 3 == 2) x.tool({"xdotool", "key", "ctrl+F5"});
+                    x.tool({"xdotool", "key", "alt+F4"});
+                    const std::optional<int> status = testing::waitForExit(pid, 20s);
+                    std::ifstream in(dir / "err");
+                    const std::string err(std::istreambuf_iterator<char>(in), {});
+                    if (!window) failure = "no window";
+                    else if (status != exitStatusEnded) failure = "status " + (status ? std::to_string(*status) : "none: killed");
+                    if (!err.empty()) failure += (failure.empty() ? "" : "; ") + err;
+                }
+                std::lock_guard lock(mutex);
+                if (!failure.empty()) failures.push_back(std::string(when) + ": " + failure);
+            }
+            for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+                if (entry.path().extension() != ".png") continue;
+                std::string error;
+                const std::optional<RgbImage> png = readPng(entry.path().string(), error);
+                std::lock_guard lock(mutex);
+                ++shots;
+                if (png && png->width == 720 && png->height == 540) ++shotsAt43;
+            }
+            std::filesystem::remove_all(dir);
+        });
+    for (std::thread& t : runs) t.join();
+    EXPECT_TRUE(failures.empty()) << failures.size() << " of " << servers * gamesEach << " closes failed; the first: "
+                                  << (failures.empty() ? "" : failures.front());
+    EXPECT_GT(shots, 0);
+    EXPECT_EQ(shotsAt43, shots) << "every screenshot 720 x 540";
+}
+
 TEST(WindowWithoutDisplay, SaysWhyInOneLineWithStatus2) {
     char pattern[] = "/tmp/gourdfray-nodisplay-XXXXXX";
     ASSERT_NE(::mkdtemp(pattern), nullptr);
@@ -265,7 +518,17 @@ TEST(WindowWithoutDisplay, SaysWhyInOneLineWithStatus2) {
         {{"--window", "--font", (dir / "bad.psf").string()}, noDisplay,
          "gourdfray: " + (dir / "bad.psf").string() + ": not a PSF font\n"},
         {{"--window"}, {{"DISPLAY", ":999"}, {"WAYLAND_DISPLAY", ""}, {"SDL_VIDEODRIVER", "x11"}, {"LSAN_OPTIONS", suppressions}},
-         "gourdfray: cannot open a window: "},
+         "gourdfray: cannot open a window (SDL_VIDEODRIVER=x11, DISPLAY=:999): "},
+        // A stale DISPLAY, a bogus WAYLAND_DISPLAY: SDL would fall back on
+        // its offscreen driver and the game play unseen.
+        {{"--window"}, {{"DISPLAY", ":999"}, {"WAYLAND_DISPLAY", ""}, {"SDL_VIDEODRIVER", ""}, {"LSAN_OPTIONS", suppressions}},
+         "gourdfray: no display to open a window on (DISPLAY=:999): none answered, and SDL's offscreen driver shows "
+         "nothing; without --window the game plays in the terminal\n"},
+        {{"--window"},
+         {{"DISPLAY", ":999"}, {"WAYLAND_DISPLAY", "wayland-99"}, {"XDG_RUNTIME_DIR", ""}, {"SDL_VIDEODRIVER", ""},
+          {"LSAN_OPTIONS", suppressions}},
+         "gourdfray: no display to open a window on (DISPLAY=:999, WAYLAND_DISPLAY=wayland-99): none answered, and "
+         "SDL's offscreen driver shows nothing; without --window the game plays in the terminal\n"},
         // A display, but the terminal asked for: without one, the terminal's message.
         {{"--terminal"}, {{"DISPLAY", ":999"}, {"LSAN_OPTIONS", suppressions}},
          "gourdfray needs a terminal; see --help for --headless\n"},
@@ -274,7 +537,8 @@ TEST(WindowWithoutDisplay, SaysWhyInOneLineWithStatus2) {
         std::vector<std::string> args = c.args;
         args.insert(args.begin(), GOURDFRAY_BINARY);
         const pid_t pid = testing::startProgram(args, testing::environmentWith(c.env), "", (dir / "err").string());
-        EXPECT_EQ(testing::waitForExit(pid, 20s), exitStatusBadInput) << c.says;
+        // Well within a second on an idle machine; the margin is for a busy one.
+        EXPECT_EQ(testing::waitForExit(pid, 3s), exitStatusBadInput) << c.says;
         std::ifstream in(dir / "err");
         const std::string err(std::istreambuf_iterator<char>(in), {});
         EXPECT_EQ(err.substr(0, c.says.size()), c.says);

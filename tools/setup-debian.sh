@@ -59,10 +59,10 @@ chromium|cmd:chromium|Chromium
 python3|cmd:python3|Python 3
 '
 
-play='cmake g++ make pkg-config libsdl2-dev libpng-dev zlib1g-dev console-data'
+play='cmake g++ make pkg-config libsdl2-dev libx11-dev libpng-dev zlib1g-dev console-data'
 declare -A groups=(
   [play]="$play"
-  [test]="$play libgtest-dev libbenchmark-dev libvterm-dev tmux xvfb xdotool x11-apps x11-utils libx11-dev openbox imagemagick sox desktop-file-utils appstream groff-base lintian dpkg-dev fakeroot file"
+  [test]="$play libgtest-dev libbenchmark-dev libvterm-dev tmux xvfb xdotool x11-apps x11-utils openbox imagemagick sox desktop-file-utils appstream groff-base lintian dpkg-dev fakeroot file"
   [fuzz]="$play clang libclang-rt-14-dev libfuzzer-14-dev"
   [web]="$play emscripten node-acorn nodejs npm chromium python3"
   [deb]="$play debhelper dpkg-dev lintian file git"

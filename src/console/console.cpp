@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <string>
 
@@ -20,6 +21,20 @@ std::atomic<bool> breakPending{false};
 std::atomic<int> keyboardsAttached{0};
 // The game's thread is printing the Break lines: a Break now is only a key.
 bool breaking = false;
+// Every print, tone and wait so far; the place where the Break acted.
+std::atomic<std::uint64_t> places{0};
+std::uint64_t breakPlace = 0;
+// What a replay does at one place, and how late the sleep before it may end.
+struct PlaceAction {
+    std::uint64_t place = 0;
+    Ticks at = 0;
+    std::function<void()> action;
+};
+PlaceAction placeAction;
+// Inside a print, once a byte of it has landed: a scroll now is in the middle
+// of the print, and no frame may show the screen before it.
+bool printing = false;
+bool printDrawn = false;
 // Held for the moment one print or one snapshot takes.
 std::mutex screenMutex;
 Host theHost;
@@ -43,9 +58,12 @@ static void blankRow(int row) {
 }
 
 // Rows 2 to 24 move up one row; row 24 becomes blank; row 25 stays. The
-// display gets to show the screen as it was before each scroll.
+// display gets to show the screen as it was before each scroll, but only
+// while that is a screen between whole prints: a scroll in the middle of a
+// print (the line end after the oracle's ground, say) is part of that print,
+// and the print is seen whole.
 static void scrollWindow(Lock& lock) {
-    if (theHost.display) {
+    if (theHost.display && !(printing && printDrawn)) {
         lock.unlock();
         theHost.display->beforeScroll();
         lock.lock();
@@ -55,14 +73,16 @@ static void scrollWindow(Lock& lock) {
     ++theConsole.scrolls;
 }
 
+// The display sees the screen before the line end that scrolls it, cursor
+// and all, as it stood when the print began.
 void detail::lineEndLocked(Lock& lock) {
-    theConsole.cursorColumn = 1;
-    if (theConsole.cursorRow < windowLastRow) {
-        ++theConsole.cursorRow;
-    } else {
-        theConsole.cursorRow = windowLastRow;
+    if (theConsole.cursorRow >= windowLastRow) {
         scrollWindow(lock);
+        theConsole.cursorRow = windowLastRow;
+    } else {
+        ++theConsole.cursorRow;
     }
+    theConsole.cursorColumn = 1;
 }
 
 static void clearLocked() {
@@ -117,6 +137,7 @@ void detail::placeLocked(std::string_view text, Lock& lock) {
         if (c.cursorColumn == pendingWrapColumn) lineEndLocked(lock);
         c.cell(c.cursorRow, c.cursorColumn) = Cell{b, currentAttribute()};
         ++c.cursorColumn;
+        printDrawn = true;
     }
 }
 
@@ -136,6 +157,15 @@ void detail::ScreenLock::unlock() {
 
 std::uint64_t screenChanges() { return changes.load(); }
 void watchScreenChanges(std::function<void()> onChange) { changeWatcher = std::move(onChange); }
+
+detail::PrintScope::PrintScope() {
+    printing = true;
+    printDrawn = false;
+}
+detail::PrintScope::~PrintScope() {
+    printing = false;
+    printDrawn = false;
+}
 
 void showCursor(bool shown, bool insertMode) {
     Lock lock(screenMutex);
@@ -160,8 +190,28 @@ void detail::breakProgram() {
     endProgram();
 }
 
+std::uint64_t placesPassed() { return places.load(std::memory_order_relaxed); }
+std::uint64_t placeOfBreak() { return breakPlace; }
+
+void atPlace(std::uint64_t place, Ticks at, std::function<void()> action) {
+    placeAction = {place, at, std::move(action)};
+}
+
+Ticks detail::sleepEndBeforeNextPlace(Ticks t) {
+    if (placeAction.action && placeAction.place == placesPassed() + 1 && placeAction.at < t) return placeAction.at;
+    return t;
+}
+
 void detail::actOnBreak() {
+    const std::uint64_t place = places.load(std::memory_order_relaxed) + 1;
+    places.store(place, std::memory_order_relaxed);
+    if (placeAction.action && placeAction.place == place) {
+        const std::function<void()> action = std::move(placeAction.action);
+        placeAction = {};
+        action();
+    }
     if (breaking || !breakPending.load()) return;
+    breakPlace = place;
     breaking = true;
     // In the middle of a show: nothing of it sounds after this, and the two
     // lines are readable whatever colours the show left set.
@@ -184,6 +234,9 @@ void resetConsole() {
     theConsole = ConsoleState{};
     breakPending.store(false);
     breaking = false;
+    places.store(0);
+    breakPlace = 0;
+    placeAction = {};
 }
 
 void clearScreen() {
@@ -227,12 +280,14 @@ void setColour(int foreground, int background) {
 void printText(std::string_view text) {
     actOnBreak();
     Lock lock(screenMutex);
+    const detail::PrintScope print;
     printLocked(text, lock);
 }
 
 void printLine(std::string_view text) {
     actOnBreak();
     Lock lock(screenMutex);
+    const detail::PrintScope print;
     printLocked(text, lock);
     lineEndLocked(lock);
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 namespace gourdfray {
@@ -96,6 +97,10 @@ public:
     virtual void play(const SoundRecord&) = 0;
     // Everything still sounding or due after `at` is dropped (endProgram).
     virtual void silence(Ticks at) = 0;
+    // The keyboard's bell at `at` (a key typed ahead beyond what waits):
+    // a short beep beside the schedule, taking no time from it. Outputs of
+    // the game's schedule alone (the WAV) leave it out.
+    virtual void bell(Ticks) {}
 };
 
 struct Host {
@@ -118,5 +123,21 @@ void requestBreak();
 // A Break was requested and the game has not yet acted on it.
 bool breakRequested();
 void attachKeyboard(bool attached);
+
+// The game's places: every print, tone and wait it passes, where a real
+// keyboard's Break may act, counted from the program's start (resetConsole
+// starts again at 0). A recording says at which place a Break acted, and a
+// replay acts there again. Readable from any thread, a signal's handler
+// included.
+std::uint64_t placesPassed();
+// The place at which the Break now being acted on was acted on; 0 when none
+// has been, or when it came as the key of a key or line wait.
+std::uint64_t placeOfBreak();
+// At the place numbered `place` (as placesPassed counts them), before the
+// game goes on there, `action` runs: it may request a Break, or end the
+// program by throwing ProgramEnd. A sleep just before that place ends at
+// `at` at the latest, as the recorded one did when a Break cut it short.
+// One action at a time; a new one takes the old one's place.
+void atPlace(std::uint64_t place, Ticks at, std::function<void()> action);
 
 }  // namespace gourdfray

@@ -251,6 +251,7 @@ std::string promptLine(std::string_view prompt) {
     for (;;) {
         {
             ScreenLock lock = detail::lockScreen();
+            const detail::PrintScope print;
             detail::placeLocked(prompt, lock);
             detail::placeLocked("? ", lock);
         }

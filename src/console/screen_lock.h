@@ -8,6 +8,8 @@
 #include <mutex>
 #include <string_view>
 
+#include "console/host.h"
+
 namespace gourdfray::detail {
 
 // Held while the screen model changes. Letting go of it counts a change and
@@ -33,6 +35,12 @@ std::uint8_t currentAttribute();
 void lineEndLocked(ScreenLock& lock);
 // Byte by byte by the placement rule, without the fit rule.
 void placeLocked(std::string_view text, ScreenLock& lock);
+// Around one print: once a byte of it has landed, its scrolls are not shown
+// one by one (no frame shows half a print).
+struct PrintScope {
+    PrintScope();
+    ~PrintScope();
+};
 
 // Break: acted on at the next print, tone or wait once requested; the two
 // lines, a key and the end. breakCanCome: a real keyboard is attached, so
@@ -42,5 +50,8 @@ void actOnBreak();
 bool breakCanCome();
 // The key that ends the program after Break (line_input.cpp).
 void readKeyForBreak();
+// A sleep of the sound that begins now ends at the instant this gives, at
+// the latest (a replayed Break that cut the recorded sleep short).
+Ticks sleepEndBeforeNextPlace(Ticks t);
 
 }  // namespace gourdfray::detail

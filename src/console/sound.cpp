@@ -34,6 +34,7 @@ Ticks nowTicks() { return host().time ? host().time->now() : clocklessNow; }
 constexpr Ticks breakSliceTicks = ticksPerSecond / 100;
 
 void sleepUntil(Ticks t) {
+    t = detail::sleepEndBeforeNextPlace(t);
     if (!host().time) {
         if (t > clocklessNow) clocklessNow = t;
         return;

@@ -182,7 +182,6 @@ std::optional<Options> parseOptions(int argc, const char* const* argv, std::stri
     if (o.window && o.terminal) return fail("--window and --terminal do not go together");
     if (o.headless && (o.window || o.terminal)) return fail("--headless does not go with --window or --terminal");
     if (!o.headless && !o.pngDir.empty()) return fail("--png works only with --headless");
-    if (o.headless && !o.recordFile.empty()) return fail("--record is for a game played in the terminal or the window");
     if (o.headless && !o.replayFile.empty())
         return fail("--replay is for watching in the terminal or the window; a headless run takes the recording as --keys FILE");
     if (!o.recordFile.empty() && !o.replayFile.empty()) return fail("--record and --replay do not go together");
@@ -220,6 +219,7 @@ std::string helpText() {
            "  --font FILE             for the window and --png, a PSF font of 8 or 9 by 16\n"
            "  --png DIR               a headless run also writes each screen as a PNG in DIR\n"
            "  --record FILE           write the game as a key script that replays it exactly\n"
+           "                          (with --headless: the script again, checks made anew)\n"
            "  --replay FILE           watch a recorded game at its own pace\n"
            "  -h, --help              show this help and stop\n"
            "  --version               show the version and stop\n"
@@ -228,7 +228,8 @@ std::string helpText() {
            "screenshot to the pictures folder; closing it ends the game as QUIT does.\n"
            "Without a terminal but on a desktop the game opens its window by itself.\n"
            "\n"
-           "Exit status: 0 after QUIT, EXIT or Break; 2 for a bad command line, key script\n"
+           "Exit status: 0 after QUIT, EXIT or Break (in the window also after closing it,\n"
+           "SIGTERM or SIGHUP); 2 for a bad command line, key script\n"
            "or file (nothing is run); 3 when a key script runs out while the game waits;\n"
            "4 when the program stops on a fault of its own.\n";
 }

@@ -23,10 +23,14 @@ struct Waited {
 class KeepingDisplay final : public Display {
 public:
     void waiting(WaitKind kind) override { waits.push_back({kind, snapshotConsole()}); }
-    void beforeScroll() override { ++scrollsSeen; }
+    void beforeScroll() override {
+        ++scrollsSeen;
+        scrollsShown.push_back(snapshotConsole());
+    }
     void bell() override { ++bells; }
     std::vector<Waited> waits;
     int scrollsSeen = 0;
+    std::vector<ConsoleState> scrollsShown;  // the screen a frame shows before each
     int bells = 0;
 };
 

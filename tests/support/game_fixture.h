@@ -1,7 +1,7 @@
 // Whole games and battles on virtual time. Each key may first move the clock
 // on to a moment at which the next rolls give chosen digits, and the run is
 // kept as a journal of what the screen and the game state were whenever the
-// game waited for a key or a line, or scrolled the window.
+// game waited for a key or a line, showed a scroll of the window, or sounded.
 #pragma once
 
 #include <optional>
@@ -17,7 +17,7 @@
 namespace gourdfray::testing {
 
 struct Moment {
-    enum Kind { KeyWait, LineWait, Scroll, End } kind;
+    enum Kind { KeyWait, LineWait, Scroll, Sound, End } kind;
     ConsoleState screen;
     GameState game;
 };
@@ -92,6 +92,22 @@ private:
     std::vector<Moment>& journal_;
 };
 
+// The sound on its way to the fixture's, each record noted in the journal
+// with the screen that stands while it sounds.
+class JournalSound final : public SoundOutput {
+public:
+    JournalSound(std::vector<Moment>& journal, SoundOutput& inner) : journal_(journal), inner_(inner) {}
+    void play(const SoundRecord& r) override {
+        journal_.push_back({Moment::Sound, snapshotConsole(), gameState});
+        inner_.play(r);
+    }
+    void silence(Ticks at) override { inner_.silence(at); }
+
+private:
+    std::vector<Moment>& journal_;
+    SoundOutput& inner_;
+};
+
 // clang-format off
 // The words the superpower banners repeat.
 inline constexpr std::string_view bannerWords[] = {
@@ -102,15 +118,17 @@ inline constexpr std::string_view bannerWords[] = {
 // clang-format on
 inline constexpr std::string_view oracleScene = "oracle";
 
-// What the window showed as it scrolled: a banner word when a banner filled
-// its first row, "oracle" when the oracle's scene was finished, else nothing.
+// What the screen showed: a banner word when a banner filled its first row,
+// "oracle" when the oracle's scene stood finished (scrolled up a row), else
+// nothing.
 inline std::string_view sceneAt(const ConsoleState& s) {
     const auto text = [&](int row, int column, std::size_t length) {
         std::string out;
         for (std::size_t i = 0; i < length; ++i) out += static_cast<char>(s.cell(row, column + int(i)).glyph);
         return out;
     };
-    if (text(3, 66, 6) == "\xDC\xDB\xDB\xDB\xDB\xDC" && s.cell(3, 66).attribute == makeAttribute(15, 1))
+    if (text(2, 66, 6) == "\xDC\xDB\xDB\xDB\xDB\xDC" && s.cell(2, 66).attribute == makeAttribute(15, 1) &&
+        text(23, 1, 14) == std::string(14, '\xB0'))
         return oracleScene;
     for (std::string_view word : bannerWords)
         if (text(1, 1, word.size()) == word) return word;
@@ -122,10 +140,11 @@ protected:
     std::vector<Moment> journal;
     RollingKeys gameKeys{time};
     JournalDisplay gameDisplay{journal};
+    JournalSound gameSound{journal, sound};
 
     void SetUp() override {
         ConsoleTest::SetUp();
-        installHost({&gameKeys, &time, &gameDisplay, &sound});
+        installHost({&gameKeys, &time, &gameDisplay, &gameSound});
     }
 
     // A fresh run inside one test, for tables of whole runs.
@@ -165,15 +184,17 @@ protected:
         throw std::out_of_range("no such key wait");
     }
     // The banners and oracle scenes shown between two places in the journal,
-    // each once however often it scrolled.
+    // each once however long it stood: a banner scrolls many times, the
+    // oracle's scene stands through its motif.
     std::vector<std::string_view> scenesBetween(std::size_t from, std::size_t to) const {
         std::vector<std::string_view> out;
+        std::string_view last;
         for (std::size_t i = from; i < to && i < journal.size(); ++i) {
-            if (journal[i].kind != Moment::Scroll) continue;
-            const std::string_view scene = sceneAt(journal[i].screen);
-            // The oracle scrolls once a scene; a banner many times.
-            if (!scene.empty() && (out.empty() || out.back() != scene || scene == oracleScene))
-                out.push_back(scene);
+            const Moment& m = journal[i];
+            const std::string_view scene =
+                m.kind == Moment::Scroll || m.kind == Moment::Sound ? sceneAt(m.screen) : std::string_view{};
+            if (!scene.empty() && scene != last) out.push_back(scene);
+            last = scene;
         }
         return out;
     }

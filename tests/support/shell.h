@@ -1,10 +1,12 @@
 // The shell, for the tests that drive tmux, sox and the like: a command's
-// standard output and status, a word quoted for it, a file read whole.
+// standard output and status, a word quoted for it, a file read whole, the
+// process a shell started.
 #pragma once
 
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -36,6 +38,21 @@ inline std::string readFile(const std::filesystem::path& p) {
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
+}
+
+// A child process of `parent` (the game a pane's shell started), 0 if none.
+inline pid_t childOf(pid_t parent) {
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string stat = readFile(entry.path() / "stat");
+        const std::size_t close = stat.rfind(')');
+        if (close == std::string::npos) continue;
+        std::stringstream rest(stat.substr(close + 2));
+        char state;
+        pid_t ppid = 0;
+        rest >> state >> ppid;
+        if (ppid == parent) return std::atoi(entry.path().filename().c_str());
+    }
+    return 0;
 }
 
 }  // namespace gourdfray::testing

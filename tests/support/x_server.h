@@ -181,6 +181,13 @@ public:
         }
     }
     bool running() const { return !display_.empty(); }
+    // The server goes away under its clients, as when a session ends.
+    void stop() {
+        if (pid_ <= 0) return;
+        ::kill(pid_, SIGKILL);
+        waitForExit(pid_, std::chrono::seconds(5));
+        pid_ = -1;
+    }
 
     // Full screen is the window manager's to give: Openbox (Debian's
     // openbox), once it has said it runs.
@@ -199,12 +206,13 @@ public:
     const std::string& display() const { return display_; }
 
     // The environment of a program on this server: no other display, no
-    // audio device.
+    // audio device (unless `more` names an audio driver, or "" for SDL's own
+    // choice).
     std::vector<std::string> environment(std::map<std::string, std::string> more = {}) const {
         more["DISPLAY"] = display_;
         more["WAYLAND_DISPLAY"] = "";
         more["SDL_VIDEODRIVER"] = "x11";
-        more["SDL_AUDIODRIVER"] = "dummy";
+        more.try_emplace("SDL_AUDIODRIVER", "dummy");
         more["LSAN_OPTIONS"] = "print_suppressions=0:suppressions=" GOURDFRAY_SOURCE_DIR "/tests/support/window.lsan";
         return environmentWith(more);
     }

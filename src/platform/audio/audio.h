@@ -47,8 +47,13 @@ struct RecordingFaults {
 std::unique_ptr<SoundOutput> openWav(const std::string& path, TimeSource& time, int volume,
                                      std::string& error, RecordingFaults* faults = nullptr);
 
+// The keyboard's bell as the speaker plays it: a beep of 800 Hz for 100 ms.
+inline constexpr int bellHz = 800;
+inline constexpr Ticks bellTicks = ticksPerSecond / 10;
+
 // One line per record: "<start> <length> <tone|rest|gap> <frequency>", start
-// and length in driver counts since the program started.
+// and length in driver counts since the program started; the keyboard's
+// bell as "<at> <length> bell 800".
 std::unique_ptr<SoundOutput> openSoundLog(const std::string& path, std::string& error,
                                           RecordingFaults* faults = nullptr);
 

@@ -319,6 +319,16 @@ public:
         if (buffer.size() >= bufferBytes) flush();
     }
     void silence(Ticks) override { flush(); }
+    // As a line of its own kind, "<at> <length> bell 800", so that a beep
+    // heard is a beep seen; at once on the disk, as it is rare.
+    void bell(Ticks at) override {
+        if (stopped) return;
+        char line[96];
+        const int n = std::snprintf(line, sizeof line, "%s %s bell %d\n", countsText(at).c_str(),
+                                    countsText(bellTicks).c_str(), bellHz);
+        buffer.append(line, static_cast<std::size_t>(n));
+        flush();
+    }
 
 private:
     static constexpr std::size_t bufferBytes = 64 * 1024;
@@ -361,6 +371,9 @@ public:
     }
     void silence(Ticks at) override {
         for (auto& o : outputs) o->silence(at);
+    }
+    void bell(Ticks at) override {
+        for (auto& o : outputs) o->bell(at);
     }
 
 private:

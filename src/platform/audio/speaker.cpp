@@ -13,36 +13,9 @@
 #include <thread>
 
 #include "platform/audio/audio.h"
+#include "platform/quiet_stderr.h"
 
 namespace gourdfray {
-
-namespace {
-
-// Sound libraries (ALSA above all) print to standard error while SDL tries
-// them one after another; on the game's screen that is only clutter, and the
-// reason SDL gives is kept anyway.
-struct StandardErrorHushed {
-    int saved = -1;
-    explicit StandardErrorHushed(bool on) {
-        if (!on) return;
-        std::fflush(stderr);
-        saved = dup(STDERR_FILENO);
-        const int null = open("/dev/null", O_WRONLY);
-        if (saved < 0 || null < 0) {
-            if (null >= 0) close(null);
-            return;
-        }
-        dup2(null, STDERR_FILENO);
-        close(null);
-    }
-    ~StandardErrorHushed() {
-        if (saved < 0) return;
-        dup2(saved, STDERR_FILENO);
-        close(saved);
-    }
-};
-
-}  // namespace
 
 Speaker::Speaker(RealTime& c, int volume, bool quiet, bool muted)
     : clock(c), quiet_(quiet), anchored(100), ring(std::make_unique<Message[]>(ringSize)), volume_(volume),
@@ -147,9 +120,24 @@ void Speaker::send(const Message& m) {
     ringWritten.store(w + 1, std::memory_order_release);
 }
 
-void Speaker::play(const SoundRecord& r) { send({false, r, 0}); }
+void Speaker::play(const SoundRecord& r) { send({false, false, r, 0}); }
 
-void Speaker::silence(Ticks at) { send({true, {}, at}); }
+void Speaker::silence(Ticks at) { send({true, false, {}, at}); }
+
+// Rung at once: the audio thread adds it to its next buffer.
+void Speaker::bell(Ticks at) { send({false, true, {}, at}); }
+
+void SpeakerBell::addTo(std::int16_t* out, std::size_t n) {
+    constexpr int cycle = outputRateHz / bellHz;
+    static_assert(cycle * bellHz == outputRateHz);
+    // A third of the loudest tone.
+    const int height = static_cast<int>(amplitudeForVolume(100) / 3);
+    for (std::size_t i = 0; i < n && samplesLeft > 0; ++i, --samplesLeft) {
+        const int v = out[i] + (phase < cycle / 2 ? height : -height);
+        out[i] = static_cast<std::int16_t>(std::clamp(v, -32768, 32767));
+        phase = (phase + 1) % cycle;
+    }
+}
 
 void Speaker::callback(void* self, std::uint8_t* stream, int bytes) {
     static_cast<Speaker*>(self)->fill(reinterpret_cast<std::int16_t*>(stream),
@@ -254,7 +242,9 @@ void Speaker::fill(std::int16_t* out, std::size_t n) {
     const std::size_t w = ringWritten.load(std::memory_order_acquire);
     for (; r != w; ++r) {
         const Message& m = ring[r % ringSize];
-        if (m.silence) {
+        if (m.bell) {
+            bell_.ring();
+        } else if (m.silence) {
             anchored.renderer.silence(m.at);
         } else {
             anchored.renderer.add(m.record);
@@ -263,6 +253,7 @@ void Speaker::fill(std::int16_t* out, std::size_t n) {
     }
     ringRead.store(r, std::memory_order_release);
     anchored.fill(out, n, clock.now());
+    bell_.addTo(out, n);
     scaleToLevel(out, n, level());
     publish();
 }

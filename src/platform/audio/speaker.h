@@ -12,6 +12,7 @@
 #include <string>
 
 #include "console/host.h"
+#include "platform/audio/audio.h"
 #include "platform/audio/square_renderer.h"
 #include "platform/realtime/real_time.h"
 #include "platform/realtime/sound_keys.h"
@@ -79,6 +80,22 @@ private:
     bool started = false;
 };
 
+// The keyboard's bell on the speaker (bellHz for bellTicks, audio.h), added
+// to what the schedule plays (saturating) before the level is applied, so
+// that it is as loud as the volume says and silent while muted. At 48 kHz
+// one cycle is exactly 60 samples: a plain square wave, with nothing to
+// fold back but its own harmonics.
+inline constexpr int bellSamples = static_cast<int>(sampleAt(bellTicks));
+struct SpeakerBell {
+    int samplesLeft = 0;
+    int phase = 0;  // in samples, into the cycle
+    void ring() {
+        samplesLeft = bellSamples;
+        phase = 0;
+    }
+    void addTo(std::int16_t* out, std::size_t n);
+};
+
 // The speaker's loudness as it is turned while the game plays: each sample
 // rendered at full volume times level / 100.
 void scaleToLevel(std::int16_t* samples, std::size_t n, int level);
@@ -106,6 +123,7 @@ public:
 
     void play(const SoundRecord& r) override;
     void silence(Ticks at) override;
+    void bell(Ticks at) override;
 
     SpeakerCounts counts() const;
     // The figures above, for --verbose: late, dropped and cut, the latency
@@ -130,6 +148,7 @@ public:
 private:
     struct Message {
         bool silence = false;
+        bool bell = false;
         SoundRecord record;
         Ticks at = 0;
     };
@@ -147,6 +166,7 @@ private:
     RealTime& clock;
     const bool quiet_;
     AnchoredRenderer anchored;  // the audio thread's alone while the device runs
+    SpeakerBell bell_;          // the audio thread's too
     std::unique_ptr<Message[]> ring;
     std::atomic<std::size_t> ringWritten{0};
     std::atomic<std::size_t> ringRead{0};

@@ -1,6 +1,7 @@
 #include "platform/audio/square_renderer.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -25,11 +26,13 @@ double besselI0(double x) {
 // What a band-limited unit step at 0 differs from the plain one by, at x
 // samples from it: zero beyond H samples either side. The table holds the
 // smooth band-limited step; the plain step's jump is taken off at lookup.
+// A plain array, with nothing to free at exit: an audio thread that still
+// renders while the program ends reads it to the last.
 struct StepResidual {
-    std::vector<float> table;  // x = -H ... H in 1/stepsPerSample
+    static constexpr int n = 2 * H * stepsPerSample + 1;
+    std::array<float, n> table;  // x = -H ... H in 1/stepsPerSample
 
     StepResidual() {
-        const int n = 2 * H * stepsPerSample + 1;
         constexpr int fine = 8;  // integrate finer than the table
         const double dx = 1.0 / (stepsPerSample * fine);
         auto kernel = [](double x) {
@@ -50,7 +53,6 @@ struct StepResidual {
             }
             integral[i] = sum;
         }
-        table.resize(n);
         for (int i = 0; i < n; ++i) table[i] = static_cast<float>(integral[i] / sum);
         table.front() = 0.0f;
         table.back() = 1.0f;

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <iostream>
 #include <string>
+#include <string_view>
 
 #include "console/console.h"
 #include "console/sound.h"
@@ -68,15 +69,18 @@ int playHeadless(const KeyScript& script, std::int32_t startHundredths, std::ost
 
 int playHeadless(const KeyScript& script, VirtualTime& time, std::ostream& dump,
                  SoundOutput* sound, void (*game)(), ScriptChecks* checks,
-                 const std::function<bool(const ConsoleState&, int)>& alsoShow, std::string* ranOut) {
-    ScriptKeys keys(script, time);
-    DumpDisplay display(dump, time, &keys);
-    display.alsoShow(alsoShow);
-
+                 const std::function<bool(const ConsoleState&, int)>& alsoShow, std::string* ranOut,
+                 const std::function<void(const std::string&)>& rewrite) {
     resetConsole();
     resetSound();
     gameState = GameState{};
-    installHost({&keys, &time, &display, sound});
+    ScriptKeys keys(script, time);
+    keys.rewrite = rewrite;
+    keys.armPlaces();
+    DumpDisplay display(dump, time, &keys);
+    display.alsoShow(alsoShow);
+    HeardSound heard(keys.digest(), sound);
+    installHost({&keys, &time, &display, &heard});
 
     int status = exitStatusFault;
     std::string fault;
@@ -121,7 +125,7 @@ std::optional<KeyScript> loadKeyScript(const std::string& path, std::string& err
 std::string checksMessage(const std::string& path, const ScriptChecks& checks) {
     if (!checks.first) return {};
     return scriptName(path) + ":" + std::to_string(checks.first->line) + ":" + std::to_string(checks.first->column) +
-           ": the screen is not the one recorded here (" + std::to_string(checks.failed) +
+           ": the screen or the sound before it is not the one recorded here (" + std::to_string(checks.failed) +
            (checks.failed == 1 ? " check differs" : " checks differ") + "); the game went on as the script says";
 }
 
@@ -144,6 +148,30 @@ int runHeadless(const Options& options) {
             std::cerr << "gourdfray: " << error << "\n";
             return exitStatusBadInput;
         }
+    }
+
+    // --record: the script written again as it plays, its checks made anew.
+    int recordFd = -1;
+    std::string recordFailure;
+    std::function<void(const std::string&)> rewrite;
+    if (!options.recordFile.empty()) {
+        recordFd = ::open(options.recordFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        if (recordFd < 0) {
+            std::cerr << "gourdfray: cannot write the recording " << options.recordFile << ": " << std::strerror(errno)
+                      << "\n";
+            return exitStatusBadInput;
+        }
+        rewrite = [&](const std::string& text) {
+            std::string_view left = text;
+            while (!left.empty() && recordFailure.empty()) {
+                const ssize_t n = ::write(recordFd, left.data(), left.size());
+                if (n < 0 && errno == EINTR) continue;
+                if (n <= 0) recordFailure = std::strerror(n < 0 ? errno : ENOSPC);
+                else left.remove_prefix(static_cast<std::size_t>(n));
+            }
+        };
+        rewrite("{# gourdfray " GOURDFRAY_VERSION " recording, its checks made anew by a headless run}{Start " +
+                timeOfDayText(script->startHundredths.value_or(options.startHundredths)) + "}");
     }
 
     const bool toStandardOutput = options.dumpFile.empty() || options.dumpFile == "-";
@@ -178,7 +206,7 @@ int runHeadless(const Options& options) {
         std::function<bool(const ConsoleState&, int)> alsoShow;
         if (pngs) alsoShow = [&](const ConsoleState& screen, int number) { return pngs->write(screen, number); };
         ScriptChecks checks;
-        status = playHeadless(*script, time, dump, sound.get(), gameLoop, &checks, alsoShow, &ranOut);
+        status = playHeadless(*script, time, dump, sound.get(), gameLoop, &checks, alsoShow, &ranOut, rewrite);
         if (checks.first) std::cerr << "gourdfray: " << checksMessage(options.keysFile, checks) << "\n";
         sound.reset();  // the WAV's last samples and sizes are written now
         dump.flush();
@@ -186,6 +214,12 @@ int runHeadless(const Options& options) {
         dumpFull = sink.full();
     }
     if (!toStandardOutput && ::close(fd) != 0 && dumpError == 0) dumpError = errno;
+    if (recordFd >= 0 && ::close(recordFd) != 0 && recordFailure.empty()) recordFailure = std::strerror(errno);
+    if (!recordFailure.empty()) {
+        std::cerr << "gourdfray: writing " << options.recordFile << " failed: " << recordFailure
+                  << "; the recording stops there\n";
+        return exitStatusBadInput;
+    }
     if (dumpFull) {
         std::cerr << "gourdfray: the dump to " << dumpName << " has reached --max-output "
                   << sizeText(options.maxOutputBytes) << "; the run stops here, the dump whole up to there\n";

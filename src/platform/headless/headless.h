@@ -51,6 +51,6 @@ int playHeadless(const KeyScript& script, std::int32_t startHundredths, std::ost
 int playHeadless(const KeyScript& script, VirtualTime& time, std::ostream& dump,
                  SoundOutput* sound, void (*game)(), ScriptChecks* checks = nullptr,
                  const std::function<bool(const ConsoleState&, int)>& alsoShow = {},
-                 std::string* ranOut = nullptr);
+                 std::string* ranOut = nullptr, const std::function<void(const std::string&)>& rewrite = {});
 
 }  // namespace gourdfray

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdio>
 
 #include "console/console.h"
 #include "console/cp437.h"
+#include "console/sound.h"
 #include "platform/headless/dump.h"
 #include "platform/options.h"
 
@@ -101,6 +103,30 @@ std::optional<Ticks> secondsTicks(std::string_view s, std::int64_t longestSecond
     if (i != s.size()) return std::nullopt;
     if (whole == longestSeconds && fraction > 0) return std::nullopt;
     return whole * ticksPerSecond + (fraction * ticksPerSecond + scale - 1) / scale;
+}
+
+// A whole number of at most 18 digits (a place, a status).
+std::optional<std::uint64_t> wholeNumber(std::string_view s) {
+    if (s.empty() || s.size() > 18) return std::nullopt;
+    std::uint64_t v = 0;
+    for (char ch : s) {
+        if (ch < '0' || ch > '9') return std::nullopt;
+        v = v * 10 + static_cast<std::uint64_t>(ch - '0');
+    }
+    return v;
+}
+
+// The blank-separated words of a directive's arguments.
+std::vector<std::string_view> wordsOf(std::string_view s) {
+    std::vector<std::string_view> words;
+    std::size_t i = 0;
+    while (i < s.size()) {
+        while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
+        const std::size_t start = i;
+        while (i < s.size() && s[i] != ' ' && s[i] != '\t') ++i;
+        if (i > start) words.push_back(s.substr(start, i - start));
+    }
+    return words;
 }
 
 std::optional<std::uint32_t> hexDigest(std::string_view s) {
@@ -292,6 +318,31 @@ std::optional<KeyScript> parseKeyScript(std::string_view text, ScriptError& erro
                                                   "}: give the screen's digest as 8 hexadecimal digits");
                 flushPending();
                 script.add({ScriptItem::Kind::Check, {}, 0, *digest, line, column});
+            } else if (const auto breakAt = directive(inside, "BreakAt"), ended = directive(inside, "Ended");
+                       breakAt || ended) {
+                // {BreakAt P S}, {Ended N P S}
+                const std::vector<std::string_view> words = wordsOf(breakAt ? *breakAt : *ended);
+                const std::size_t first = breakAt ? 0 : 1;
+                std::optional<std::uint64_t> status = breakAt ? std::optional<std::uint64_t>(0) : std::nullopt;
+                std::optional<std::uint64_t> place;
+                std::optional<Ticks> ticks;
+                if (words.size() == first + 2) {
+                    if (!breakAt) status = wholeNumber(words[0]);
+                    place = wholeNumber(words[first]);
+                    ticks = secondsTicks(words[first + 1], latestInstantSeconds);
+                }
+                if (!status || *status > 255 || !place || *place == 0 || !ticks)
+                    return fail(line, column, "bad {" + std::string(inside) +
+                                                  (breakAt ? "}: give the place and the seconds, such as {BreakAt 1234 7.5}"
+                                                           : "}: give the status, the place and the seconds, such as "
+                                                             "{Ended 0 1234 7.5}"));
+                scriptTime = std::max(scriptTime, *ticks);
+                flushPending();
+                ScriptItem item{breakAt ? ScriptItem::Kind::BreakAt : ScriptItem::Kind::Ended, {}, *ticks};
+                item.place = *place;
+                item.status = static_cast<int>(*status);
+                script.add(item);
+                begun = true;
             } else if (const auto start = directive(inside, "Start")) {
                 const std::optional<std::int32_t> t = parseTimeOfDay(trimBlanks(*start));
                 if (!t)
@@ -328,7 +379,7 @@ std::optional<KeyScript> parseKeyScript(std::string_view text, ScriptError& erro
 
 namespace {
 
-enum Tag : std::uint8_t { nulKey, specialKey, waitTag, atTag, shownTag, checkTag };
+enum Tag : std::uint8_t { nulKey, specialKey, waitTag, atTag, shownTag, checkTag, breakAtTag, endedTag };
 
 void putVarint(std::vector<std::uint8_t>& out, std::uint64_t v) {
     while (v >= 0x80) {
@@ -380,6 +431,13 @@ void KeyScript::add(const ScriptItem& item) {
             putVarint(packed_, static_cast<std::uint64_t>(item.line));
             putVarint(packed_, static_cast<std::uint64_t>(item.column));
             break;
+        case Kind::BreakAt:
+        case Kind::Ended:
+            packed_.push_back(item.kind == Kind::BreakAt ? breakAtTag : endedTag);
+            if (item.kind == Kind::Ended) packed_.push_back(static_cast<std::uint8_t>(item.status));
+            putVarint(packed_, item.place);
+            putVarint(packed_, static_cast<std::uint64_t>(item.ticks));
+            break;
     }
 }
 
@@ -409,6 +467,13 @@ std::optional<ScriptItem> KeyScript::at(std::size_t offset, std::size_t& next) c
                 for (int shift = 0; shift < 32; shift += 8) item.digest |= static_cast<std::uint32_t>(packed_[i++]) << shift;
                 item.line = static_cast<int>(getVarint(packed_, i));
                 item.column = static_cast<int>(getVarint(packed_, i));
+                break;
+            case breakAtTag:
+            case endedTag:
+                item.kind = packed_[i - 1] == breakAtTag ? Kind::BreakAt : Kind::Ended;
+                if (item.kind == Kind::Ended) item.status = packed_[i++];
+                item.place = getVarint(packed_, i);
+                item.ticks = static_cast<Ticks>(getVarint(packed_, i));
                 break;
         }
     }
@@ -472,20 +537,78 @@ std::string secondsText(Ticks t) {
     return std::to_string(ms / 1000) + "." + fraction;
 }
 
-// FNV-1a over what a player sees.
-std::uint32_t screenDigest(const ConsoleState& screen) {
-    std::uint32_t h = 2'166'136'261u;
-    auto mix = [&](std::uint8_t b) { h = (h ^ b) * 16'777'619u; };
+std::string exactSecondsText(Ticks t) {
+    if (t <= 0) return "0.000";
+    if (wholeMillisecondAtOrBefore(t) == t) return secondsText(t);
+    // Cut to the nanosecond: less than a tick before t, so read back rounded
+    // up to a tick it is t.
+    const std::int64_t ns = t / ticksPerSecond * 1'000'000'000 + t % ticksPerSecond * 1'000'000'000 / ticksPerSecond;
+    return std::to_string(ns / 1'000'000'000) + "." + std::to_string(1'000'000'000 + ns % 1'000'000'000).substr(1);
+}
+
+std::string scriptItemText(const ScriptItem& item) {
+    switch (item.kind) {
+        case ScriptItem::Kind::Key: return scriptTextOf(item.key);
+        case ScriptItem::Kind::Wait: {
+            // Pauses in a row were added up; one {Wait} says a day at most.
+            constexpr Ticks day = longestWaitSeconds * ticksPerSecond;
+            std::string text;
+            Ticks left = item.ticks;
+            for (; left > day; left -= day) text += "{Wait 86400}";
+            return text + "{Wait " + exactSecondsText(left) + "}";
+        }
+        case ScriptItem::Kind::At: return "{At " + exactSecondsText(item.ticks) + "}";
+        case ScriptItem::Kind::Shown: return "{Shown " + exactSecondsText(item.ticks) + "}";
+        case ScriptItem::Kind::Check: break;
+        case ScriptItem::Kind::BreakAt: return breakAtText(item.place, item.ticks);
+        case ScriptItem::Kind::Ended: return endedText(item.status, item.place, item.ticks);
+    }
+    return {};
+}
+
+std::string breakAtText(std::uint64_t place, Ticks at) {
+    return "{BreakAt " + std::to_string(place) + " " + exactSecondsText(at) + "}";
+}
+
+std::string endedText(int status, std::uint64_t place, Ticks at) {
+    return "{Ended " + std::to_string(status) + " " + std::to_string(place) + " " + exactSecondsText(at) + "}";
+}
+
+// FNV-1a, a byte at a time, numbers little-endian.
+void CheckDigest::mix(std::uint64_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i, value >>= 8) hash_ = (hash_ ^ static_cast<std::uint8_t>(value)) * 16'777'619u;
+}
+
+void CheckDigest::heard(const SoundRecord& r) {
+    mix(static_cast<std::uint8_t>(r.kind), 1);
+    mix(static_cast<std::uint64_t>(r.start), 8);
+    mix(r.lengthCounts, 4);
+    mix(static_cast<std::uint32_t>(r.frequencyHz), 4);
+}
+
+void CheckDigest::heardSilence(Ticks at) {
+    mix(3, 1);
+    mix(static_cast<std::uint64_t>(at), 8);
+    mix(0, 8);
+}
+
+std::uint32_t CheckDigest::take(const ConsoleState& screen) {
     for (const auto& row : screen.cells)
         for (const Cell& c : row) {
-            mix(c.glyph);
-            mix(c.attribute);
+            mix(c.glyph, 1);
+            mix(c.attribute, 1);
         }
-    mix(static_cast<std::uint8_t>(screen.cursorRow));
-    mix(static_cast<std::uint8_t>(screen.cursorColumn));
-    mix(screen.cursorShown ? 1 : 0);
-    return h;
+    mix(static_cast<std::uint8_t>(screen.cursorRow), 1);
+    mix(static_cast<std::uint8_t>(screen.cursorColumn), 1);
+    mix(screen.cursorShown ? 1 : 0, 1);
+    const std::uint32_t digest = hash_;
+    restart();
+    return digest;
 }
+
+void CheckDigest::restart() { hash_ = CheckDigest{}.hash_; }
+
+std::uint32_t screenDigest(const ConsoleState& screen) { return CheckDigest{}.take(screen); }
 
 ScriptKeys::ScriptKeys(const KeyScript& script, VirtualTime& time) : script_(script), time_(time) {
     if (script.startHundredths) time.startAt(*script.startHundredths);
@@ -501,7 +624,10 @@ std::optional<ScriptItem> ScriptKeys::peek() const {
 
 void ScriptKeys::skip() {
     std::size_t after = next_;
-    if (script_.at(next_, after)) next_ = after;
+    const std::optional<ScriptItem> item = script_.at(next_, after);
+    if (!item) return;
+    next_ = after;
+    if (rewrite && item->kind != ScriptItem::Kind::Check) rewrite(scriptItemText(*item));
 }
 
 std::optional<Key> ScriptKeys::nextKey() {
@@ -514,10 +640,17 @@ std::optional<Key> ScriptKeys::nextKey() {
             case ScriptItem::Kind::Key:
                 // As a real keyboard's Break: the game acts on it at once.
                 if (item->key == Key::special(KeyName::Break, keyboardBreakCode)) requestBreak();
+                armPlaces();
                 return item->key;
             case ScriptItem::Kind::Wait: time_.advance(item->ticks); break;
             case ScriptItem::Kind::At:
             case ScriptItem::Kind::Shown: time_.moveTo(item->ticks); break;
+            // Recorded for a place this game did not come to (it went
+            // otherwise): the checks tell.
+            case ScriptItem::Kind::BreakAt: break;
+            case ScriptItem::Kind::Ended:
+                // Ended at this wait, from outside: no key came.
+                endFromOutside(*item);
             case ScriptItem::Kind::Check:
                 // The recording waited here; this game goes straight on.
                 if (!mismatch_) mismatch_ = Mismatch{item->line, item->column};
@@ -542,11 +675,47 @@ bool ScriptKeys::exhausted() const {
     return true;
 }
 
+void ScriptKeys::endFromOutside(const ScriptItem& end) {
+    time_.moveTo(end.ticks);
+    if (onEnding) onEnding();
+    stopSound();
+    throw ProgramEnd{end.status};
+}
+
+void ScriptKeys::armPlaces() {
+    std::size_t offset = next_, after = 0;
+    while (const std::optional<ScriptItem> item = script_.at(offset, after)) {
+        if (item->kind == ScriptItem::Kind::BreakAt) {
+            atPlace(item->place, item->ticks, [] { requestBreak(); });
+            return;
+        }
+        if (item->kind == ScriptItem::Kind::Ended) {
+            atPlace(item->place, item->ticks, [this, end = *item] { endFromOutside(end); });
+            return;
+        }
+        if (item->kind != ScriptItem::Kind::Shown) return;
+        offset = after;
+    }
+}
+
 void ScriptKeys::screenWaited(const ConsoleState& screen) {
+    // The Break acted where it was recorded, before this wait.
+    while (peek() && peek()->kind == ScriptItem::Kind::BreakAt) skip();
     const std::optional<ScriptItem> item = peek();
-    if (!item || item->kind != ScriptItem::Kind::Check) return;
+    const bool checked = item && item->kind == ScriptItem::Kind::Check;
+    if (!checked && !rewrite) {
+        digest_.restart();  // no check here to hear the sound before it
+        return;
+    }
+    const std::uint32_t digest = digest_.take(screen);
+    if (rewrite) {
+        char check[20];
+        std::snprintf(check, sizeof check, "{Check %08X}", digest);
+        rewrite(check);
+    }
+    if (!checked) return;
     skip();
-    if (item->digest != screenDigest(screen)) {
+    if (item->digest != digest) {
         if (!mismatch_) mismatch_ = Mismatch{item->line, item->column};
         ++mismatchCount_;
     }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,13 +32,20 @@ struct ScriptItem {
         Shown,     // {Shown S}: after the program started, or the screen was
                    // shown scroll by scroll, the game's next clock reading
                    // is at ticks
-        Check,     // {Check X}: the digest of the screen at the next wait
+        Check,     // {Check X}: the digest of the screen, and of the sound
+                   // since the check before, at the next wait
+        BreakAt,   // {BreakAt P S}: a real keyboard's Break acted on at the
+                   // game's place P, at ticks
+        Ended,     // {Ended N P S}: the game ended from outside with status
+                   // N before its place P, at ticks
     };
     Kind kind = Kind::Key;
     Key key;                  // Key
-    Ticks ticks = 0;          // Wait, At, Shown
+    Ticks ticks = 0;          // Wait, At, Shown, BreakAt, Ended
     std::uint32_t digest = 0; // Check
     int line = 0, column = 0; // Check: where it is written, for the message
+    std::uint64_t place = 0;  // BreakAt, Ended
+    int status = 0;           // Ended
     friend bool operator==(const ScriptItem&, const ScriptItem&) = default;
 };
 
@@ -82,8 +90,55 @@ std::string scriptTextOf(Key k);
 // `t` that a script's S reads back as exactly, and that S.
 Ticks wholeMillisecondAtOrBefore(Ticks t);
 std::string secondsText(Ticks wholeMillisecond);
-// The digest {Check X} keeps of a screen: glyphs, attributes and cursor.
+// Any instant exactly, as a script's S reads it back: to the millisecond
+// where that is exact, else to the nanosecond (which reads back as the same
+// tick).
+std::string exactSecondsText(Ticks t);
+// The text of the directives a recording writes where the game ended.
+std::string breakAtText(std::uint64_t place, Ticks at);
+std::string endedText(int status, std::uint64_t place, Ticks at);
+// How a recording writes any item but a check.
+std::string scriptItemText(const ScriptItem& item);
+
+// The digest {Check X} keeps: FNV-1a (32 bits) over the sound played since
+// the check before (or the start), then the screen as it stands (glyphs,
+// attributes and cursor). The sound is heard as it is queued: each record
+// as its kind (0 tone, 1 rest, 2 gap), start in ticks (8 bytes), length in
+// counts (4) and frequency (4), and each silencing as 3, its instant (8)
+// and 8 zero bytes, every number little-endian. With no sound since the
+// check before, the digest is the screen's alone (screenDigest).
+class CheckDigest {
+public:
+    void heard(const SoundRecord& record);
+    void heardSilence(Ticks at);
+    // The digest of a wait on `screen`; the sound starts again from nothing.
+    std::uint32_t take(const struct ConsoleState& screen);
+    // The sound starts again from nothing, at a wait with no check.
+    void restart();
+
+private:
+    void mix(std::uint64_t value, int bytes);
+    std::uint32_t hash_ = 2'166'136'261u;
+};
 std::uint32_t screenDigest(const struct ConsoleState& screen);
+
+// The sound on its way to `inner` (which may be null), heard by a digest.
+class HeardSound final : public SoundOutput {
+public:
+    HeardSound(CheckDigest& digest, SoundOutput* inner) : digest_(digest), inner_(inner) {}
+    void play(const SoundRecord& r) override {
+        digest_.heard(r);
+        if (inner_) inner_->play(r);
+    }
+    void silence(Ticks at) override {
+        digest_.heardSilence(at);
+        if (inner_) inner_->silence(at);
+    }
+
+private:
+    CheckDigest& digest_;
+    SoundOutput* inner_;
+};
 
 // Plays a parsed script to the game: each key after its pauses and instants,
 // which move the virtual time on; nothing once the script is used up. The
@@ -97,8 +152,20 @@ public:
     bool exhausted() const;
 
     // The game is about to wait: a recorded {Check} there is compared with
-    // the screen.
+    // the screen and the sound heard since the check before.
     void screenWaited(const struct ConsoleState& screen);
+    // What the digest of a check hears: the run's sound goes through it.
+    CheckDigest& digest() { return digest_; }
+    // A Break or an ending from outside recorded in the middle of a show is
+    // handed to the Console, to act at its place. After each key, and once
+    // when the game begins (after resetConsole).
+    void armPlaces();
+    // Before the game ends as recorded from outside, its time moved on to
+    // the recorded instant (a replay waits for it there).
+    std::function<void()> onEnding;
+    // Hears the script written again as it is played, every check made anew
+    // from this run (--headless --record: an edited recording signed again).
+    std::function<void(const std::string&)> rewrite;
     // The screen is about to scroll: a recorded {Shown} is the time the
     // game's next clock reading sees.
     void screenScrolling();
@@ -113,13 +180,14 @@ public:
 private:
     std::optional<ScriptItem> peek() const;
     void skip();
+    [[noreturn]] void endFromOutside(const ScriptItem& end);
 
     const KeyScript& script_;
     VirtualTime& time_;
     std::size_t next_ = 0;      // offset of the next item
     mutable std::size_t keyAhead_ = 0;  // no key lies before this offset
     bool endWaited_ = false;
-    bool scrollArmed_ = false;  // a {Shown} was taken for the next reading
+    CheckDigest digest_;
     std::optional<Mismatch> mismatch_;
     int mismatchCount_ = 0;
 };

@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <unistd.h>
@@ -211,15 +212,85 @@ std::string findSystemFont() {
     return {};
 }
 
-std::optional<VgaFont> loadChosenFont(const std::string& fontFile, std::string& error) {
+std::vector<int> misshapenFrameGlyphs(const VgaFont& font) {
+    // The leftmost eight columns of each line: a ninth is the font's own.
+    const auto line = [&](int glyph, int l) { return unsigned(font.glyphs[glyph][l] >> (font.columns - 8)) & 0xFFu; };
+    const auto lines = [&](int glyph, auto test) {
+        int n = 0;
+        for (int l = 0; l < glyphLines; ++l) n += test(line(glyph, l)) ? 1 : 0;
+        return n;
+    };
+    const auto full = [](unsigned bits) { return bits == 0xFF; };
+    const auto empty = [](unsigned bits) { return bits == 0; };
+    // A half block: full lines on one side, empty ones on the other, about half of each.
+    const auto halfBlock = [&](int glyph, bool lower) {
+        int changes = 0;
+        for (int l = 0; l < glyphLines; ++l) {
+            const unsigned bits = line(glyph, l);
+            if (!full(bits) && !empty(bits)) return false;
+            if (l > 0 && full(bits) != full(line(glyph, l - 1))) ++changes;
+        }
+        const int n = lines(glyph, full);
+        return changes == 1 && full(line(glyph, lower ? glyphLines - 1 : 0)) && n >= 6 && n <= 10;
+    };
+    // A shade: the share of its pixels that are set.
+    const auto shade = [&](int glyph, int percent) {
+        int set = 0;
+        for (int l = 0; l < glyphLines; ++l) set += std::popcount(line(glyph, l));
+        const int share = set * 100 / (8 * glyphLines);
+        return share >= percent - 10 && share <= percent + 10;
+    };
+    // An upright line: every scan line the same, a few columns set.
+    const auto upright = [&](int glyph) {
+        const unsigned first = line(glyph, 0);
+        return first != 0 && std::popcount(first) <= 6 && lines(glyph, [&](unsigned b) { return b == first; }) == glyphLines;
+    };
+    // A level line: `count` full scan lines, the rest empty.
+    const auto level = [&](int glyph, int count) {
+        return lines(glyph, full) == count && lines(glyph, empty) == glyphLines - count;
+    };
+    const std::pair<int, bool> checks[] = {
+        {0xDB, lines(0xDB, full) == glyphLines},  // █
+        {0xDC, halfBlock(0xDC, true)},             // ▄
+        {0xDF, halfBlock(0xDF, false)},            // ▀
+        {0xB0, shade(0xB0, 25)},                   // ░
+        {0xB1, shade(0xB1, 50)},                   // ▒
+        {0xB2, shade(0xB2, 75)},                   // ▓
+        {0xB3, upright(0xB3)},                     // │
+        {0xBA, upright(0xBA)},                     // ║
+        {0xC4, level(0xC4, 1)},                    // ─
+        {0xCD, level(0xCD, 2)},                    // ═
+    };
+    std::vector<int> misshapen;
+    for (const auto& [glyph, right] : checks)
+        if (!right) misshapen.push_back(glyph);
+    return misshapen;
+}
+
+std::optional<VgaFont> loadChosenFont(const std::string& fontFile, std::string& error, std::string* warning) {
     std::string path = fontFile;
     if (path.empty()) path = findSystemFont();
     if (path.empty()) {
-        error = std::string("the PC's font is not installed (looked for ") + systemFontPaths[0] +
+        std::vector<std::string> searched(systemFontPaths.begin(), systemFontPaths.end());
+        if (*installedFontPath) searched.insert(searched.begin(), installedFontPath);
+        std::string places;
+        for (std::size_t i = 0; i < searched.size(); ++i)
+            places += (i == 0 ? "" : i + 1 == searched.size() ? " or " : ", ") + searched[i];
+        error = "the PC's font is not installed (looked for " + places +
                 "); install the console-data package, or name a PSF font with --font FILE";
         return std::nullopt;
     }
-    return loadVgaFont(path, error);
+    std::optional<VgaFont> font = loadVgaFont(path, error);
+    if (!font || !warning) return font;
+    warning->clear();
+    const std::vector<int> misshapen = misshapenFrameGlyphs(*font);
+    if (!misshapen.empty()) {
+        std::string bytes;
+        for (std::size_t i = 0; i < misshapen.size(); ++i) bytes += (i == 0 ? "" : ", ") + std::to_string(misshapen[i]);
+        *warning = path + ": the glyphs of the frames' blocks and lines are missing or out of place (bytes " + bytes +
+                   "); the game is drawn with it as it is";
+    }
+    return font;
 }
 
 }  // namespace gourdfray

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace gourdfray {
 
@@ -36,8 +37,18 @@ extern const std::array<const char*, 4> systemFontPaths;
 // is there, else the first of those that exists; empty when none is.
 std::string findSystemFont();
 
+// The glyphs the game's frames are drawn with, checked by their shape: the
+// blocks (█ ▄ ▀ ░ ▒ ▓) and the lines (│ ║ ─ ═). The bytes whose glyph is
+// missing or is not that one (a font for another code page has other
+// characters there); empty for the PC's font.
+std::vector<int> misshapenFrameGlyphs(const VgaFont& font);
+
 // `fontFile`, or the system's font when it is empty; when that is not
-// installed, the failure's line names the package that has it.
-std::optional<VgaFont> loadChosenFont(const std::string& fontFile, std::string& error);
+// installed, the failure's line names the package that has it and every
+// place it was looked for. With `warning`, a font whose frame glyphs are
+// misshapen is still taken, and `warning` is one line saying so (empty
+// otherwise).
+std::optional<VgaFont> loadChosenFont(const std::string& fontFile, std::string& error,
+                                      std::string* warning = nullptr);
 
 }  // namespace gourdfray

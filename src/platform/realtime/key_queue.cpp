@@ -42,7 +42,17 @@ void KeyQueue::waiting(WaitKind kind) {
 void KeyQueue::push(const std::vector<Key>& keys) {
     int refused = 0;
     bool any = false;
+    std::function<void()> leave;
+    {
+        std::lock_guard lock(mutex_);
+        leave = leave_;
+    }
     for (const Key& k : keys) {
+        if (leave) {
+            if (isBreakKey(k)) leave();
+            else if (hooks_.frontEndKey) hooks_.frontEndKey(k);
+            continue;
+        }
         if (isBreakKey(k)) {
             std::lock_guard lock(mutex_);
             keys_.clear();
@@ -66,6 +76,11 @@ void KeyQueue::push(const std::vector<Key>& keys) {
     if (any) ready_.notify_all();
     if (hooks_.bell)
         for (int i = 0; i < refused; ++i) hooks_.bell();
+}
+
+void KeyQueue::onlyWatchForBreak(std::function<void()> leave) {
+    std::lock_guard lock(mutex_);
+    leave_ = std::move(leave);
 }
 
 std::size_t KeyQueue::waitingKeys() {

@@ -53,6 +53,11 @@ public:
 
     std::size_t waitingKeys();
 
+    // A replay's keyboard: the game's keys come from the recording, so every
+    // key pressed is dropped (the front end's own still work), and Break
+    // calls `leave` instead of stopping the game.
+    void onlyWatchForBreak(std::function<void()> leave);
+
 private:
     enum class Open : std::uint8_t { No, OneKey, Line };
 
@@ -62,6 +67,7 @@ private:
     std::condition_variable ready_;
     std::deque<Key> keys_;
     Open open_ = Open::No;  // what the game waits for, for --no-type-ahead
+    std::function<void()> leave_;  // watching a replay
 };
 
 // Break as the keyboards deliver it: Ctrl+C and Ctrl+Break.

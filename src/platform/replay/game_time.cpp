@@ -8,7 +8,7 @@ void GameTime::catchUp() {
     if (!screenShown_) return;
     screenShown_ = false;
     const Ticks at = wholeMillisecondAtOrBefore(steady_.now());
-    time_.moveTo(at);
+    moveTo(at);
     if (onScreenInstant) onScreenInstant(at);
 }
 
@@ -20,7 +20,7 @@ Ticks GameTime::now() {
 void GameTime::sleepUntil(Ticks t) {
     catchUp();
     steady_.sleepUntil(t);
-    time_.moveTo(t);
+    moveTo(t);
 }
 
 std::int32_t GameTime::timeOfDayHundredths() {
@@ -32,7 +32,7 @@ Ticks GameTime::keyTaken() {
     // The key's own instant stands for any scroll before it.
     screenShown_ = false;
     const Ticks at = wholeMillisecondAtOrBefore(steady_.now());
-    time_.moveTo(at);
+    moveTo(at);
     return at;
 }
 

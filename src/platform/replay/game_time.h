@@ -2,6 +2,7 @@
 // a headless run the very same readings.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 
@@ -34,12 +35,20 @@ public:
     std::function<void(Ticks)> onScreenInstant;
 
     std::int32_t startHundredths() const { return start_; }
+    // The game's time as it last moved, without a reading of the steady
+    // clock; from any thread, a signal's handler included.
+    Ticks elapsed() const { return elapsed_.load(std::memory_order_relaxed); }
 
 private:
     void catchUp();
+    void moveTo(Ticks t) {
+        time_.moveTo(t);
+        elapsed_.store(time_.now(), std::memory_order_relaxed);
+    }
 
     TimeSource& steady_;
     VirtualTime time_;
+    std::atomic<Ticks> elapsed_{0};
     std::int32_t start_;
     // The program's start-up is a wait of its own (the terminal, the audio
     // device): the game's first reading takes the steady clock too.

@@ -1,10 +1,19 @@
 #include "platform/replay/real_run.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <string_view>
 
 #include "console/console.h"
+#include "console/sound.h"
 #include "platform/exit_status.h"
 #include "platform/headless/dump.h"
 #include "platform/headless/headless.h"
@@ -31,21 +40,34 @@ private:
     Run& run_;
 };
 
+// Decimal digits into `out`, at least `least` of them; async-signal-safe.
+char* putDigits(char* out, std::uint64_t v, int least = 1) {
+    char digits[24];
+    int n = 0;
+    do {
+        digits[n++] = static_cast<char>('0' + v % 10);
+        v /= 10;
+    } while (v > 0 || n < least);
+    while (n > 0) *out++ = digits[--n];
+    return out;
+}
+
 // A game played on the front end's keyboard, on the game's clock; with a
-// file, written down as it goes as a key script that replays it.
+// file, written down as it goes as a key script that replays it. Each piece
+// goes to the file in one write as it happens, so that a game ended by a
+// signal keeps all it did, and the signal's handler can add the ending.
 class PlayedRun final : public RealRun, Display {
 public:
-    PlayedRun(TimeSource& steady, std::FILE* file, std::string path)
-        : clock_(steady, steady.timeOfDayHundredths()), file_(file), path_(std::move(path)) {
-        if (!file_) return;
+    PlayedRun(TimeSource& steady, int fd, std::string path)
+        : clock_(steady, steady.timeOfDayHundredths()), fd_(fd), path_(std::move(path)) {
+        if (fd_ < 0) return;
         clock_.onScreenInstant = [this](Ticks at) { write("{Shown " + secondsText(at) + "}"); };
         // No line end before the first key: in a script it would be Enter.
         write("{# gourdfray " GOURDFRAY_VERSION " recording; gourdfray --headless --keys FILE replays it}{Start " +
               timeOfDayText(clock_.startHundredths()) + "}");
-        flush();
     }
     ~PlayedRun() override {
-        if (file_) std::fclose(file_);
+        if (fd_ >= 0) ::close(fd_);
     }
 
     TimeSource& time() override { return clock_; }
@@ -53,85 +75,154 @@ public:
         keyboard_ = &keyboard;
         keys_.keyboard = &keyboard;
         screen_ = &screen;
-        return {&keys_, &clock_, this, sound};
+        heard_.emplace(digest_, sound);
+        return {&keys_, &clock_, this, &*heard_};
     }
     std::optional<int> finish(std::ostream& err) override {
-        if (!file_) return std::nullopt;
-        flush();
-        const bool closed = std::fclose(file_) == 0;
-        file_ = nullptr;
+        if (fd_ < 0) return std::nullopt;
+        if (outsideStatus_ >= 0) {
+            // Ended at a key, or in a sleep: before the place after the last
+            // one passed; at a scroll, which comes before anything of its
+            // print is drawn: before that print's own place.
+            write(endedText(outsideStatus_, placesPassed() + (endedAtScroll_ ? 0 : 1), clock_.elapsed()));
+        }
+        sealed_ = true;
+        const bool closed = ::close(fd_) == 0;
+        fd_ = -1;
         if (failure_.empty() && !closed) failure_ = std::strerror(errno);
         if (failure_.empty()) return std::nullopt;
         err << "gourdfray: writing " << path_ << " failed: " << failure_ << "; the recording stops there\n";
         return exitStatusBadInput;
     }
+    void endedFromOutside(int status) override {
+        int none = -1;
+        outsideStatus_.compare_exchange_strong(none, status);
+    }
+    void endingBySignal(int signal) override {
+        if (fd_ < 0 || sealed_.exchange(true)) return;
+        // A piece being written from another thread is let finish (the
+        // handler on the writing thread itself waits a moment for nothing).
+        for (int i = 0; i < 100 && writing_.load() > 0; ++i) ::poll(nullptr, 0, 1);
+        const Ticks at = clock_.elapsed();
+        const std::uint64_t ns =
+            std::uint64_t(at / ticksPerSecond) * 1'000'000'000 + std::uint64_t(at % ticksPerSecond) * 1'000'000'000 / ticksPerSecond;
+        char text[96];
+        char* p = text;
+        for (const char* c = "{Ended "; *c; ++c) *p++ = *c;
+        p = putDigits(p, static_cast<std::uint64_t>(128 + signal));
+        *p++ = ' ';
+        p = putDigits(p, placesPassed() + 1);
+        *p++ = ' ';
+        p = putDigits(p, ns / 1'000'000'000);
+        *p++ = '.';
+        p = putDigits(p, ns % 1'000'000'000, 9);
+        *p++ = '}';
+        [[maybe_unused]] const ssize_t n = ::write(fd_, text, static_cast<std::size_t>(p - text));
+    }
 
     std::optional<Key> takeKey() {
         std::optional<Key> k = keyboard_->nextKey();
         if (!k) return k;
+        if (const int status = outsideStatus_.load(); status >= 0) {
+            // The key that woke the wait is the front end's, not the player's.
+            stopSound();
+            throw ProgramEnd{status};
+        }
         const Ticks at = clock_.keyTaken();
-        if (file_) {
+        if (fd_ >= 0) {
             // Break from a real keyboard is acted on at once: the replay does so too.
-            write("{At " + secondsText(at) + "}" + (k->name == KeyName::Break ? "{KeyboardBreak}" : scriptTextOf(*k)));
-            // Key by key on the disk: a game ended by a signal keeps its keys.
-            flush();
+            const bool breaking = k->name == KeyName::Break;
+            if (breaking) breakKeyTaken_ = true;
+            write("{At " + secondsText(at) + "}" + (breaking ? "{KeyboardBreak}" : scriptTextOf(*k)));
         }
         return k;
     }
 
     void waiting(WaitKind kind) override {
         screen_->waiting(kind);
-        if (!file_ || kind == WaitKind::End) return;
+        if (fd_ < 0 || kind == WaitKind::End) return;
+        // A Break acted on in the middle of a show: where, and when.
+        if (placeOfBreak() != 0 && !breakKeyTaken_ && !breakWritten_) {
+            breakWritten_ = true;
+            write(breakAtText(placeOfBreak(), clock_.elapsed()));
+        }
         char check[20];
-        std::snprintf(check, sizeof check, "{Check %08X}", screenDigest(snapshotConsole()));
+        std::snprintf(check, sizeof check, "{Check %08X}", digest_.take(snapshotConsole()));
         write(check);
-        // On the disk while the game waits: whoever watches the file sees the wait.
-        flush();
     }
     void beforeScroll() override {
-        screen_->beforeScroll();
+        try {
+            screen_->beforeScroll();
+        } catch (const ProgramEnd&) {
+            endedAtScroll_ = true;
+            throw;
+        }
         clock_.screenShown();
     }
     void bell() override { screen_->bell(); }
 
 private:
     void write(const std::string& text) {
-        if (!file_ || !failure_.empty()) return;
-        if (std::fwrite(text.data(), 1, text.size(), file_) != text.size()) failure_ = std::strerror(errno);
-    }
-    void flush() {
-        if (file_ && failure_.empty() && std::fflush(file_) != 0) failure_ = std::strerror(errno);
+        if (fd_ < 0 || !failure_.empty()) return;
+        ++writing_;
+        std::string_view left = text;
+        while (!left.empty() && !sealed_.load()) {
+            const ssize_t n = ::write(fd_, left.data(), left.size());
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                failure_ = std::strerror(n < 0 ? errno : ENOSPC);
+                break;
+            }
+            left.remove_prefix(static_cast<std::size_t>(n));
+        }
+        --writing_;
     }
 
     GameTime clock_;
-    std::FILE* file_;
+    int fd_;
     std::string path_;
     std::string failure_;
     KeyQueue* keyboard_ = nullptr;
     Display* screen_ = nullptr;
     KeysOf<PlayedRun> keys_{*this};
+    CheckDigest digest_;
+    std::optional<HeardSound> heard_;
+    bool breakKeyTaken_ = false, breakWritten_ = false, endedAtScroll_ = false;
+    std::atomic<int> outsideStatus_{-1};
+    // After the ending is written nothing more is; writes in flight, for
+    // the signal's handler to let finish.
+    std::atomic<bool> sealed_{false};
+    std::atomic<int> writing_{0};
 };
 
 // A recording played again at its own pace: the game runs on the script's
 // virtual time, exactly as headless, and every instant of it is waited for
-// on the steady clock.
+// on the steady clock. The viewer's Break leaves at once, wherever the game
+// is.
 class ReplayRun final : public RealRun, TimeSource, Display {
 public:
     ReplayRun(RealTime& steady, KeyScript script, std::string path)
-        : steady_(steady), script_(std::move(script)), path_(std::move(path)), keys_(script_, virtual_) {}
+        : steady_(steady), script_(std::move(script)), path_(std::move(path)), keys_(script_, virtual_) {
+        keys_.onEnding = [this] { waitUntil(virtual_.now()); };
+    }
 
     TimeSource& time() override { return *this; }
     Host host(KeyQueue& keyboard, Display& screen, SoundOutput* sound) override {
-        keyboard_ = &keyboard;
+        keyboard.onlyWatchForBreak([this] { leave(exitStatusEnded); });
         keysOut_.keyboard = &keyboard;
         screen_ = &screen;
-        return {&keysOut_, this, this, sound};
+        heard_.emplace(keys_.digest(), sound);
+        keys_.armPlaces();
+        return {&keysOut_, this, this, &*heard_};
     }
     std::optional<int> finish(std::ostream& err) override {
         if (keys_.firstMismatch())
             err << "gourdfray: " << checksMessage(path_, {keys_.firstMismatch(), keys_.mismatches()}) << "\n";
         return std::nullopt;
     }
+    // The viewer closed the window: the replay ends at once, as at Break.
+    void endedFromOutside(int status) override { leave(status); }
+    void endingBySignal(int) override {}
 
     std::optional<Key> takeKey() {
         std::optional<Key> k = keys_.nextKey();
@@ -153,20 +244,40 @@ public:
     }
     void beforeScroll() override {
         screen_->beforeScroll();
+        leaveIfAsked();
         keys_.screenScrolling();
     }
     void bell() override { screen_->bell(); }
 
 private:
-    // Until the steady clock reaches `t` (-1: for ever), dropping the keys
-    // typed meanwhile; Ctrl+C ends the program there as the game's own end
+    // Until the steady clock reaches `t` (-1: for ever), or the viewer
+    // leaves: then the program ends there, silent, as the game's own end
     // does.
     void waitUntil(Ticks t) {
-        do {
-            const auto deadline = t < 0 ? RealTime::Clock::now() + std::chrono::hours(1) : steady_.toTimePoint(t);
-            while (const std::optional<Key> k = keyboard_->nextKeyBy(deadline))
-                if (*k == Key::character(3) || k->name == KeyName::Break) endProgram();
-        } while (t < 0);
+        {
+            std::unique_lock lock(mutex_);
+            if (t < 0) changed_.wait(lock, [&] { return left_; });
+            else changed_.wait_until(lock, steady_.toTimePoint(t), [&] { return left_; });
+        }
+        leaveIfAsked();
+    }
+    void leave(int status) {
+        {
+            std::lock_guard lock(mutex_);
+            if (!left_) leftWith_ = status;
+            left_ = true;
+        }
+        changed_.notify_all();
+    }
+    void leaveIfAsked() {
+        int status;
+        {
+            std::lock_guard lock(mutex_);
+            if (!left_) return;
+            status = leftWith_;
+        }
+        stopSound();
+        throw ProgramEnd{status};
     }
 
     RealTime& steady_;
@@ -174,9 +285,13 @@ private:
     std::string path_;
     VirtualTime virtual_;
     ScriptKeys keys_;
-    KeyQueue* keyboard_ = nullptr;
     Display* screen_ = nullptr;
     KeysOf<ReplayRun> keysOut_{*this};
+    std::optional<HeardSound> heard_;
+    std::mutex mutex_;
+    bool left_ = false;
+    int leftWith_ = exitStatusEnded;
+    std::condition_variable changed_;
 };
 
 }  // namespace
@@ -187,17 +302,17 @@ std::unique_ptr<RealRun> RealRun::open(const Options& options, RealTime& steady,
         if (!script) return nullptr;
         return std::make_unique<ReplayRun>(steady, std::move(*script), options.replayFile);
     }
-    if (options.recordFile.empty()) return std::make_unique<PlayedRun>(steady, nullptr, "");
+    if (options.recordFile.empty()) return std::make_unique<PlayedRun>(steady, -1, "");
     return recordGame(options.recordFile, steady, error);
 }
 
 std::unique_ptr<RealRun> recordGame(const std::string& path, TimeSource& steady, std::string& error) {
-    std::FILE* file = std::fopen(path.c_str(), "we");
-    if (!file) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) {
         error = "cannot write the recording " + path + ": " + std::strerror(errno);
         return nullptr;
     }
-    return std::make_unique<PlayedRun>(steady, file, path);
+    return std::make_unique<PlayedRun>(steady, fd, path);
 }
 
 }  // namespace gourdfray

@@ -36,6 +36,17 @@ public:
     // from the recorded ones). A status to end with instead of the game's,
     // if any.
     virtual std::optional<int> finish(std::ostream& err) = 0;
+
+    // The game is being ended from outside (the window closed, or a signal
+    // that the front end turns into an ending) with exit status `status`:
+    // it ends at its next key, and a recording says where it ended instead
+    // of writing a key nobody pressed. From any thread; the front end still
+    // ends the game at its next sleep or scroll itself.
+    virtual void endedFromOutside(int status) = 0;
+    // A signal is ending the process at once (called from its handler, so
+    // async-signal-safe): a recording writes where the game stood, with the
+    // status a shell sees (128 + the signal's number).
+    virtual void endingBySignal(int signal) = 0;
 };
 
 // A game recorded into `path` on any steady clock (tests drive one of

@@ -11,15 +11,14 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/sent_signals.h"
+
 namespace gourdfray {
 
 namespace {
 
-// Those sent from outside, which end the process by default, and the
-// faults, which dump core; SIGPIPE is ignored by the whole program, SIGKILL
-// and SIGSTOP cannot be caught. The real-time signals are added at run time.
-constexpr int sentSignals[] = {SIGTERM, SIGHUP,  SIGINT,  SIGQUIT, SIGUSR1, SIGUSR2,   SIGALRM,
-                               SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGPWR, SIGSTKFLT, SIGIO};
+// Besides those sent from outside (sent_signals.h), the faults, which dump
+// core.
 constexpr int faultSignals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS};
 
 // The handler's whole world: plain data and lock-free atomics.
@@ -32,6 +31,7 @@ struct RestoreBytes {
 RestoreBytes restoreCopies[2];
 std::atomic<int> currentCopy{0};
 
+std::atomic<void (*)(int)> endingHook{nullptr};
 std::atomic<bool> ending{false};
 std::atomic<int> writesInFlight{0};
 std::atomic<bool> restoring{false};
@@ -65,17 +65,6 @@ void writeBefore(int fd, const char* data, std::size_t size, long long deadline)
     }
 }
 
-[[noreturn]] void endNowBy(int signal) {
-    ::signal(signal, SIG_DFL);
-    sigset_t only;
-    sigemptyset(&only);
-    sigaddset(&only, signal);
-    ::pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
-    ::raise(signal);
-    // A signal whose default we could not get back to (none should be).
-    ::_exit(128 + signal);
-}
-
 bool isFault(int signal) {
     for (int s : faultSignals)
         if (s == signal) return true;
@@ -98,6 +87,7 @@ void endBySignal(int signal) {
         return;
     }
     restoringThread.store(thread);
+    if (void (*hook)(int) = endingHook.load(); hook && !isFault(signal)) hook(signal);
     const long long start = nowMs();
     ending.store(true);
     // A frame being written is let finish, so that our bytes do not land in
@@ -109,12 +99,6 @@ void endBySignal(int signal) {
     writeBefore(handlerFd, r.bytes, r.length, start + 750);
     ::tcsetattr(STDIN_FILENO, TCSANOW, &handlerMode);
     endNowBy(signal);
-}
-
-template <typename F>
-void forEachSentSignal(F f) {
-    for (int s : sentSignals) f(s);
-    for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) f(s);
 }
 
 }  // namespace
@@ -143,6 +127,8 @@ void releaseEndingSignals() {
     forEachSentSignal([](int s) { ::signal(s, SIG_DFL); });
     for (int s : faultSignals) ::signal(s, SIG_DFL);
 }
+
+void onEndingSignal(void (*hook)(int signal)) { endingHook.store(hook); }
 
 void setRestoreBytes(std::string_view bytes) {
     const int next = 1 - currentCopy.load();

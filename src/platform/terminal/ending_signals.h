@@ -16,6 +16,9 @@ namespace gourdfray {
 void catchEndingSignals(int outputFd, const termios& savedMode);
 // Back to the defaults, once the terminal has been put back.
 void releaseEndingSignals();
+// Called first by the handler of a signal sent from outside (not a crash),
+// with its number; async-signal-safe (a recording writes the ending).
+void onEndingSignal(void (*hook)(int signal));
 // What the handler writes, from then on (the picture's last row changes with
 // the terminal's size).
 void setRestoreBytes(std::string_view bytes);

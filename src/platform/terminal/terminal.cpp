@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -329,6 +330,9 @@ std::optional<std::string> terminalCannotShowGame() {
     return terminalProblem(term, codeset, term ? findTerminfoEntry(term) : std::nullopt);
 }
 
+// The run a signal ends, for the handler to tell (--record).
+static std::atomic<RealRun*> signalledRun{nullptr};
+
 int runTerminal(const Options& options, SoundOutput* sound, RealTime* time,
                 std::function<void(const SoundSetting&)> soundChanged, RealRun* run) {
     if (const std::optional<std::string> problem = terminalCannotShowGame()) {
@@ -338,6 +342,10 @@ int runTerminal(const Options& options, SoundOutput* sound, RealTime* time,
     RealTime ownTime;
     RealTime& clock = time ? *time : ownTime;
     Session session(options, clock, std::move(soundChanged));
+    signalledRun = run;
+    onEndingSignal([](int signal) {
+        if (RealRun* r = signalledRun.load()) r->endingBySignal(signal);
+    });
     session.start();
     installHost(run ? run->host(session.keys(), session.presenter(), sound)
                     : Host{&session.keys(), &clock, &session.presenter(), sound});
@@ -348,10 +356,12 @@ int runTerminal(const Options& options, SoundOutput* sound, RealTime* time,
         status = end.status;
     } catch (...) {
         session.end();
+        signalledRun = nullptr;
         installHost({});
         throw;
     }
     session.end();
+    signalledRun = nullptr;
     installHost({});
     return status;
 }

@@ -2,7 +2,12 @@
 
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <fstream>
+#include <system_error>
+
+#include "platform/picture/screen_picture.h"
+#include "platform/window/scaling.h"
 
 namespace gourdfray {
 
@@ -50,7 +55,27 @@ std::string picturesFolder(const char* (*variable)(const char*)) {
     if (config.empty() && !home.empty()) config = home + "/.config";
     if (!config.empty())
         if (const std::string d = fromUserDirs(config + "/user-dirs.dirs", home); isFolder(d)) return d;
-    return ".";
+    // Named in full, so that the title says where the picture went.
+    std::error_code error;
+    const std::filesystem::path here = std::filesystem::current_path(error);
+    return error ? "." : here.string();
+}
+
+ScreenshotImage screenshotImage(const Rgb* picture, bool squarePixels) {
+    if (squarePixels)
+        return {pictureWidth, pictureHeight, std::vector<Rgb>(picture, picture + pictureWidth * pictureHeight)};
+    const WindowSize size{pictureWidth, pictureWidth * 3 / 4};
+    SharpScaler scaler;
+    scaler.setLayout(layoutPicture(size.w, size.h, false));
+    std::vector<std::uint32_t> scaled(std::size_t(size.w) * size.h);
+    const PixelFormat32 format;
+    scaler.draw(picture, 0, pictureHeight - 1, scaled.data(), size.w, format);
+    ScreenshotImage shot{size.w, size.h, {}};
+    shot.pixels.reserve(scaled.size());
+    for (const std::uint32_t p : scaled)
+        shot.pixels.push_back({std::uint8_t(p >> format.redShift), std::uint8_t(p >> format.greenShift),
+                               std::uint8_t(p >> format.blueShift)});
+    return shot;
 }
 
 std::string screenshotPath(const std::string& folder, std::time_t when) {

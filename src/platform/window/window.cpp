@@ -1,6 +1,9 @@
 #include "platform/window/window.h"
 
 #include <SDL.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <condition_variable>
@@ -17,6 +20,7 @@
 #include "platform/picture/bean_icon.h"
 #include "platform/picture/png.h"
 #include "platform/picture/screen_picture.h"
+#include "platform/quiet_stderr.h"
 #include "platform/realtime/frame_clock.h"
 #include "platform/realtime/key_queue.h"
 #include "platform/realtime/sound_keys.h"
@@ -24,6 +28,8 @@
 #include "platform/window/scaling.h"
 #include "platform/window/screenshot.h"
 #include "platform/window/window_keys.h"
+#include "platform/window/window_signals.h"
+#include "platform/window/x11_watch.h"
 
 namespace gourdfray {
 
@@ -36,10 +42,22 @@ constexpr auto titleNoticeTime = std::chrono::seconds(2);
 // this often, in case a nudge came between its looks.
 constexpr auto closingNudge = std::chrono::milliseconds(50);
 constexpr auto lateAfter = FrameClock::period + std::chrono::milliseconds(5);
+constexpr auto firstPictureWait = std::chrono::milliseconds(50);
 
 std::uint32_t wakeEventType = 0;
+// On X11 the loop waits in poll on the X connection and this, not in SDL:
+// SDL would wake its wait through a second X connection of its own, which,
+// written to from another thread once the server has gone, ends the process
+// in Xlib's handler, where ours cannot reach.
+int wakeFd = -1;
+int xFd = -1;
 
 void wakeEventLoop() {
+    if (wakeFd >= 0) {
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const ssize_t n = ::write(wakeFd, &one, sizeof one);
+        return;
+    }
     SDL_Event e{};
     e.type = wakeEventType;
     SDL_PushEvent(&e);
@@ -50,7 +68,10 @@ void wakeEventLoop() {
 struct GameSide {
     explicit GameSide(const Options& o)
         : soundKeys({o.volume, o.mute}, [this](const SoundSetting& setting) { soundChanged(setting); }),
-          queue(!o.noTypeAhead, {[this](const Key& k) { return soundKeys.take(k); }, {}}),
+          queue(!o.noTypeAhead, {[this](const Key& k) { return soundKeys.take(k); },
+                                 [this] {
+                                     ++bellsDue;
+                                 }}),
           pacing(!o.fastBanner) {}
 
     // Alt+M, Alt+- and Alt+=: on the window's thread, which pushes the keys.
@@ -62,15 +83,37 @@ struct GameSide {
     std::atomic<std::uint64_t> waitsBegun{0};
     std::atomic<bool> closing{false};
     std::atomic<bool> ended{false};
+    // A signal asked the game to end (TERM, HUP, ...): the window's thread
+    // ends it as it does a closed window.
+    std::atomic<bool> endAsked{false};
+    // The game has drawn its first picture (it asks the time for its first
+    // sound, or waits): the first frame shows that, not the blank screen
+    // before it.
+    std::atomic<bool> firstPictureDrawn{false};
+    // The keyboard's bells, rung on the game's thread, which owns the sound.
+    std::atomic<int> bellsDue{0};
+    SoundOutput* sound = nullptr;
+    TimeSource* time = nullptr;
+
+    void ringBell() {
+        if (sound) sound->bell(time->now());
+    }
+    void ringBellsDue() {
+        for (int n = bellsDue.exchange(0); n > 0; --n) ringBell();
+    }
+    RealRun* run = nullptr;  // --record: where the game ends is written down
 
     void close() {
+        if (run) run->endedFromOutside(0);
         closing = true;
         pacing.stop();
         queue.push({Key::special(KeyName::Other)});
     }
-    // On the game's thread: once the window is closed the game ends here, as at QUIT.
+    // On the game's thread: once the window is closed the game ends here,
+    // as at QUIT; and the bells the keyboard rang meanwhile are heard.
     void endIfClosed() {
         if (closing) endProgram();
+        ringBellsDue();
     }
 };
 
@@ -102,7 +145,13 @@ private:
 class WindowTime final : public TimeSource {
 public:
     WindowTime(GameSide& side, TimeSource& inner) : side_(side), inner_(inner) {}
-    Ticks now() override { return inner_.now(); }
+    // The game asks the time first for its first sound, its first picture
+    // drawn: the window shows it at once.
+    Ticks now() override {
+        if (!side_.firstPictureDrawn.load(std::memory_order_relaxed) && !side_.firstPictureDrawn.exchange(true))
+            wakeEventLoop();
+        return inner_.now();
+    }
     void sleepUntil(Ticks t) override {
         side_.endIfClosed();
         inner_.sleepUntil(t);
@@ -122,6 +171,7 @@ public:
         side_.pacing.beforeScroll();
         side_.endIfClosed();
     }
+    void bell() override { side_.ringBell(); }
 
 private:
     GameSide& side_;
@@ -135,22 +185,40 @@ bool haveDisplay() {
     return false;
 }
 
+std::string displaysTried() {
+    std::string tried;
+    for (const char* name : {"SDL_VIDEODRIVER", "DISPLAY", "WAYLAND_DISPLAY"})
+        if (const char* v = std::getenv(name); v && *v) tried += std::string(tried.empty() ? "" : ", ") + name + "=" + v;
+    return tried.empty() ? "no DISPLAY, WAYLAND_DISPLAY or SDL_VIDEODRIVER" : tried;
+}
+
+// SDL's drivers that show nothing: they stand in when no display answers,
+// and are a display only when asked for by name.
+bool showsNothing(const std::string& driver) { return driver == "offscreen" || driver == "dummy"; }
+
 struct GameWindow::Impl {
     Impl(const Options& o, const VgaFont& f) : options(o), font(f), picture(f), side(o) {}
     ~Impl() {
         if (canvas) SDL_FreeSurface(canvas);
+        // With the window destroyed from outside or the server gone, SDL's
+        // teardown would only fail on them (and Xlib's own handler, which
+        // SDL puts back, would print it): the program is ending anyway.
+        if (x11Trouble() != XTrouble::Fine) return;
         if (window) SDL_DestroyWindow(window);
+        syncX11();
         if (videoStarted) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
 
     bool create(std::string& error);
     int play(SoundOutput* sound, RealTime& time, std::function<void(const SoundSetting&)> soundChanged, RealRun* run);
     void eventLoop();
+    int nextEvent(SDL_Event& e, int timeoutMs);
     void handle(const SDL_Event& e);
     void frame(std::uint64_t number);
     void drawLines(int first, int last, bool whole);
     void saveScreenshot();
     void setTitleNotice(const std::string& text);
+    void endFromOutside(const char* how);
 
     Options options;
     VgaFont font;
@@ -159,6 +227,7 @@ struct GameWindow::Impl {
     WindowKeyboard keyboard;
     // Read by figures() from any thread.
     std::atomic<std::uint64_t> framesDrawn{0}, framesLate{0}, wakeUps{0};
+    std::atomic<const char*> endedBy{nullptr};
     FrameClock clock;
 
     SDL_Window* window = nullptr;
@@ -183,14 +252,28 @@ bool GameWindow::Impl::create(std::string& error) {
         error = "no display to open a window on (DISPLAY and WAYLAND_DISPLAY are not set)";
         return false;
     }
+    // Signals are the window's own business (window_signals.h).
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // The picture is scaled here and only changed rows go out: the window's
     // own pixels (XShm on X11), not a GPU texture redrawn whole each frame.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        error = std::string("cannot open a window: ") + SDL_GetError();
-        return false;
+    {
+        // What the display libraries say of a display they cannot reach is
+        // in SDL's reason or in ours.
+        StandardErrorHushed hushed(!options.verbose);
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            error = "cannot open a window (" + displaysTried() + "): " + SDL_GetError();
+            return false;
+        }
     }
     videoStarted = true;
+    const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    if (showsNothing(driver) && !(asked && driver == asked)) {
+        error = "no display to open a window on (" + displaysTried() + "): none answered, and SDL's " + driver +
+                " driver shows nothing";
+        return false;
+    }
     wakeEventType = SDL_RegisterEvents(1);
     SDL_Rect desktop{0, 0, 1024, 768};
     SDL_GetDisplayUsableBounds(0, &desktop);
@@ -208,6 +291,9 @@ bool GameWindow::Impl::create(std::string& error) {
         SDL_SetWindowIcon(window, s);
         SDL_FreeSurface(s);
     }
+    watchX11(window, wakeEventLoop);
+    xFd = x11ConnectionFd();
+    if (xFd >= 0) wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     return true;
 }
 
@@ -220,21 +306,27 @@ void GameWindow::Impl::saveScreenshot() {
     const std::string path = screenshotPath(picturesFolder([](const char* n) -> const char* { return std::getenv(n); }),
                                             std::time(nullptr));
     std::string error;
-    if (writePng(path, pictureWidth, pictureHeight, picture.pixels(), error)) {
-        const auto slash = path.rfind('/');
-        setTitleNotice("saved " + (slash == std::string::npos ? path : path.substr(slash + 1)));
-    } else {
-        setTitleNotice("no screenshot: " + error);
-    }
+    const ScreenshotImage shot = screenshotImage(picture.pixels(), options.squarePixels);
+    if (writePng(path, shot.width, shot.height, shot.pixels.data(), error)) setTitleNotice("saved " + path);
+    else setTitleNotice("no screenshot: " + error);
+}
+
+// The one way the game is ended from outside, as QUIT ends it: the window
+// closed, destroyed by another client or gone with its server, or a signal
+// (TERM, HUP, ...). The game ends on its own thread at its next key, sleep or
+// scroll, and every output is closed as at QUIT.
+void GameWindow::Impl::endFromOutside(const char* how) {
+    if (side.closing) return;
+    endedBy = how;
+    if (x11Trouble() == XTrouble::Fine) SDL_HideWindow(window);
+    side.close();
+    lastNudge = Clock::now();
 }
 
 void GameWindow::Impl::handle(const SDL_Event& e) {
-    if (e.type == SDL_QUIT) {
-        if (!side.closing) {
-            SDL_HideWindow(window);
-            side.close();
-            lastNudge = Clock::now();
-        }
+    if (e.type == SDL_QUIT) return endFromOutside("the window was closed");
+    if (e.type == SDL_SYSWMEVENT) {
+        if (x11SaysDestroyed(e)) endFromOutside("the window was destroyed");
         return;
     }
     if (e.type == SDL_WINDOWEVENT) {
@@ -336,17 +428,44 @@ void GameWindow::Impl::frame(std::uint64_t number) {
     cursorShown = screen.cursorShown;
 }
 
+// The next event, waiting for one at most `timeoutMs` (-1: as long as it
+// takes; 0: not at all); 0 when none came.
+int GameWindow::Impl::nextEvent(SDL_Event& e, int timeoutMs) {
+    if (wakeFd < 0) {
+        if (timeoutMs == 0) return SDL_PollEvent(&e);
+        ++wakeUps;
+        return timeoutMs < 0 ? SDL_WaitEvent(&e) : SDL_WaitEventTimeout(&e, timeoutMs);
+    }
+    // What SDL holds, or Xlib has read already, first: poll sees only what
+    // is still to be read.
+    if (SDL_PollEvent(&e)) return 1;
+    if (timeoutMs == 0) return 0;
+    pollfd fds[2] = {{wakeFd, POLLIN, 0}, {xFd, POLLIN, 0}};
+    // A connection that is gone is always readable, and has nothing to say.
+    ::poll(fds, x11Trouble() == XTrouble::ServerGone ? 1 : 2, timeoutMs);
+    ++wakeUps;
+    std::uint64_t wakes = 0;
+    [[maybe_unused]] const ssize_t n = ::read(wakeFd, &wakes, sizeof wakes);
+    return SDL_PollEvent(&e);
+}
+
 void GameWindow::Impl::eventLoop() {
     while (!side.ended) {
         const auto now = Clock::now();
         const std::uint64_t current = clock.frameAt(now);
-        const bool frameDue = !lastFrame || current > *lastFrame;
+        // The first frame waits for the game's first picture (a millisecond
+        // or so), for 50 ms at most.
+        const bool firstFrameWaits = !lastFrame && !side.firstPictureDrawn && !side.waitingForKey &&
+                                     !side.pacing.waitedFor() && now < clock.startOf(0) + firstPictureWait;
+        const bool frameDue = (!lastFrame && !firstFrameWaits) || (lastFrame && current > *lastFrame);
         // Nothing can change until a key comes: the game waits for one and
         // the picture shows what it printed before.
         const bool stillScreen = side.waitingForKey && seenWaits == side.waitsBegun && !side.pacing.waitedFor() &&
                                  !presentNeeded && lastFrame;
         std::optional<Clock::time_point> deadline;
-        if (!stillScreen) {
+        if (firstFrameWaits) {
+            deadline = clock.startOf(0) + firstPictureWait;
+        } else if (!stillScreen) {
             deadline = frameDue ? now : clock.startOf(*lastFrame + 1);
         } else if (blinking || cursorShown) {
             const std::uint64_t step = cursorShown ? 8 : 16;  // the next change of a phase
@@ -356,25 +475,20 @@ void GameWindow::Impl::eventLoop() {
         if (side.closing && (!deadline || lastNudge + closingNudge < *deadline)) deadline = lastNudge + closingNudge;
 
         SDL_Event e;
-        int got;
-        if (!deadline) {
-            got = SDL_WaitEvent(&e);
-            ++wakeUps;
-        } else if (*deadline <= now) {
-            got = SDL_PollEvent(&e);
-        } else {
-            const auto ms = std::chrono::ceil<std::chrono::milliseconds>(*deadline - now).count();
-            got = SDL_WaitEventTimeout(&e, int(ms));
-            ++wakeUps;
-        }
+        int got = nextEvent(e, !deadline           ? -1
+                               : *deadline <= now ? 0
+                                                  : int(std::chrono::ceil<std::chrono::milliseconds>(*deadline - now).count()));
         while (got) {
             handle(e);
             got = SDL_PollEvent(&e);
         }
+        if (const XTrouble t = x11Trouble(); t != XTrouble::Fine)
+            endFromOutside(t == XTrouble::ServerGone ? "the display went away" : "the window was destroyed");
+        if (side.endAsked) endFromOutside("a signal ended it");
         if (side.ended) break;
 
         const auto after = Clock::now();
-        if (titleNoticeUntil && after >= *titleNoticeUntil) {
+        if (titleNoticeUntil && after >= *titleNoticeUntil && !side.closing) {
             SDL_SetWindowTitle(window, title.c_str());
             titleNoticeUntil.reset();
         }
@@ -386,7 +500,7 @@ void GameWindow::Impl::eventLoop() {
             continue;
         }
         const std::uint64_t number = clock.frameAt(after);
-        if (!lastFrame || number > *lastFrame) frame(number);
+        if (lastFrame ? number > *lastFrame : !firstFrameWaits || side.firstPictureDrawn) frame(number);
     }
 }
 
@@ -398,10 +512,22 @@ int GameWindow::Impl::play(SoundOutput* sound, RealTime& time,
         if (!titleNoticeUntil) SDL_SetWindowTitle(window, title.c_str());
     };
     WindowDisplay display(side);
+    side.run = run;
     const Host inner = run ? run->host(side.queue, display, sound) : Host{&side.queue, &time, &display, sound};
     WindowKeys windowKeys(side, *inner.keys);
     WindowTime windowTime(side, *inner.time);
+    side.sound = inner.sound;
+    side.time = inner.time;
     installHost({&windowKeys, &windowTime, inner.display, inner.sound});
+    // INT is Break; the others end the game as closing the window does.
+    routeSignals([this](int signal) {
+        if (signal == SIGINT) {
+            side.queue.push({Key::special(KeyName::Break)});
+        } else {
+            side.endAsked = true;
+            wakeEventLoop();
+        }
+    });
     SDL_ShowWindow(window);
     SDL_RaiseWindow(window);
     SDL_StartTextInput();
@@ -424,7 +550,8 @@ int GameWindow::Impl::play(SoundOutput* sound, RealTime& time,
     });
     eventLoop();
     game.join();
-    SDL_HideWindow(window);
+    routeSignals({});
+    if (x11Trouble() == XTrouble::Fine) SDL_HideWindow(window);
     installHost({});
     if (fault) std::rethrow_exception(fault);
     return status;
@@ -445,7 +572,7 @@ int GameWindow::play(SoundOutput* sound, RealTime& time, std::function<void(cons
 }
 
 WindowFigures GameWindow::figures() const {
-    return {impl_->framesDrawn.load(), impl_->framesLate.load(), impl_->wakeUps.load()};
+    return {impl_->framesDrawn.load(), impl_->framesLate.load(), impl_->wakeUps.load(), impl_->endedBy.load()};
 }
 
 }  // namespace gourdfray

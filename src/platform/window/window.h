@@ -26,6 +26,7 @@ struct WindowFigures {
     std::uint64_t framesDrawn = 0;   // pictures presented
     std::uint64_t framesLate = 0;    // presented more than 1/70 s + 5 ms after their frame began
     std::uint64_t wakeUps = 0;       // times the event loop woke
+    const char* endedBy = nullptr;   // what ended the game from outside, if anything did
 };
 
 class GameWindow {

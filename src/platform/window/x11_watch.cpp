@@ -1,0 +1,72 @@
+#include "platform/window/x11_watch.h"
+
+#include <SDL_syswm.h>
+
+#include <atomic>
+
+namespace gourdfray {
+
+namespace {
+
+std::atomic<XTrouble> trouble{XTrouble::Fine};
+::Display* watchedDisplay = nullptr;
+::Window watchedWindow = 0;
+void (*wakeLoop)() = nullptr;
+
+void note(XTrouble t) {
+    XTrouble fine = XTrouble::Fine;
+    if (trouble.compare_exchange_strong(fine, t) && wakeLoop) wakeLoop();
+}
+
+// A request that failed. On our window (gone) that is the end of the game;
+// anything else (SDL's probes of extensions, say) SDL copes with.
+int onError(::Display*, XErrorEvent* e) {
+    if ((e->error_code == BadWindow || e->error_code == BadDrawable) && e->resourceid == watchedWindow)
+        note(XTrouble::WindowGone);
+    return 0;
+}
+
+// The connection is lost: Xlib calls both, and ends the process after the
+// second unless it returns; it does, and the connection stays dead.
+int onConnectionLost(::Display*) {
+    note(XTrouble::ServerGone);
+    return 0;
+}
+void onConnectionLostExit(::Display*, void*) { note(XTrouble::ServerGone); }
+
+}  // namespace
+
+void watchX11(SDL_Window* window, void (*wake)()) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+    watchedDisplay = info.info.x11.display;
+    watchedWindow = info.info.x11.window;
+    wakeLoop = wake;
+    XSetErrorHandler(onError);
+    XSetIOErrorHandler(onConnectionLost);
+    XSetIOErrorExitHandler(watchedDisplay, onConnectionLostExit, nullptr);
+    // Every X event comes as a system event too: the one that says the
+    // window was destroyed is looked for.
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+}
+
+XTrouble x11Trouble() { return trouble.load(); }
+
+int x11ConnectionFd() { return watchedDisplay ? ConnectionNumber(watchedDisplay) : -1; }
+
+bool x11SaysDestroyed(const SDL_Event& e) {
+    if (e.type != SDL_SYSWMEVENT || !watchedDisplay || e.syswm.msg->subsystem != SDL_SYSWM_X11) return false;
+    const XEvent& x = e.syswm.msg->msg.x11.event;
+    if (x.type == DestroyNotify && x.xdestroywindow.window == watchedWindow) {
+        note(XTrouble::WindowGone);
+        return true;
+    }
+    return false;
+}
+
+void syncX11() {
+    if (watchedDisplay && trouble.load() == XTrouble::Fine) XSync(watchedDisplay, False);
+}
+
+}  // namespace gourdfray

@@ -1,0 +1,30 @@
+// The X server under the window, watched. Xlib's own handlers print an
+// error and end the process (status 1) when a request fails or the
+// connection is lost; ours print nothing and note the trouble, so that the
+// game ends as closing the window does: the window destroyed by another
+// client (a request on it failed, or the server said it is destroyed), or
+// the server gone away.
+#pragma once
+
+#include <SDL.h>
+
+namespace gourdfray {
+
+enum class XTrouble { Fine, WindowGone, ServerGone };
+
+// Our handlers in place of SDL's and Xlib's, for this window (nothing when it
+// is not on X11); `wake` is called, from the event loop's own thread, when
+// trouble is first noted, so that a loop waiting for events looks again.
+void watchX11(SDL_Window* window, void (*wake)());
+XTrouble x11Trouble();
+// The watched connection's file descriptor, for a loop to wait on; -1 when
+// there is none.
+int x11ConnectionFd();
+// An X event for the window (SDL's system event): true when it says the
+// window has been destroyed.
+bool x11SaysDestroyed(const SDL_Event& e);
+// Has the server answer every request so far, the errors going to our
+// handler: before SDL's teardown puts Xlib's back.
+void syncX11();
+
+}  // namespace gourdfray
