@@ -184,9 +184,10 @@ TEST(SampleAtTest, IsExactForEveryTime) {
     const Ticks times[] = {0, 1, 24, 25, ticksPerSecond - 1, ticksPerSecond, -1, -ticksPerSecond - 1,
                            161'100'000 * ticksPerSecond + 12'345, latest, latest + ticksPerSecond - 1,
                            std::numeric_limits<Ticks>::max(), std::numeric_limits<Ticks>::min() + ticksPerSecond};
+    __extension__ using Wide = __int128;
     for (const Ticks t : times) {
-        const __int128 scaled = __int128(t) * outputRateHz;
-        __int128 floor = scaled / ticksPerSecond;
+        const Wide scaled = Wide(t) * outputRateHz;
+        Wide floor = scaled / ticksPerSecond;
         if (scaled % ticksPerSecond < 0) --floor;
         EXPECT_EQ(sampleAt(t), std::int64_t(floor)) << t;
     }

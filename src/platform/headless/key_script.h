@@ -134,6 +134,10 @@ public:
         digest_.heardSilence(at);
         if (inner_) inner_->silence(at);
     }
+    // The keyboard's bell is beside the schedule: no part of a check.
+    void bell(Ticks at) override {
+        if (inner_) inner_->bell(at);
+    }
 
 private:
     CheckDigest& digest_;

@@ -104,7 +104,7 @@ struct GameSide {
     RealRun* run = nullptr;  // --record: where the game ends is written down
 
     void close() {
-        if (run) run->endedFromOutside(0);
+        if (run) run->endedFromOutside(endingStatus());
         closing = true;
         pacing.stop();
         queue.push({Key::special(KeyName::Other)});

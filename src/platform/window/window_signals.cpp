@@ -64,6 +64,11 @@ void routeSignals(std::function<void(int)> to) {
     }
 }
 
+int endingStatus() {
+    const int s = endingBy.load();
+    return s == 0 ? 0 : 128 + s;
+}
+
 void endIfSignalled() {
     if (const int s = endingBy.load(); s != 0) endNowBy(s);
 }

@@ -27,6 +27,10 @@ void routeSignals(std::function<void(int)> to);
 // INT, which is Break) end the program by the same signal.
 constexpr bool endsLikeClosing(int signal) { return signal == SIGTERM || signal == SIGHUP; }
 
+// The status the program will end with: 0, or 128 + the signal it is to
+// end by (what a recording writes as the game's ending).
+int endingStatus();
+
 // The signal that ended the game and that the program is to end by, once
 // every output is closed: ends the program by it, or returns when there is
 // none.
