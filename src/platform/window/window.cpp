@@ -179,13 +179,6 @@ private:
     GameSide& side_;
 };
 
-bool anyBlinking(const ConsoleState& s) {
-    for (const auto& row : s.cells)
-        for (const Cell& c : row)
-            if (attributeBlinks(c.attribute)) return true;
-    return false;
-}
-
 }  // namespace
 
 bool haveDisplay() {
