@@ -37,6 +37,13 @@ class DiskDriverTest : public testing::ProgramTest {};
 // A device that keeps its own clock (the disk driver's runs 2.6% slow): the
 // melody's rhythm reaches it as the game plays it.
 TEST_F(DiskDriverTest, TheTitleMelodyReachesTheDeviceWholeNoteByNoteAndGapByGap) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    // The disk driver's clock is its own thread sleeping 5 ms a buffer and
+    // then running our instrumented callback: under the sanitizers it runs
+    // 3 to 4% slow, beyond the 0.5% the speaker follows, and the melody's
+    // end comes 100 ms behind, where tones are cut by design.
+    GTEST_SKIP() << "the disk driver is no steady device under the sanitizers";
+#endif
     int status = -1;
     shell("tmux -V", &status);
     ASSERT_EQ(status, 0) << "tmux is missing: install it (tools/setup-debian.sh lists it)";
