@@ -53,6 +53,7 @@ int withSound(const Options& options, const char* program, const Play& play, boo
             std::cerr << "gourdfray: " << error << "\n";
             return exitStatusBadInput;
         }
+        // With --mute the device stays closed until Alt+M opens it.
         auto speaker = std::make_unique<SpeakerOpening>(time, options.volume, options.mute, !options.verbose);
         SpeakerOpening* const loudness = speaker.get();
         if (!speakerBeside) loudness->speaker();
@@ -63,10 +64,11 @@ int withSound(const Options& options, const char* program, const Play& play, boo
         status = play(
             sound.get(), time, [loudness](const SoundSetting& s) { loudness->apply(s); }, run.get());
         const Speaker* const played = loudness->speaker();
-        noSound = played ? "" : loudness->why();
+        // No device at the start, or none when Alt+M asked for the sound.
+        noSound = played ? played->why() : loudness->why();
         speakerReport = played ? played->figures() : "Speaker: none, " + noSound;
     }
-    if (!noSound.empty() && !options.mute)
+    if (!noSound.empty())
         std::cerr << "gourdfray: the game played without sound: " << noSound << ". " << program
                   << " --audio-check says more.\n";
     for (const std::string& line : faults.lines) std::cerr << line << "\n";

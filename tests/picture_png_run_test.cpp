@@ -69,6 +69,31 @@ std::string firstWrongCell(const RgbImage& png, const DumpedScreen& dumped) {
     return {};
 }
 
+// How a PNG file stores its pixels: from its header and its palette chunk.
+struct PngLayout {
+    int bitDepth = 0, colourType = 0;
+    int paletteEntries = 0;  // 0 without a palette
+};
+
+PngLayout layoutOf(const std::string& bytes) {
+    PngLayout l;
+    const auto number = [&](std::size_t at) {
+        return std::uint32_t(std::uint8_t(bytes[at])) << 24 | std::uint32_t(std::uint8_t(bytes[at + 1])) << 16 |
+               std::uint32_t(std::uint8_t(bytes[at + 2])) << 8 | std::uint32_t(std::uint8_t(bytes[at + 3]));
+    };
+    for (std::size_t at = 8; at + 8 <= bytes.size();) {
+        const std::uint32_t length = number(at);
+        const std::string type = bytes.substr(at + 4, 4);
+        if (type == "IHDR") {
+            l.bitDepth = std::uint8_t(bytes[at + 16]);
+            l.colourType = std::uint8_t(bytes[at + 17]);
+        }
+        if (type == "PLTE") l.paletteEntries = int(length / 3);
+        at += 12 + length;
+    }
+    return l;
+}
+
 class PngRunTest : public testing::ProgramTest {
 protected:
     std::string font() {
@@ -100,6 +125,11 @@ TEST_F(PngRunTest, writesEveryDumpedScreenAsItsPicture) {
         ASSERT_EQ(png->width, pictureWidth);
         ASSERT_EQ(png->height, pictureHeight);
         EXPECT_EQ(firstWrongCell(*png, screens[i]), "") << name;
+        const PngLayout layout = layoutOf(contents(dir / "shots" / name));
+        EXPECT_EQ(layout.colourType, 3) << name << ": a palette";
+        EXPECT_EQ(layout.bitDepth, 4) << name;
+        EXPECT_GE(layout.paletteEntries, 2) << name;
+        EXPECT_LE(layout.paletteEntries, 16) << name;
     }
     EXPECT_FALSE(std::filesystem::exists(dir / "shots" / "screen-0007.png"));
 }
@@ -157,6 +187,38 @@ TEST_F(PngRunTest, refusesAFontOrFolderItCannotUseBeforeAnythingRuns) {
         EXPECT_EQ(ran.status, exitStatusBadInput);
         EXPECT_EQ(ran.err, c.says);
         EXPECT_FALSE(std::filesystem::exists(dir / "dump")) << c.says;
+    }
+}
+
+// Any picture comes back pixel for pixel: one of 16 colours or fewer as a
+// palette of those, 4 bits a pixel (an odd width leaves half a byte), and
+// one of more as RGB.
+TEST_F(PngRunTest, aPictureReadBackIsThePictureWritten) {
+    struct Case {
+        const char* name;
+        int width, height, colours;
+        PngLayout layout;
+    };
+    for (const Case& c : {Case{"sixteen", 720, 400, 16, {4, 3, 16}}, Case{"odd width", 9, 3, 3, {4, 3, 3}},
+                          Case{"one colour", 4, 4, 1, {4, 3, 1}}, Case{"seventeen", 17, 2, 17, {8, 2, 0}}}) {
+        SCOPED_TRACE(c.name);
+        std::vector<Rgb> pixels(std::size_t(c.width) * c.height);
+        for (std::size_t k = 0; k < pixels.size(); ++k) {
+            const int colour = int((k * 7 + k / 5) % std::size_t(c.colours));
+            pixels[k] = colour < 16 ? vgaPalette[colour] : Rgb{1, 2, 3};
+        }
+        const std::string path = (dir / "picture.png").string();
+        std::string error;
+        ASSERT_TRUE(writePng(path, c.width, c.height, pixels.data(), error)) << error;
+        const PngLayout layout = layoutOf(contents(path));
+        EXPECT_EQ(layout.bitDepth, c.layout.bitDepth);
+        EXPECT_EQ(layout.colourType, c.layout.colourType);
+        EXPECT_EQ(layout.paletteEntries, c.layout.paletteEntries);
+        const std::optional<RgbImage> back = readPng(path, error);
+        ASSERT_TRUE(back) << error;
+        EXPECT_EQ(back->width, c.width);
+        EXPECT_EQ(back->height, c.height);
+        EXPECT_TRUE(back->pixels == pixels);
     }
 }
 

@@ -22,9 +22,21 @@ using gourdfray::testing::shell;
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
+// How many notes begin within the first `samples` from the first one's start.
+std::size_t notesWithin(const testing::SoundRuns& runs, std::size_t samples) {
+    std::size_t at = 0, notes = 0;
+    for (std::size_t k = 0; k < runs.sounding.size() && at < samples; ++k) {
+        ++notes;
+        at += runs.sounding[k] + (k < runs.quiet.size() ? runs.quiet[k] : 0);
+    }
+    return notes;
+}
+
 class DiskDriverTest : public testing::ProgramTest {};
 
-TEST_F(DiskDriverTest, TheTitleMelodyReachesTheDeviceWholeFromItsFirstNote) {
+// A device that keeps its own clock (the disk driver's runs 2.6% slow): the
+// melody's rhythm reaches it as the game plays it.
+TEST_F(DiskDriverTest, TheTitleMelodyReachesTheDeviceWholeNoteByNoteAndGapByGap) {
     int status = -1;
     shell("tmux -V", &status);
     ASSERT_EQ(status, 0) << "tmux is missing: install it (tools/setup-debian.sh lists it)";
@@ -33,9 +45,8 @@ TEST_F(DiskDriverTest, TheTitleMelodyReachesTheDeviceWholeFromItsFirstNote) {
     const std::string keys = file("keys", "{Wait 1}QUIT\n");
     const std::string headlessWav = (dir / "headless.wav").string();
     ASSERT_EQ(run({"--headless", "--keys", keys, "--dump", "/dev/null", "--wav", headlessWav}).status, 0);
-    const std::vector<std::size_t> expected =
-        gourdfray::testing::soundingRuns(gourdfray::testing::readWav(headlessWav).samples);
-    ASSERT_EQ(expected.size(), 33u);  // 33 notes, each followed by its gap
+    const testing::SoundRuns expected = testing::runsOf(gourdfray::testing::readWav(headlessWav).samples);
+    ASSERT_EQ(expected.sounding.size(), 33u);  // 33 notes, each followed by its gap
 
     // A terminal run with the disk driver as the device.
     const std::string socket = "gourdfray-disk-" + std::to_string(::getpid());
@@ -69,11 +80,19 @@ TEST_F(DiskDriverTest, TheTitleMelodyReachesTheDeviceWholeFromItsFirstNote) {
     std::vector<std::int16_t> given(raw.size() / 2);
     for (std::size_t i = 0; i < given.size(); ++i)
         given[i] = static_cast<std::int16_t>(std::uint8_t(raw[2 * i]) | (std::uint8_t(raw[2 * i + 1]) << 8));
-    const std::vector<std::size_t> heard = gourdfray::testing::soundingRuns(given);
+    const testing::SoundRuns heard = testing::runsOf(given);
+    const std::string figures = contents(dir / "stderr");
     // Every note and every gap: 66 records.
-    ASSERT_EQ(heard.size(), expected.size()) << contents(dir / "stderr");
-    // The first note whole, within 1 ms, from its first edge.
-    EXPECT_NEAR(double(heard.front()), double(expected.front()), 48.0) << contents(dir / "stderr");
+    ASSERT_EQ(heard.sounding.size(), expected.sounding.size()) << figures;
+    // The first note whole, within 1 ms, from its first edge; and so every
+    // note after it and every gap between (the last note's end is the
+    // program's, not the melody's).
+    EXPECT_NEAR(double(heard.sounding.front()), double(expected.sounding.front()), 48.0) << figures;
+    for (std::size_t k = 0; k + 1 < expected.sounding.size(); ++k) {
+        EXPECT_NEAR(double(heard.sounding[k]), double(expected.sounding[k]), 48.0) << "note " << k + 1 << "\n" << figures;
+        EXPECT_NEAR(double(heard.quiet[k]), double(expected.quiet[k]), 48.0) << "gap " << k + 1 << "\n" << figures;
+    }
+    EXPECT_EQ(notesWithin(heard, 2 * 48'000), notesWithin(expected, 2 * 48'000)) << "notes in the first 2 s";
     RecordProperty("speaker", contents(dir / "stderr"));
 }
 

@@ -239,22 +239,20 @@ TEST_P(SilenceAnchorTest, EachBurstAfterASilenceIsHeardOnTheSetLatency) {
 INSTANTIATE_TEST_SUITE_P(AnchoredRendererTest, SilenceAnchorTest,
                          ::testing::Values(-0.025, -0.003, 0.0, 0.003, 0.2));
 
-// Half a minute of tones and rests with no longer silence, on a device 2%
-// slow (SDL's dummy driver): the rests take up what the correction cannot,
-// and no tone is played shorter.
-TEST(AnchoredRendererTest, ADeviceTwoPercentSlowLosesOnlySilence) {
+// Half a minute of tones and rests with no key wait to catch up in, on a
+// device 2% slow (SDL's dummy driver): the rests keep their lengths as the
+// tones do until the lag passes 100 ms, and from there on it is held.
+TEST(AnchoredRendererTest, ADeviceTwoPercentSlowIsHeldAt100msBehind) {
     const auto schedule = gameLikeSchedule(1, 30 * ticksPerSecond, 0);
     const DeviceRun run = playOnDevice(schedule, -0.02, schedule.back().record.end());
-    EXPECT_EQ(run.counts.tonesCut, 0u);
     EXPECT_EQ(run.counts.lateRecords, 0u);
-    EXPECT_LE(std::abs(run.counts.worstLagErrorSamples), 2 * speakerSilenceStretchSamples);
+    EXPECT_GT(run.counts.tonesCut, 0u);
+    EXPECT_LE(std::abs(run.counts.worstLagErrorSamples), speakerCatchUpSamples + 2 * speakerBufferSamples);
 }
 
-// The title melody's shape: 39-count notes each followed by a 4-count gap.
-// A device that stalls 30 ms into the first note comes back 30 ms behind:
-// the note is still heard whole, and the gaps after it take the lag up, each
-// keeping at least half its length.
-TEST(AnchoredRendererTest, AStallAtTheStartCutsNoNoteAndRemovesNoGap) {
+// The title melody's shape: 33 notes of 39 counts, each followed by a gap
+// of 4, queued as the game queues them.
+std::vector<Queued> titleShaped() {
     std::vector<Queued> schedule;
     Ticks t = ticksPerSecond / 10;
     for (int i = 0; i < 33; ++i) {
@@ -264,26 +262,55 @@ TEST(AnchoredRendererTest, AStallAtTheStartCutsNoNoteAndRemovesNoGap) {
         schedule.push_back({note.end() - ticksPerCount, gap});
         t = gap.end();
     }
-    const DeviceRun run = playOnDevice(schedule, 0.0, t + ticksPerSecond / 5,
-                                       ticksPerSecond / 10 + ticksPerSecond / 40, 3 * ticksPerSecond / 100);
-    // The runs of sound and of silence between them.
+    return schedule;
+}
+
+// The lengths of the runs of sound, and of the silences between them.
+std::pair<std::vector<std::int64_t>, std::vector<std::int64_t>> soundAndSilence(const std::vector<std::int16_t>& out) {
     std::vector<std::int64_t> sounding, quiet;
     std::size_t i = 0;
-    while (i < run.out.size() && run.out[i] == 0) ++i;
-    while (i < run.out.size()) {
+    while (i < out.size() && out[i] == 0) ++i;
+    while (i < out.size()) {
         const std::size_t from = i;
-        while (i < run.out.size() && run.out[i] != 0) ++i;
+        while (i < out.size() && out[i] != 0) ++i;
         sounding.push_back(std::int64_t(i - from));
         const std::size_t silentFrom = i;
-        while (i < run.out.size() && run.out[i] == 0) ++i;
-        if (i < run.out.size()) quiet.push_back(std::int64_t(i - silentFrom));
+        while (i < out.size() && out[i] == 0) ++i;
+        if (i < out.size()) quiet.push_back(std::int64_t(i - silentFrom));
     }
+    return {sounding, quiet};
+}
+
+// A device that stalls 30 ms into the first note comes back 30 ms behind:
+// the note is still heard whole, and the rate takes the lag up, every note
+// and every gap after it keeping its length.
+TEST(AnchoredRendererTest, AStallAtTheStartCutsNoNoteAndRemovesNoGap) {
+    const std::vector<Queued> schedule = titleShaped();
+    const Ticks t = schedule.back().record.end();
+    const DeviceRun run = playOnDevice(schedule, 0.0, t + ticksPerSecond / 5,
+                                       ticksPerSecond / 10 + ticksPerSecond / 40, 3 * ticksPerSecond / 100);
+    const auto [sounding, quiet] = soundAndSilence(run.out);
     const std::int64_t noteSamples = sampleAt(39 * ticksPerCount);
     const std::int64_t gapSamples = sampleAt(4 * ticksPerCount);
     ASSERT_EQ(sounding.size(), 33u);
     EXPECT_NEAR(double(sounding.front()), double(noteSamples), outputRateHz / 1000);  // within 1 ms
     for (std::int64_t n : sounding) EXPECT_GE(n, noteSamples - speakerMostCorrection * noteSamples - 1);
-    for (std::int64_t n : quiet) EXPECT_GE(n, gapSamples / 2 - 1);
+    for (std::int64_t n : quiet) EXPECT_NEAR(double(n), double(gapSamples), speakerMostCorrection * gapSamples + 1);
+    EXPECT_EQ(run.counts.tonesCut, 0u);
+}
+
+// A steady device off its rate by more than the correction (SDL's disk
+// driver runs 2.6% slow) through a melody as long as the title's: every
+// note and every gap as long as rendered, within 1 ms, the lag left to the
+// silence after the melody.
+TEST(AnchoredRendererTest, ASteadyDeviceOffItsRateKeepsTheMelodysRhythm) {
+    const std::vector<Queued> schedule = titleShaped();
+    const Ticks t = schedule.back().record.end();
+    const DeviceRun run = playOnDevice(schedule, -0.026, t + ticksPerSecond / 5);
+    const auto [sounding, quiet] = soundAndSilence(run.out);
+    ASSERT_EQ(sounding.size(), 33u);
+    for (std::int64_t n : sounding) EXPECT_NEAR(double(n), double(sampleAt(39 * ticksPerCount)), outputRateHz / 1000);
+    for (std::int64_t n : quiet) EXPECT_NEAR(double(n), double(sampleAt(4 * ticksPerCount)), outputRateHz / 1000);
     EXPECT_EQ(run.counts.tonesCut, 0u);
 }
 
@@ -398,14 +425,39 @@ TEST_F(SpeakerThreadedTest, TheLevelFollowsTheVolumeAndTheMute) {
     EXPECT_EQ(speaker.level(), 40);
     speaker.setMuted(true);
     EXPECT_EQ(speaker.level(), 0);
+    EXPECT_FALSE(speaker.opened()) << "muted, the device is closed";
     speaker.setVolume(70);
     EXPECT_EQ(speaker.level(), 0) << "muted stays muted";
     speaker.setMuted(false);
     EXPECT_EQ(speaker.level(), 70);
+    EXPECT_TRUE(speaker.opened()) << speaker.why();
     speaker.setVolume(130);
     EXPECT_EQ(speaker.level(), 100);
     speaker.setVolume(-5);
     EXPECT_EQ(speaker.level(), 0);
+}
+
+// Started muted (--mute) the device stays closed and the records go
+// nowhere; the sound turned on, the device runs before setMuted returns,
+// and a tone queued then is heard whole and on time.
+TEST_F(SpeakerThreadedTest, MutedTheDeviceIsClosedAndTheFirstToneAfterIsWhole) {
+    RealTime clock;
+    Speaker speaker(clock, 40, true, true);
+    EXPECT_FALSE(speaker.opened());
+    EXPECT_EQ(speaker.why(), "");
+    speaker.play({SoundKind::Tone, 440, 100, clock.now()});
+    speaker.setMuted(false);
+    ASSERT_TRUE(speaker.opened()) << speaker.why();
+    EXPECT_GE(speaker.counts().callbacks, 1u) << "the device runs";
+    const SoundRecord tone{SoundKind::Tone, 1000, 33, clock.now()};
+    speaker.play(tone);
+    ASSERT_TRUE(waitFor([&] { return clock.now() > tone.end() + ticksPerSecond / 10; }));
+    ASSERT_TRUE(waitFor([&] { return speaker.counts().recordsTaken >= 1; }));
+    const SpeakerCounts c = speaker.counts();
+    EXPECT_EQ(c.recordsTaken, 1u) << "the muted record was never handed over";
+    EXPECT_EQ(c.lateRecords, 0u);
+    const double samples = double(sampleAt(tone.end()) - sampleAt(tone.start));
+    EXPECT_NEAR(double(c.soundingSamples), samples, speakerMostCorrection * samples + 2);
 }
 
 // Alt+M, Alt+- and Alt+= pressed on the keyboard reach the speaker's level.

@@ -1,4 +1,4 @@
-// The presenter thread: frames at 70 Hz into a pipe, read back through
+// The presenter thread: frames on the 70 Hz clock into a pipe, read back through
 // libvterm, one message a write so that each frame can be looked at on its
 // own. Nothing here depends on how fast the machine is: the tests wait
 // for frames to have been ticked, with a generous limit.
@@ -90,10 +90,10 @@ TEST_F(PresenterTest, EachScrollIsShownAsAFrameOfItsOwnBeforeItHappens) {
         s.resize(80, ' ');
         return s;
     };
-    for (int i = 0; i < 8; ++i) printText(fullRow(i));
+    for (int i = 0; i < 10; ++i) printText(fullRow(i));
     presenter.finish();
     drain();
-    for (int i = 1; i < 8; ++i) {
+    for (int i = 1; i < 10; ++i) {
         const std::u32string seen = lineText(i - 1) + U"|" + lineText(i);
         EXPECT_NE(std::find(rows23and24.begin(), rows23and24.end(), seen), rows23and24.end()) << "line " << i;
     }
@@ -143,22 +143,33 @@ TEST_F(PresenterTest, TheBellGoesOutWithTheNextFrame) {
     presenter.finish();
 }
 
-TEST_F(PresenterTest, OnlyChangesAndBlinkingCellsCauseFrames) {
+// The thread sleeps while the screen stands still: a print wakes it, and a
+// blinking cell only at each change of its phase (16 frames, 229 ms).
+TEST_F(PresenterTest, WakesOnlyForAChangeOrABlinkPhase) {
     Presenter presenter(pipeFds[1], renderer(), true);
     presenter.start();
     ASSERT_TRUE(waitUntil([&] { return presenter.framesWritten() >= 1; }));
     const std::uint64_t written = presenter.framesWritten();
     const std::uint64_t ticked = presenter.framesTicked();
-    ASSERT_TRUE(waitUntil([&] { return presenter.framesTicked() >= ticked + 40; }));
-    EXPECT_EQ(presenter.framesWritten(), written) << "a still screen writes nothing";
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(presenter.framesTicked(), ticked) << "a still screen wakes nothing";
+
+    printText("x");
+    ASSERT_TRUE(waitUntil([&] { return presenter.framesWritten() >= written + 1; })) << "a print is shown";
+    setColour(7, 0);  // a colour is no change to what is seen
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(presenter.framesTicked(), ticked + 1);
 
     setColour(28, 1);  // blinking yellow on blue
     printText("*");
-    ASSERT_TRUE(waitUntil([&] { return presenter.framesWritten() >= written + 3; }))
+    ASSERT_TRUE(waitUntil([&] { return presenter.framesWritten() >= written + 4; }))
         << "the blinking cell goes on and off";
+    const std::uint64_t blinkingFrom = presenter.framesTicked();
+    std::this_thread::sleep_for(1s);
+    EXPECT_LE(presenter.framesTicked() - blinkingFrom, 6u) << "about four phases in a second, nothing between";
     presenter.finish();
     drain();
-    EXPECT_EQ(vt.rowText(1).substr(0, 1), U"*") << "the last frame shows blinking cells on";
+    EXPECT_EQ(vt.rowText(1).substr(0, 2), U"x*") << "the last frame shows blinking cells on";
 }
 
 }  // namespace

@@ -677,6 +677,92 @@ TEST(TerminalKeyboard, ATerminalThatCannotShowTheGameIsToldSo) {
     }
 }
 
+// Every thread of a process: its name (comm) and how often it was woken
+// (voluntary and forced context switches).
+struct TaskFigures {
+    std::vector<std::string> names;
+    long wakeUps = 0;
+};
+
+TaskFigures tasksOf(pid_t pid) {
+    TaskFigures f;
+    std::error_code ignored;
+    for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", ignored)) {
+        std::string name = readFile(task.path() / "comm");
+        if (!name.empty() && name.back() == '\n') name.pop_back();
+        f.names.push_back(name);
+        std::istringstream status(readFile(task.path() / "status"));
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0 || line.rfind("nonvoluntary_ctxt_switches:", 0) == 0)
+                f.wakeUps += std::atol(line.substr(line.find(':') + 1).c_str());
+    }
+    return f;
+}
+
+// At the hit points' key wait nothing can change: no thread of the game
+// wakes but to look at a key (none comes), with no audio device.
+TEST(TerminalTmux, AStillKeyWaitWakesNoThread) {
+    requireTmux();
+    Pane pane("still", 25, false, "", "COLORTERM=truecolor LC_ALL=C.UTF-8 SDL_AUDIODRIVER=none");
+    ASSERT_TRUE(pane.started());
+    createRedBo(pane);
+    const pid_t game = pane.gamePid();
+    ASSERT_GT(game, 0);
+    std::this_thread::sleep_for(1s);  // the announcement's last tone
+    const TaskFigures before = tasksOf(game);
+    std::this_thread::sleep_for(5s);
+    const TaskFigures after = tasksOf(game);
+    EXPECT_EQ(after.names, before.names);
+    EXPECT_LE(after.wakeUps - before.wakeUps, 10) << "wake-ups of all threads in 5 s";
+}
+
+bool hasAudioThread(const TaskFigures& f) {
+    return std::any_of(f.names.begin(), f.names.end(), [](const std::string& n) { return n.rfind("SDLAudio", 0) == 0; });
+}
+
+// Alt+M closes the audio device, so that a muted game costs what a game
+// without a device does; Alt+M again opens it, and the next tone (the first
+// turn's, 33 counts) reaches the device whole. SDL's disk driver is the
+// device: it starts its file again at each opening.
+TEST(TerminalKeyboard, AltMClosesTheDeviceAndTheNextToneAfterItIsWhole) {
+    requireTmux();
+    Pane pane("mute", 25, false, "",
+              "COLORTERM=truecolor LC_ALL=C.UTF-8 SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=device.raw");
+    ASSERT_TRUE(pane.started());
+    ASSERT_TRUE(pane.waitForText("What is your bean's name?")) << pane.text();
+    const pid_t game = pane.gamePid();
+    ASSERT_GT(game, 0);
+    const auto audioThread = [&](bool wanted) {
+        return pane.waitFor([&](const std::string&) { return hasAudioThread(tasksOf(game)) == wanted; }, 10s);
+    };
+    ASSERT_TRUE(audioThread(true)) << "the device is open at the start";
+    pane.send("M-m");
+    EXPECT_TRUE(pane.waitFor([&](const std::string&) { return pane.display("#{pane_title}") == "Gourdfray (muted)\n"; }));
+    EXPECT_TRUE(audioThread(false)) << "muted: SDL's audio thread has stopped";
+    pane.send("M-m");
+    EXPECT_TRUE(pane.waitFor([&](const std::string&) { return pane.display("#{pane_title}") == "Gourdfray\n"; }));
+    ASSERT_TRUE(audioThread(true)) << "the sound back on: the device is open again";
+
+    createRedBo(pane);
+    pane.send("Space");
+    ASSERT_TRUE(pane.waitForText("It's now Bo's turn")) << pane.text();
+    pane.send("Space");
+    ASSERT_TRUE(pane.waitFor([](const std::string& t) { return t.find("It's now Bo's turn") == std::string::npos; }));
+    std::this_thread::sleep_for(500ms);  // the tone, and the device's latency after it
+    const std::string raw = pane.file("device.raw");
+    std::vector<std::int16_t> given(raw.size() / 2);
+    for (std::size_t i = 0; i < given.size(); ++i)
+        given[i] = static_cast<std::int16_t>(std::uint8_t(raw[2 * i]) | (std::uint8_t(raw[2 * i + 1]) << 8));
+    const auto first = std::find_if(given.begin(), given.end(), [](std::int16_t v) { return v != 0; });
+    ASSERT_NE(first, given.end()) << "nothing sounded after the sound came back";
+    // The run of sound up to the first millisecond of silence.
+    auto last = first;
+    for (auto i = first; i != given.end() && i - last < 48; ++i)
+        if (*i != 0) last = i;
+    const double toneSamples = 33.0 * 2048 * 48'000 / 1'193'180;
+    EXPECT_NEAR(double(last - first + 1), toneSamples, 48.0) << "the turn's tone, within 1 ms";
+}
+
 TEST(TerminalTmux, RefusesToRunWithoutATerminal) {
     int status = -1;
     const std::string err = shell(std::string("'") + GOURDFRAY_BINARY + "' </dev/null 2>&1 >/dev/null", &status);

@@ -125,6 +125,9 @@ TEST(WindowKeys, BreakAndTheWindowsOwnKeys) {
         {"F11 held down toggles once", SDLK_F11, KMOD_NONE, true, WindowAction::None, {}},
         {"Ctrl+F5: a screenshot", SDLK_F5, KMOD_RCTRL, false, WindowAction::Screenshot, {}},
         {"Ctrl+F5 held down takes one", SDLK_F5, KMOD_RCTRL, true, WindowAction::None, {}},
+        {"Ctrl+Alt+F5: a clip starts or ends", SDLK_F5, KMOD_LCTRL | KMOD_LALT, false, WindowAction::Clip, {}},
+        {"Ctrl+Alt+F5 held down toggles once", SDLK_F5, KMOD_LCTRL | KMOD_LALT, true, WindowAction::None, {}},
+        {"Ctrl+Shift+F5: a clip too", SDLK_F5, KMOD_RCTRL | KMOD_LSHIFT, false, WindowAction::Clip, {}},
         {"Enter held down repeats", SDLK_RETURN, KMOD_NONE, true, WindowAction::None, {ch(13)}},
     };
     for (const Case& c : cases) {

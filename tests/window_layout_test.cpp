@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/picture/scaling.h"
 #include "platform/picture/screen_picture.h"
-#include "platform/window/scaling.h"
 #include "platform/window/screenshot.h"
 
 namespace gourdfray {

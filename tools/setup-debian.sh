@@ -58,6 +58,10 @@ npm|cmd:npm|npm
 chromium|cmd:chromium|Chromium
 firefox-esr|cmd:firefox-esr|Firefox ESR
 python3|cmd:python3|Python 3
+libavformat-dev|pc:libavformat|the FFmpeg container library and headers
+libavcodec-dev|pc:libavcodec|the FFmpeg codec library and headers
+libavutil-dev|pc:libavutil|the FFmpeg utility library and headers
+ffmpeg|cmd:ffprobe|ffmpeg and ffprobe
 '
 
 play='cmake g++ make pkg-config libsdl2-dev libx11-dev libpng-dev zlib1g-dev console-data'
@@ -65,7 +69,7 @@ play='cmake g++ make pkg-config libsdl2-dev libx11-dev libpng-dev zlib1g-dev con
 web='emscripten node-acorn nodejs npm chromium firefox-esr python3'
 declare -A groups=(
   [play]="$play"
-  [test]="$play libgtest-dev libbenchmark-dev libvterm-dev tmux xvfb xdotool x11-apps x11-utils openbox imagemagick sox desktop-file-utils appstream groff-base lintian dpkg-dev fakeroot file $web"
+  [test]="$play libgtest-dev libbenchmark-dev libvterm-dev tmux xvfb xdotool x11-apps x11-utils openbox imagemagick sox desktop-file-utils appstream groff-base lintian dpkg-dev fakeroot file $web libavformat-dev libavcodec-dev libavutil-dev ffmpeg"
   [fuzz]="$play clang libclang-rt-14-dev libfuzzer-14-dev"
   [web]="$play $web"
   [deb]="$play debhelper dpkg-dev lintian file git"

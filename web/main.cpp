@@ -24,7 +24,7 @@
 #include "platform/realtime/sound_keys.h"
 #include "platform/web/dom_keys.h"
 #include "platform/web/spoken_lines.h"
-#include "platform/window/scaling.h"
+#include "platform/picture/scaling.h"
 
 extern "C" {
 // library.js: the page's side.

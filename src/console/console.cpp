@@ -38,6 +38,8 @@ bool printDrawn = false;
 // Held for the moment one print or one snapshot takes.
 std::mutex screenMutex;
 Host theHost;
+std::atomic<std::uint64_t> changes{0};
+std::function<void()> changeWatcher;
 
 using Lock = detail::ScreenLock;
 
@@ -147,6 +149,15 @@ static void printLocked(std::string_view text, Lock& lock) {
 
 ScreenLock detail::lockScreen() { return ScreenLock(screenMutex); }
 
+void detail::ScreenLock::unlock() {
+    changes.fetch_add(1);
+    lock_.unlock();
+    if (changeWatcher) changeWatcher();
+}
+
+std::uint64_t screenChanges() { return changes.load(); }
+void watchScreenChanges(std::function<void()> onChange) { changeWatcher = std::move(onChange); }
+
 detail::PrintScope::PrintScope() {
     printing = true;
     printDrawn = false;
@@ -214,7 +225,7 @@ const Host& host() { return theHost; }
 ConsoleState& console() { return theConsole; }
 
 ConsoleState snapshotConsole() {
-    Lock lock(screenMutex);
+    std::lock_guard lock(screenMutex);
     return theConsole;
 }
 
@@ -252,7 +263,7 @@ static void checkForeground(int foreground) {
 
 void setColour(int foreground) {
     checkForeground(foreground);
-    Lock lock(screenMutex);
+    std::lock_guard lock(screenMutex);
     theConsole.foreground = foreground;
 }
 
@@ -261,7 +272,7 @@ void setColour(int foreground, int background) {
     if (background < 0 || background > 15)
         programmingError("setColour: background " + std::to_string(background) +
                          " is outside 0 to 15");
-    Lock lock(screenMutex);
+    std::lock_guard lock(screenMutex);
     theConsole.foreground = foreground;
     theConsole.background = background;
 }
@@ -300,7 +311,7 @@ void printNumber(std::int16_t n) { printText(numberText(n)); }
 // The generator state is part of the model a presenter copies, so it too
 // changes under the lock.
 double randomUnit() {
-    Lock lock(screenMutex);
+    std::lock_guard lock(screenMutex);
     std::uint32_t& s = theConsole.generatorState;
     s = (s * 16'598'013u + 12'820'163u) & 0xFF'FFFFu;
     return static_cast<double>(s) / 16'777'216.0;
@@ -315,7 +326,7 @@ void reseedFromClock() {
     const auto low = static_cast<std::uint32_t>((bits >> 32) & 0xFFFF);  // b4 + 256 b5
     const auto high = static_cast<std::uint32_t>(bits >> 48);            // b6 + 256 b7
     const std::uint32_t m = low ^ high;
-    Lock lock(screenMutex);
+    std::lock_guard lock(screenMutex);
     std::uint32_t& s = theConsole.generatorState;
     s = (s & 0xFFu) | (m << 8);
 }

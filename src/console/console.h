@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -48,11 +49,27 @@ struct ConsoleState {
     Cell& cell(int row, int column) { return cells[row - 1][column - 1]; }
 };
 
+// A cell blinks: the screen changes with the blink phase.
+inline bool anyBlinking(const ConsoleState& s) {
+    for (const auto& row : s.cells)
+        for (const Cell& c : row)
+            if (attributeBlinks(c.attribute)) return true;
+    return false;
+}
+
 // The one console of the run. Only the game thread changes it; a presenter
 // on another thread reads it through snapshotConsole.
 ConsoleState& console();
 // A consistent copy, never half a print.
 ConsoleState snapshotConsole();
+// How often the screen model has changed since the program started (a
+// print, a clear, a move of the cursor, an edit of the line being read;
+// colours set and random numbers drawn are no change to what is seen). A
+// display that sleeps while the screen stands still compares it from frame
+// to frame, and is woken by `onChange`, which runs on the game's thread
+// after each change. Set it while no game runs; an empty one stops it.
+std::uint64_t screenChanges();
+void watchScreenChanges(std::function<void()> onChange);
 // Back to the state at program start (tests, and a new headless run).
 void resetConsole();
 

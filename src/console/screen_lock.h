@@ -12,7 +12,22 @@
 
 namespace gourdfray::detail {
 
-using ScreenLock = std::unique_lock<std::mutex>;
+// Held while the screen model changes. Letting go of it counts a change and
+// tells whoever watches the screen (screenChanges in console.h).
+class ScreenLock {
+public:
+    explicit ScreenLock(std::mutex& m) : lock_(m) {}
+    ~ScreenLock() {
+        if (lock_.owns_lock()) unlock();
+    }
+    ScreenLock(const ScreenLock&) = delete;
+    ScreenLock& operator=(const ScreenLock&) = delete;
+    void lock() { lock_.lock(); }
+    void unlock();
+
+private:
+    std::unique_lock<std::mutex> lock_;
+};
 
 ScreenLock lockScreen();
 std::uint8_t currentAttribute();

@@ -119,6 +119,7 @@ std::string findFileClash(const Options& options) {
     add("--wav", options.wavFile, true);
     add("--sound-log", options.soundLogFile, true);
     add("--record", options.recordFile, true);
+    add("--video", options.videoFile, true);
 
     for (std::size_t i = 0; i < files.size(); ++i)
         for (std::size_t j = i + 1; j < files.size(); ++j) {

@@ -1,7 +1,7 @@
 // One file cannot be two of a run's files: the key script, the dump, the
-// WAV, the sound log, the recording and the replay are told apart by device
-// and inode before anything is written, and none of them may be a picture
-// that --png DIR writes or replaces.
+// WAV, the sound log, the recording, the replay and the video are told
+// apart by device and inode before anything is written, and none of them
+// may be a picture that --png DIR writes or replaces.
 #pragma once
 
 #include <string>

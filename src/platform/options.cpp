@@ -3,6 +3,8 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/video/video_file.h"
+
 namespace gourdfray {
 
 namespace {
@@ -59,6 +61,23 @@ std::string sizeText(std::uint64_t bytes) {
 }
 
 namespace {
+
+// Seconds as 12 or 12.5 (up to nine decimals), in timer ticks, rounded up.
+std::optional<std::int64_t> seconds(std::string_view s) {
+    std::int64_t whole = 0, fraction = 0, scale = 1;
+    std::size_t i = 0;
+    for (; i < s.size() && s[i] >= '0' && s[i] <= '9' && i < 6; ++i) whole = whole * 10 + (s[i] - '0');
+    if (i == 0) return std::nullopt;
+    if (i < s.size() && s[i] == '.') {
+        const std::size_t first = ++i;
+        for (; i < s.size() && s[i] >= '0' && s[i] <= '9' && i - first < 9; ++i)
+            fraction = fraction * 10 + (s[i] - '0'), scale *= 10;
+        if (i == first) return std::nullopt;
+    }
+    if (i != s.size()) return std::nullopt;
+    constexpr std::int64_t perSecond = 1'193'180;
+    return whole * perSecond + (fraction * perSecond + scale - 1) / scale;
+}
 
 std::optional<int> volume(std::string_view s) {
     if (s.empty() || s.size() > 3) return std::nullopt;
@@ -133,6 +152,7 @@ std::optional<Options> parseOptions(int argc, const char* const* argv, std::stri
                                      : name == "--sound-log" ? &o.soundLogFile
                                      : name == "--font"      ? &o.fontFile
                                      : name == "--png"       ? &o.pngDir
+                                     : name == "--video"     ? &o.videoFile
                                      : name == "--record"    ? &o.recordFile
                                      : name == "--replay"    ? &o.replayFile
                                                              : nullptr;
@@ -157,6 +177,11 @@ std::optional<Options> parseOptions(int argc, const char* const* argv, std::stri
             if (!n) return fail("--max-output needs a size in bytes, or with K, M or G, such as 500M (at most 1024G)");
             o.maxOutputBytes = *n;
             maxOutputGiven = true;
+        } else if (name == "--video-from" || name == "--video-to") {
+            const auto v = value();
+            const auto t = v ? seconds(*v) : std::nullopt;
+            if (!t) return fail(name + " needs a number of seconds, such as 12.5");
+            (name == "--video-from" ? o.videoFromTicks : o.videoToTicks) = *t;
         } else if (name == "--volume") {
             const auto v = value();
             const auto n = v ? volume(*v) : std::nullopt;
@@ -182,6 +207,14 @@ std::optional<Options> parseOptions(int argc, const char* const* argv, std::stri
     if (o.window && o.terminal) return fail("--window and --terminal do not go together");
     if (o.headless && (o.window || o.terminal)) return fail("--headless does not go with --window or --terminal");
     if (!o.headless && !o.pngDir.empty()) return fail("--png works only with --headless");
+    if (!o.videoFile.empty() && !o.headless)
+        return fail("--video works only with --headless; in the window Ctrl+Alt+F5 records a clip");
+    if (!o.videoFile.empty() && !videoFormatOf(o.videoFile))
+        return fail("--video needs a file name ending in .mp4, .webm or .gif");
+    if ((o.videoFromTicks || o.videoToTicks) && o.videoFile.empty())
+        return fail("--video-from and --video-to say which part of the run --video FILE shows");
+    if (o.videoFromTicks && o.videoToTicks && *o.videoToTicks <= *o.videoFromTicks)
+        return fail("--video-to must come after --video-from");
     if (o.headless && !o.replayFile.empty())
         return fail("--replay is for watching in the terminal or the window; a headless run takes the recording as --keys FILE");
     if (!o.recordFile.empty() && !o.replayFile.empty()) return fail("--record and --replay do not go together");
@@ -215,17 +248,23 @@ std::string helpText() {
            "                          speaker's figures at the end\n"
            "  --window                play in a window of its own, the PC's text mode\n"
            "  --terminal              play in the terminal, even when a window could open\n"
-           "  --square-pixels         in the window, 720 x 400 without the 4:3 stretch\n"
+           "  --square-pixels         in the window and the video, 720 x 400 without the\n"
+           "                          4:3 stretch\n"
            "  --font FILE             for the window and --png, a PSF font of 8 or 9 by 16\n"
            "  --png DIR               a headless run also writes each screen as a PNG in DIR\n"
+           "  --video FILE            a headless run also makes a video of itself, with its\n"
+           "                          sound: FILE.mp4, FILE.webm or FILE.gif (no sound)\n"
+           "  --video-from SECONDS    the video starts this far into the run\n"
+           "  --video-to SECONDS      the video ends this far into the run\n"
            "  --record FILE           write the game as a key script that replays it exactly\n"
            "                          (with --headless: the script again, checks made anew)\n"
            "  --replay FILE           watch a recorded game at its own pace\n"
            "  -h, --help              show this help and stop\n"
            "  --version               show the version and stop\n"
            "\n"
-           "In the window Alt+Enter or F11 toggle full screen and Ctrl+F5 saves a\n"
-           "screenshot to the pictures folder; closing it ends the game as QUIT does.\n"
+           "In the window Alt+Enter or F11 toggle full screen, Ctrl+F5 saves a screenshot\n"
+           "to the pictures folder and Ctrl+Alt+F5 (or Ctrl+Shift+F5) starts and ends a\n"
+           "video clip, made in the videos folder; closing it ends the game as QUIT does.\n"
            "Without a terminal but on a desktop the game opens its window by itself.\n"
            "\n"
            "Exit status: 0 after QUIT, EXIT or Break (in the window also after closing it,\n"

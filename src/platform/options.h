@@ -39,6 +39,9 @@ struct Options {
     bool squarePixels = false;
     std::string fontFile;               // empty: the system's VGA font
     std::string pngDir;                 // headless: every dumped screen as a PNG
+    std::string videoFile;              // headless: the run as a video (.mp4, .webm, .gif)
+    // The part of the run the video shows, in ticks from its start.
+    std::optional<std::int64_t> videoFromTicks, videoToTicks;
     // Headless: the most the dump, and the PNG folder's pictures, may hold.
     std::uint64_t maxOutputBytes = std::uint64_t{4} << 30;
 

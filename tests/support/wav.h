@@ -29,10 +29,15 @@ struct Wav {
     std::string tag(std::size_t at) const { return std::string(bytes.begin() + at, bytes.begin() + at + 4); }
 };
 
-// The lengths of the runs of sound, each ended by at least 1 ms of silence
-// (or by the end of the recording).
-inline std::vector<std::size_t> soundingRuns(const std::vector<std::int16_t>& s) {
-    std::vector<std::size_t> runs;
+// The runs of sound, each ended by at least 1 ms of silence (or by the end
+// of the recording), and the silence after each but the last: a note and
+// its gap.
+struct SoundRuns {
+    std::vector<std::size_t> sounding, quiet;
+};
+
+inline SoundRuns runsOf(const std::vector<std::int16_t>& s) {
+    SoundRuns runs;
     std::size_t i = 0;
     while (i < s.size() && s[i] == 0) ++i;
     while (i < s.size()) {
@@ -42,11 +47,15 @@ inline std::vector<std::size_t> soundingRuns(const std::vector<std::int16_t>& s)
             quiet = s[i] == 0 ? quiet + 1 : 0;
             if (s[i] != 0) lastSound = i;
         }
-        runs.push_back(lastSound + 1 - from);
+        runs.sounding.push_back(lastSound + 1 - from);
         while (i < s.size() && s[i] == 0) ++i;
+        if (i < s.size()) runs.quiet.push_back(i - lastSound - 1);
     }
     return runs;
 }
+
+// The lengths of the runs of sound alone.
+inline std::vector<std::size_t> soundingRuns(const std::vector<std::int16_t>& s) { return runsOf(s).sounding; }
 
 inline Wav readWav(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

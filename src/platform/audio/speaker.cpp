@@ -17,16 +17,27 @@
 
 namespace gourdfray {
 
-Speaker::Speaker(RealTime& c, int volume, bool quiet)
-    : clock(c), anchored(100), ring(std::make_unique<Message[]>(ringSize)), volume_(volume) {
-    StandardErrorHushed hushed(quiet);
+Speaker::Speaker(RealTime& c, int volume, bool quiet, bool muted)
+    : clock(c), quiet_(quiet), anchored(100), ring(std::make_unique<Message[]>(ringSize)), volume_(volume),
+      muted_(muted) {
     // The front end handles Ctrl+C and friends itself.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        failure = std::string("no audio driver could be started: ") + SDL_GetError();
-        return;
+    if (!muted) {
+        std::lock_guard lock(deviceMutex_);
+        open();
     }
-    subsystemStarted = true;
+}
+
+void Speaker::open() {
+    failure.clear();
+    StandardErrorHushed hushed(quiet_);
+    if (!subsystemStarted) {
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+            failure = std::string("no audio driver could be started: ") + SDL_GetError();
+            return;
+        }
+        subsystemStarted = true;
+    }
     driver = SDL_GetCurrentAudioDriver() ? SDL_GetCurrentAudioDriver() : "";
 
     SDL_AudioSpec want{};
@@ -44,32 +55,57 @@ Speaker::Speaker(RealTime& c, int volume, bool quiet)
     }
     rateHz = have.freq;
     bufferSamples = have.samples;
+    // Asked once: SDL 2.26 leaves some of its memory behind at each asking.
     char* name = nullptr;
     SDL_AudioSpec deviceSpec{};
-    if (SDL_GetDefaultAudioInfo(&name, &deviceSpec, 0) == 0 && name) {
+    if (!deviceLabel.empty()) {
+    } else if (SDL_GetDefaultAudioInfo(&name, &deviceSpec, 0) == 0 && name) {
         deviceLabel = name;
         SDL_free(name);
     } else {
         deviceLabel = "the default device";
     }
+    // The device's thread waits, paused, until this is done. Whatever the
+    // ring still holds was queued before the sound went off: skipped (the
+    // ring's reading side is ours while no callback runs).
+    ringRead.store(ringWritten.load(std::memory_order_acquire), std::memory_order_release);
+    anchored.restart(sampleAt(clock.now()) - speakerLatencySamples);
+    open_.store(true);
     SDL_PauseAudioDevice(device, 0);
     waitForTheDevice();
+}
+
+// The driver stays started until the end: SDL 2.26 leaves some of its own
+// memory behind each time its audio is started again.
+void Speaker::close() {
+    open_.store(false);
+    if (device != 0) SDL_CloseAudioDevice(device);  // waits for a callback under way
+    device = 0;
+}
+
+std::string Speaker::why() const {
+    std::lock_guard lock(deviceMutex_);
+    return failure;
 }
 
 void Speaker::waitForTheDevice() {
     // A device can take tens of milliseconds to start; a melody queued
     // before then would begin late and be caught up by cutting into it.
+    const std::uint64_t before = tally.callbacks.load(std::memory_order_relaxed);
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
-    while (tally.callbacks.load(std::memory_order_relaxed) == 0 && std::chrono::steady_clock::now() < until)
+    while (tally.callbacks.load(std::memory_order_relaxed) == before && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 Speaker::~Speaker() {
-    if (device != 0) SDL_CloseAudioDevice(device);  // waits for a callback under way
+    std::lock_guard lock(deviceMutex_);
+    close();
     if (subsystemStarted) SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
 void Speaker::send(const Message& m) {
+    // No device: the records of a muted game go nowhere.
+    if (!open_.load(std::memory_order_acquire)) return;
     const std::size_t w = ringWritten.load(std::memory_order_relaxed);
     // A few places are kept for silence, so that endProgram is heard even
     // when the records have filled the ring.
@@ -122,26 +158,32 @@ constexpr double fastestCatchUp = 2.0;
 
 }  // namespace
 
+void AnchoredRenderer::restart(std::int64_t sample) {
+    renderer.silence(0);
+    renderer.moveTo(sample);
+    smoothedError = 0.0;
+    started = false;
+}
+
 void AnchoredRenderer::fill(std::int16_t* out, std::size_t n, Ticks now) {
     const std::int64_t present = sampleAt(now);
     const std::int64_t target = present - speakerLatencySamples;
     const double samples = double(n);
 
-    // While nothing sounds, follow the clock at once, so that the device's
-    // own clock never drifts away from the game's: the silence grows or
-    // shrinks, and no tone is cut into. A rest or gap that is already queued
-    // to end keeps at least half of what is left of it, so that none of the
-    // melody's silences vanishes.
+    // While no record is queued to play (every key wait, and the moments
+    // the game is slower than its tones), follow the clock at once, so that
+    // the device's own clock never drifts away from the game's: that
+    // silence grows or shrinks, and no tone is cut into. The rests and gaps
+    // the game asked for are played as long as they are, as tones are; a
+    // device that drifts is followed in them by the rate below. The first
+    // buffer starts where the first record does, if that is sooner: the
+    // silence before it is the device's start, not the game's.
     bool anchored = false;
     const std::int64_t next = renderer.nextSample();
     const std::int64_t quietEnd = renderer.quietUntil();
-    if (quietEnd > next) {
-        // (Not at the first buffer: the silence before it is the device's
-        // start, not the game's.)
-        const std::int64_t latest = quietEnd == std::numeric_limits<std::int64_t>::max() || !started
-                                        ? quietEnd
-                                        : next + (quietEnd - next) / 2;
-        const std::int64_t to = std::clamp(target, std::min(renderer.quietSince(), next), latest);
+    const std::int64_t freeUntil = started ? std::min(quietEnd, renderer.unscheduledUntil()) : quietEnd;
+    if (quietEnd > next && freeUntil > next) {
+        const std::int64_t to = std::clamp(target, std::min(renderer.quietSince(), next), freeUntil);
         if (to != next || !started) {
             renderer.moveTo(to);
             anchored = true;
@@ -167,21 +209,15 @@ void AnchoredRenderer::fill(std::int16_t* out, std::size_t n, Ticks now) {
         drift = std::clamp(drift + integralGain * smoothedError * samples, -speakerMostCorrection,
                            speakerMostCorrection);
     }
-    // Beyond what the correction can follow, the silences go first: played
-    // twice as fast while the device lags more than 5 ms, half as fast while
-    // it runs ahead as much (unless this buffer has just re-anchored).
-    double silentAdvance = advance;
-    if (!anchored && std::abs(smoothedError) > speakerSilenceStretchSamples)
-        silentAdvance = smoothedError > 0 ? fastestCatchUp : 1.0 / fastestCatchUp;
     // Never work out a sample the game could still queue a record for: a
-    // device that runs ahead has the sound drawn out instead.
+    // device that runs ahead has the sound drawn out instead. The rests and
+    // gaps go at the same rate as the tones: a melody keeps its rhythm.
     const double room = std::max(0.0, (double(present - 1) - renderer.synthesisPosition()) / samples);
     if (advance > room) {
         advance = room;
         beyond = advance < 1.0 - speakerMostCorrection;
     }
-    silentAdvance = std::min(silentAdvance, room);
-    renderer.setAdvance(advance, silentAdvance, beyond);
+    renderer.setAdvance(advance, advance, beyond);
 
     lastBufferStart = renderer.nextSample();
     counts.latestLagSamples = present - lastBufferStart;
@@ -228,7 +264,12 @@ void scaleToLevel(std::int16_t* samples, std::size_t n, int level) {
 }
 
 void Speaker::setVolume(int volume) { volume_.store(std::clamp(volume, 0, 100)); }
-void Speaker::setMuted(bool muted) { muted_.store(muted); }
+void Speaker::setMuted(bool muted) {
+    std::lock_guard lock(deviceMutex_);
+    if (muted_.exchange(muted) == muted) return;
+    if (muted) close();
+    else open();
+}
 
 void Speaker::publish() {
     const SpeakerCounts& c = anchored.counts;

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "console/host.h"
@@ -27,8 +28,6 @@ inline constexpr double speakerMostCorrection = 0.005;
 // Only a device this far behind has sound left out (tones shortened) to
 // catch up.
 inline constexpr int speakerCatchUpSamples = 4'800;  // 100 ms
-// A device this far off has its silences played faster or slower.
-inline constexpr int speakerSilenceStretchSamples = 240;  // 5 ms
 
 // What the audio thread has done, for the audio check, tests and benchmarks.
 struct SpeakerCounts {
@@ -51,19 +50,25 @@ struct SpeakerCounts {
 // latency behind the clock. Plain code, on the audio thread only.
 //
 // A device's clock is never quite the steady clock, so the latency would
-// wander. While nothing sounds (every rest, gap and key wait) the output
-// jumps back to the set latency at once. In the middle of sound the time
-// line is played up to 0.5% faster or slower until the latency is back
-// (a proportional-integral control on the latency measured at each buffer,
-// smoothed over a few buffers, whose integral learns the device's own
-// drift). A device off by more than that, 5 ms and more, has its silences
-// played twice or half as fast; failing those, sound is drawn out (never
-// silence put in) when it runs ahead of the game, and played faster, tones
+// wander. While no record is queued (every key wait) the output jumps back
+// to the set latency at once. Through the game's sound, its rests and gaps
+// included, the time line is played up to 0.5% faster or slower until the
+// latency is back (a proportional-integral control on the latency measured
+// at each buffer, smoothed over a few buffers, whose integral learns the
+// device's own drift), so every note and every silence keeps its length
+// within 0.5%; a steady device off its rate by more (SDL's disk driver runs
+// 2.6% slow) lags more and more through a melody, and is put back in the
+// key wait after it. Sound is drawn out (never silence put in) when the
+// device runs ahead of the game, and played faster, tones and silences
 // shorter but at their own pitch, once it lags more than 100 ms.
 struct AnchoredRenderer {
     explicit AnchoredRenderer(int volume) : renderer(volume) {}
     // The next n samples for the device, at clock time `now`.
     void fill(std::int16_t* out, std::size_t n, Ticks now);
+
+    // A device opened again: what was queued before is dropped, and the
+    // first buffer starts at `sample` or at the first record queued after.
+    void restart(std::int64_t sample);
 
     SquareRenderer renderer;
     SpeakerCounts counts;  // recordsTaken and recordsDropped are the Speaker's
@@ -97,18 +102,20 @@ void scaleToLevel(std::int16_t* samples, std::size_t n, int level);
 
 class Speaker final : public SoundOutput {
 public:
-    // Opens the default device; check opened() and why(). Quiet: the audio
-    // libraries' own complaints on standard error are kept off the screen.
-    // Returns once the device has asked for its first sound (200 ms at
-    // most), so that the game's first tone is not queued before the device
-    // runs and is heard whole.
-    Speaker(RealTime& clock, int volume, bool quiet = true);
+    // Opens the default device, unless `muted`; check opened() and why().
+    // Quiet: the audio libraries' own complaints on standard error are kept
+    // off the screen. Returns once the device has asked for its first sound
+    // (200 ms at most), so that the game's first tone is not queued before
+    // the device runs and is heard whole.
+    Speaker(RealTime& clock, int volume, bool quiet = true, bool muted = false);
     ~Speaker() override;
     Speaker(const Speaker&) = delete;
     Speaker& operator=(const Speaker&) = delete;
 
-    bool opened() const { return device != 0; }
-    const std::string& why() const { return failure; }
+    // A device is open now (never while muted).
+    bool opened() const { return open_.load(); }
+    // Why the last opening failed; empty when it did not.
+    std::string why() const;
     const std::string& driverName() const { return driver; }
     const std::string& deviceName() const { return deviceLabel; }
     int deviceRateHz() const { return rateHz; }
@@ -125,6 +132,10 @@ public:
 
     // Turned while the game plays (the sound keys): the audio thread applies
     // the new level from its next buffer on. level() is 0 while muted.
+    // Muting closes the device (SDL's audio thread and driver stop; the
+    // records meanwhile are dropped); turning the sound on opens it again
+    // and returns once it runs, so the next tone is heard whole. Either may
+    // come from any one thread besides the game's.
     void setVolume(int volume);
     void setMuted(bool muted);
     int level() const { return muted_.load() ? 0 : volume_.load(); }
@@ -145,21 +156,27 @@ private:
     static constexpr std::size_t silenceReserve = 8;
 
     static void callback(void* self, std::uint8_t* stream, int bytes);
+    void open();
+    void close();
     void waitForTheDevice();
     void fill(std::int16_t* out, std::size_t n);
     void publish();
     void send(const Message& m);
 
     RealTime& clock;
-    AnchoredRenderer anchored;  // the audio thread's alone once the device runs
+    const bool quiet_;
+    AnchoredRenderer anchored;  // the audio thread's alone while the device runs
     SpeakerBell bell_;          // the audio thread's too
     std::unique_ptr<Message[]> ring;
     std::atomic<std::size_t> ringWritten{0};
     std::atomic<std::size_t> ringRead{0};
 
+    mutable std::mutex deviceMutex_;  // over opening and closing, and what follows
     std::uint32_t device = 0;
     bool subsystemStarted = false;
-    std::string failure, driver, deviceLabel;
+    std::string failure;
+    std::atomic<bool> open_{false};   // records are handed over only while it is
+    std::string driver, deviceLabel;
     int rateHz = 0;
     int bufferSamples = 0;
     std::atomic<int> volume_;

@@ -13,15 +13,15 @@ SpeakerOpening::SpeakerOpening(RealTime& clock, int volume, bool muted, bool qui
 
 int SpeakerOpening::open(void* self) {
     auto* o = static_cast<SpeakerOpening*>(self);
-    int volume;
+    SoundSetting setting;
     {
         std::lock_guard lock(o->mutex_);
-        volume = o->setting_.volume;
+        setting = o->setting_;
     }
-    // Opened even when muted, so that Alt+M can bring the sound in.
-    auto speaker = std::make_unique<Speaker>(o->clock_, volume, o->quiet_);
+    // Muted, the device stays closed until Alt+M opens it.
+    auto speaker = std::make_unique<Speaker>(o->clock_, setting.volume, o->quiet_, setting.muted);
     std::lock_guard lock(o->mutex_);
-    if (!speaker->opened()) {
+    if (!setting.muted && !speaker->opened()) {
         o->why_ = speaker->why();
         return 0;
     }

@@ -114,6 +114,13 @@ std::int64_t SquareRenderer::quietUntil() const {
     return std::numeric_limits<std::int64_t>::max();
 }
 
+std::int64_t SquareRenderer::unscheduledUntil() const {
+    const std::int64_t next = nextSample();
+    for (const Part& p : records)
+        if (p.endSample > next) return std::max(next, p.startSample);
+    return std::numeric_limits<std::int64_t>::max();
+}
+
 void SquareRenderer::setAdvance(double whileSounding, double whileSilent, bool beyondCorrection) {
     soundingAdvance = std::max<Position>(0, std::llround(whileSounding * double(positionOne)));
     silentAdvance = std::max<Position>(0, std::llround(whileSilent * double(positionOne)));

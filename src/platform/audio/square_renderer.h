@@ -89,6 +89,10 @@ struct SquareRenderer {
     std::int64_t quietUntil() const;
     // Just after the last sample that sounded.
     std::int64_t quietSince() const { return lastSoundingSample + 1; }
+    // The first sample from nextSample() on that a record covers, sounding
+    // or not: up to there the silence is no record's (nextSample() itself
+    // inside a record, the largest sample there is when none is queued).
+    std::int64_t unscheduledUntil() const;
     // Where the last record ends (nextSample() if nothing is queued).
     std::int64_t scheduleEnd() const;
 

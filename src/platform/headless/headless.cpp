@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <iostream>
+#include <limits>
 #include <string>
 #include <string_view>
 
@@ -18,6 +19,8 @@
 #include "platform/file_clash.h"
 #include "platform/headless/dump.h"
 #include "platform/picture/png_screens.h"
+#include "platform/picture/vga_font.h"
+#include "platform/video/video_run.h"
 
 namespace gourdfray {
 
@@ -70,7 +73,8 @@ int playHeadless(const KeyScript& script, std::int32_t startHundredths, std::ost
 int playHeadless(const KeyScript& script, VirtualTime& time, std::ostream& dump,
                  SoundOutput* sound, void (*game)(), ScriptChecks* checks,
                  const std::function<bool(const ConsoleState&, int)>& alsoShow, std::string* ranOut,
-                 const std::function<void(const std::string&)>& rewrite) {
+                 const std::function<void(const std::string&)>& rewrite,
+                 const std::function<Host(const Host&)>& watch) {
     resetConsole();
     resetSound();
     gameState = GameState{};
@@ -80,7 +84,8 @@ int playHeadless(const KeyScript& script, VirtualTime& time, std::ostream& dump,
     DumpDisplay display(dump, time, &keys);
     display.alsoShow(alsoShow);
     HeardSound heard(keys.digest(), sound);
-    installHost({&keys, &time, &display, &heard});
+    const Host plain{&keys, &time, &display, &heard};
+    installHost(watch ? watch(plain) : plain);
 
     int status = exitStatusFault;
     std::string fault;
@@ -95,7 +100,7 @@ int playHeadless(const KeyScript& script, VirtualTime& time, std::ostream& dump,
     // endProgram has silenced the speaker already; a script that ran out or
     // a fault stops it here, at the same instant of the time line.
     if (status != exitStatusEnded) stopSound();
-    display.waiting(WaitKind::End);
+    host().display->waiting(WaitKind::End);
     dump.flush();
     if (ranOut && status == exitStatusScriptUsedUp)
         *ranOut = std::string("the key script ran out while the game waited for ") +
@@ -145,6 +150,19 @@ int runHeadless(const Options& options) {
     if (!options.pngDir.empty()) {
         pngs = PngScreens::open(options.pngDir, options.fontFile, error, options.maxOutputBytes);
         if (!pngs) {
+            std::cerr << "gourdfray: " << error << "\n";
+            return exitStatusBadInput;
+        }
+    }
+
+    // The video's file is opened before anything runs, so that a name that
+    // cannot be written is told at once.
+    std::optional<VgaFont> videoFont;
+    std::unique_ptr<VideoFile> video;
+    if (!options.videoFile.empty()) {
+        videoFont = loadChosenFont(options.fontFile, error);
+        if (videoFont) video = openVideoFile(options.videoFile, options.squarePixels, error);
+        if (!video) {
             std::cerr << "gourdfray: " << error << "\n";
             return exitStatusBadInput;
         }
@@ -206,7 +224,22 @@ int runHeadless(const Options& options) {
         std::function<bool(const ConsoleState&, int)> alsoShow;
         if (pngs) alsoShow = [&](const ConsoleState& screen, int number) { return pngs->write(screen, number); };
         ScriptChecks checks;
-        status = playHeadless(*script, time, dump, sound.get(), gameLoop, &checks, alsoShow, &ranOut, rewrite);
+        std::optional<VideoRecorder> recorder;
+        std::function<Host(const Host&)> watch;
+        if (video) {
+            recorder.emplace(*video, *videoFont, time, options.volume, !options.fastBanner,
+                             options.videoFromTicks.value_or(0),
+                             options.videoToTicks.value_or(std::numeric_limits<Ticks>::max()));
+            watch = [&](const Host& plain) { return recorder->wrap(plain); };
+        }
+        status = playHeadless(*script, time, dump, sound.get(), gameLoop, &checks, alsoShow, &ranOut, rewrite, watch);
+        if (recorder) {
+            recorder->end();
+            if (!video->finish(error)) {
+                std::cerr << "gourdfray: " << error << "\n";
+                faults.failed = true;
+            }
+        }
         if (checks.first) std::cerr << "gourdfray: " << checksMessage(options.keysFile, checks) << "\n";
         sound.reset();  // the WAV's last samples and sizes are written now
         dump.flush();

@@ -47,10 +47,12 @@ int playHeadless(const KeyScript& script, std::int32_t startHundredths, std::ost
                  SoundOutput* sound, void (*game)(), ScriptChecks* checks = nullptr);
 // The same on a clock the caller made (its sound outputs run on it);
 // `alsoShow` gets every dumped screen with its number. When the script runs
-// out, `ranOut` (if given) gets the line that says where.
+// out, `ranOut` (if given) gets the line that says where. `watch` (a video)
+// may put itself between the game and the run's host.
 int playHeadless(const KeyScript& script, VirtualTime& time, std::ostream& dump,
                  SoundOutput* sound, void (*game)(), ScriptChecks* checks = nullptr,
                  const std::function<bool(const ConsoleState&, int)>& alsoShow = {},
-                 std::string* ranOut = nullptr, const std::function<void(const std::string&)>& rewrite = {});
+                 std::string* ranOut = nullptr, const std::function<void(const std::string&)>& rewrite = {},
+                 const std::function<Host(const Host&)>& watch = {});
 
 }  // namespace gourdfray

@@ -35,6 +35,9 @@ public:
         return static_cast<std::int32_t>((start_ + elapsed) % hundredthsPerDay);
     }
     void advance(Ticks by) { now_ += by; }
+    // Where the time stands, without taking a reading (a reading may first
+    // move it on, see moveToAtNextReading).
+    Ticks current() const { return now_; }
     // On to `t`, never back.
     void moveTo(Ticks t) {
         if (t > now_) now_ = t;

@@ -2,6 +2,7 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -10,9 +11,91 @@ namespace gourdfray {
 
 namespace {
 
-// `format` is libpng's PNG_FORMAT_RGB or PNG_FORMAT_RGBA, `bytes` a pixel's size.
-bool writePngAs(const std::string& path, int width, int height, const void* pixels, unsigned format, int bytes,
-                std::string& error) {
+// The colours of a picture, if there are at most 16 of them, in the order
+// they first appear, and each pixel's place among them.
+struct Indexed {
+    std::vector<Rgb> palette;
+    std::vector<std::uint8_t> rows;  // two pixels a byte, the left one high
+    int rowBytes = 0;
+};
+
+std::optional<Indexed> indexColours(int width, int height, const Rgb* pixels) {
+    Indexed out;
+    out.rowBytes = (width + 1) / 2;
+    out.rows.assign(std::size_t(out.rowBytes) * height, 0);
+    Rgb last{};
+    int lastIndex = -1;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const Rgb p = pixels[std::size_t(y) * width + x];
+            if (lastIndex < 0 || !(p == last)) {
+                const auto found = std::find(out.palette.begin(), out.palette.end(), p);
+                if (found == out.palette.end()) {
+                    if (out.palette.size() == 16) return std::nullopt;
+                    out.palette.push_back(p);
+                }
+                lastIndex = int(std::find(out.palette.begin(), out.palette.end(), p) - out.palette.begin());
+                last = p;
+            }
+            out.rows[std::size_t(y) * out.rowBytes + x / 2] |= std::uint8_t(lastIndex << (x % 2 ? 0 : 4));
+        }
+    return out;
+}
+
+// libpng reports an error by a long jump out of the call that failed.
+void pngFailed(png_structp png, png_const_charp message) {
+    *static_cast<std::string*>(png_get_error_ptr(png)) = message;
+    png_longjmp(png, 1);
+}
+void pngWarned(png_structp, png_const_charp) {}
+
+// The picture as a palette PNG of 4 bits a pixel.
+bool writeIndexed(std::FILE* file, int width, int height, const Indexed& picture, std::string& message) {
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &message, pngFailed, pngWarned);
+    if (!png) {
+        message = "out of memory";
+        return false;
+    }
+    png_infop info = png_create_info_struct(png);
+    std::vector<png_bytep> rows(static_cast<std::size_t>(height));
+    for (int y = 0; y < height; ++y)
+        rows[std::size_t(y)] = const_cast<png_bytep>(picture.rows.data() + std::size_t(y) * picture.rowBytes);
+    std::vector<png_color> palette;
+    for (const Rgb& c : picture.palette) palette.push_back({c.red, c.green, c.blue});
+    if (!info || setjmp(png_jmpbuf(png))) {
+        if (message.empty()) message = "out of memory";
+        png_destroy_write_struct(&png, info ? &info : nullptr);
+        return false;
+    }
+    png_init_io(png, file);
+    png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 4, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_PLTE(png, info, palette.data(), int(palette.size()));
+    png_set_compression_level(png, 9);
+    png_set_rows(png, info, rows.data());
+    png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
+// Through libpng's simplified writer: `format` is PNG_FORMAT_RGB or
+// PNG_FORMAT_RGBA, `bytes` a pixel's size.
+bool writeSimplified(std::FILE* file, int width, int height, const void* pixels, unsigned format, int bytes,
+                     std::string& message) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(width);
+    image.height = static_cast<png_uint_32>(height);
+    image.format = format;
+    const bool written = png_image_write_to_stdio(&image, file, 0, pixels, width * bytes, nullptr) != 0;
+    if (!written) message = image.message;
+    png_image_free(&image);
+    return written;
+}
+
+// `write` fills a file beside `path`, which then takes its place.
+template <class Write>
+bool writeBeside(const std::string& path, const Write& write, std::string& error) {
     // Written beside it and then renamed: nobody ever sees half a picture.
     const std::string part = path + ".part";
     std::FILE* file = std::fopen(part.c_str(), "wb");
@@ -20,17 +103,12 @@ bool writePngAs(const std::string& path, int width, int height, const void* pixe
         error = path + ": " + std::strerror(errno);
         return false;
     }
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = static_cast<png_uint_32>(width);
-    image.height = static_cast<png_uint_32>(height);
-    image.format = format;
-    const bool written = png_image_write_to_stdio(&image, file, 0, pixels, width * bytes, nullptr) != 0;
+    std::string message;
+    const bool written = write(file, message);
     const int writeErrno = errno;
     const bool closed = std::fclose(file) == 0;
     if (!written || !closed) {
-        error = path + ": " + (!written ? std::string(image.message) : std::strerror(writeErrno));
-        png_image_free(&image);
+        error = path + ": " + (!written ? message : std::strerror(writeErrno));
         std::remove(part.c_str());
         return false;
     }
@@ -45,11 +123,24 @@ bool writePngAs(const std::string& path, int width, int height, const void* pixe
 }  // namespace
 
 bool writePng(const std::string& path, int width, int height, const Rgb* pixels, std::string& error) {
-    return writePngAs(path, width, height, pixels, PNG_FORMAT_RGB, 3, error);
+    return writeBeside(
+        path,
+        [&](std::FILE* file, std::string& message) {
+            if (const std::optional<Indexed> indexed = indexColours(width, height, pixels))
+                return writeIndexed(file, width, height, *indexed, message);
+            return writeSimplified(file, width, height, pixels, PNG_FORMAT_RGB, 3, message);
+        },
+        error);
 }
 
 bool writePng(const std::string& path, const RgbaImage& picture, std::string& error) {
-    return writePngAs(path, picture.width, picture.height, picture.rgba.data(), PNG_FORMAT_RGBA, 4, error);
+    return writeBeside(
+        path,
+        [&](std::FILE* file, std::string& message) {
+            return writeSimplified(file, picture.width, picture.height, picture.rgba.data(), PNG_FORMAT_RGBA, 4,
+                                   message);
+        },
+        error);
 }
 
 std::optional<RgbImage> readPng(const std::string& path, std::string& error) {

@@ -10,9 +10,11 @@
 
 namespace gourdfray {
 
-// Writes `width` x `height` pixels, rows top down, as an 8-bit RGB PNG at
-// `path` (replacing what is there, at once, when it is whole); false with
-// `error` a line naming the file and what went wrong.
+// Writes `width` x `height` pixels, rows top down, as a PNG at `path`
+// (replacing what is there, at once, when it is whole): a palette of the
+// colours it has, 4 bits a pixel, when they are 16 or fewer (every screen
+// of the game's), else 8-bit RGB. False with `error` a line naming the file
+// and what went wrong.
 bool writePng(const std::string& path, int width, int height, const Rgb* pixels, std::string& error);
 
 // A picture with transparency (an icon).

@@ -60,7 +60,7 @@ class PlayedRun final : public RealRun, Display {
 public:
     PlayedRun(TimeSource& steady, int fd, std::string path)
         : clock_(steady, steady.timeOfDayHundredths()), fd_(fd), path_(std::move(path)) {
-        if (fd_ < 0) return;
+        // Kept in memory whether or not a file is written, for the window's clips.
         clock_.onScreenInstant = [this](Ticks at) { write("{Shown " + secondsText(at) + "}"); };
         // No line end before the first key: in a script it would be Enter.
         write("{# gourdfray " GOURDFRAY_VERSION " recording; gourdfray --headless --keys FILE replays it}{Start " +
@@ -77,6 +77,10 @@ public:
         screen_ = &screen;
         heard_.emplace(digest_, sound);
         return {&keys_, &clock_, this, &*heard_};
+    }
+    std::string recordedSoFar() const override {
+        std::lock_guard lock(keptLock_);
+        return kept_;
     }
     std::optional<int> finish(std::ostream& err) override {
         if (fd_ < 0) return std::nullopt;
@@ -129,18 +133,16 @@ public:
             throw ProgramEnd{status};
         }
         const Ticks at = clock_.keyTaken();
-        if (fd_ >= 0) {
-            // Break from a real keyboard is acted on at once: the replay does so too.
-            const bool breaking = k->name == KeyName::Break;
-            if (breaking) breakKeyTaken_ = true;
-            write("{At " + secondsText(at) + "}" + (breaking ? "{KeyboardBreak}" : scriptTextOf(*k)));
-        }
+        // Break from a real keyboard is acted on at once: the replay does so too.
+        const bool breaking = k->name == KeyName::Break;
+        if (breaking) breakKeyTaken_ = true;
+        write("{At " + secondsText(at) + "}" + (breaking ? "{KeyboardBreak}" : scriptTextOf(*k)));
         return k;
     }
 
     void waiting(WaitKind kind) override {
         screen_->waiting(kind);
-        if (fd_ < 0 || kind == WaitKind::End) return;
+        if (kind == WaitKind::End) return;
         // A Break acted on in the middle of a show: where, and when.
         if (placeOfBreak() != 0 && !breakKeyTaken_ && !breakWritten_) {
             breakWritten_ = true;
@@ -163,6 +165,10 @@ public:
 
 private:
     void write(const std::string& text) {
+        {
+            std::lock_guard lock(keptLock_);
+            kept_ += text;
+        }
         if (fd_ < 0 || !failure_.empty()) return;
         ++writing_;
         std::string_view left = text;
@@ -179,6 +185,8 @@ private:
     }
 
     GameTime clock_;
+    mutable std::mutex keptLock_;
+    std::string kept_;  // everything written, also with no file
     int fd_;
     std::string path_;
     std::string failure_;

@@ -36,6 +36,9 @@ public:
     // from the recorded ones). A status to end with instead of the game's,
     // if any.
     virtual std::optional<int> finish(std::ostream& err) = 0;
+    // The game played so far as a recording, from any thread (the window's
+    // clips are made from it); empty for a replay, which has its own.
+    virtual std::string recordedSoFar() const { return {}; }
 
     // The game is being ended from outside (the window closed, or a signal
     // that the front end turns into an ending) with exit status `status`:

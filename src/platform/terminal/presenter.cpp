@@ -33,11 +33,16 @@ bool writeAll(int fd, std::string_view bytes) {
 }
 
 Presenter::Presenter(int fd, Renderer renderer, bool paceScrolls, std::function<void()> onWriteFailure)
-    : fd_(fd), renderer_(renderer), onWriteFailure_(std::move(onWriteFailure)), pacing_(paceScrolls) {
+    : fd_(fd),
+      renderer_(renderer),
+      onWriteFailure_(std::move(onWriteFailure)),
+      paceScrolls_(paceScrolls),
+      pacing_(paceScrolls) {
     buffer_.reserve(64 * 1024);
 }
 
 Presenter::~Presenter() {
+    if (thread_.joinable()) watchScreenChanges({});
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;
@@ -47,9 +52,13 @@ Presenter::~Presenter() {
     if (thread_.joinable()) thread_.join();
 }
 
-void Presenter::start() { thread_ = std::thread([this] { run(); }); }
+void Presenter::start() {
+    watchScreenChanges([this] { screenChanged(); });
+    thread_ = std::thread([this] { run(); });
+}
 
 void Presenter::finish() {
+    watchScreenChanges({});
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;
@@ -60,22 +69,50 @@ void Presenter::finish() {
     present(true);
 }
 
-void Presenter::beforeScroll() { pacing_.beforeScroll(); }
+void Presenter::screenChanged() {
+    // Only a sleeping thread needs the lock and the call; an awake one looks
+    // at the count before it sleeps again.
+    if (!asleep_.load()) return;
+    { std::lock_guard lock(mutex_); }
+    changed_.notify_one();
+}
+
+void Presenter::beforeScroll() {
+    if (paceScrolls_) {
+        // Counted before the pacing's own request: the thread goes on making
+        // frames until a frame has answered this one.
+        {
+            std::lock_guard lock(mutex_);
+            ++scrollsAsked_;
+        }
+        changed_.notify_one();
+    }
+    pacing_.beforeScroll();
+}
 
 void Presenter::bell() {
-    std::lock_guard lock(mutex_);
-    ++bells_;
+    {
+        std::lock_guard lock(mutex_);
+        ++bells_;
+    }
+    changed_.notify_one();
 }
 
 void Presenter::resize(int rows, int columns) {
-    std::lock_guard lock(mutex_);
-    newRows_ = rows;
-    newColumns_ = columns;
+    {
+        std::lock_guard lock(mutex_);
+        newRows_ = rows;
+        newColumns_ = columns;
+    }
+    changed_.notify_one();
 }
 
 void Presenter::redraw() {
-    std::lock_guard lock(mutex_);
-    redraw_ = true;
+    {
+        std::lock_guard lock(mutex_);
+        redraw_ = true;
+    }
+    changed_.notify_one();
 }
 
 int Presenter::bottomRow() {
@@ -88,26 +125,51 @@ int Presenter::shownRows() {
     return renderer_.shownRows();
 }
 
+bool Presenter::somethingToShow() const {
+    return stopping_ || screenChanges() != changesShown_ || scrollsAsked_ > scrollsShown_ || bells_ > 0 ||
+           newRows_ > 0 || redraw_;
+}
+
 void Presenter::run() {
     const FrameClock clock;
-    auto next = clock.epoch;
+    std::uint64_t lastFrame = 0;
+    bool shownOnce = false;
+    bool blinking = false;
     for (;;) {
         {
             std::unique_lock lock(mutex_);
-            if (changed_.wait_until(lock, next, [&] { return stopping_; })) return;
+            asleep_ = true;
+            if (blinking) {
+                // Blinking cells change at the next phase, 16 frames on.
+                const std::uint64_t phase = (lastFrame / 16 + 1) * 16;
+                changed_.wait_until(lock, clock.startOf(phase), [&] { return somethingToShow(); });
+            } else {
+                changed_.wait(lock, [&] { return somethingToShow(); });
+            }
+            asleep_ = false;
+            // One frame a frame of the clock: a change within the frame
+            // just shown waits for the next.
+            if (shownOnce && !stopping_)
+                changed_.wait_until(lock, clock.startOf(lastFrame + 1), [&] { return stopping_; });
+            if (stopping_) return;
         }
         const std::uint64_t frame = clock.frameAt(FrameClock::Clock::now());
-        next = clock.startOf(frame + 1);
         ++ticks_;
-        present(blinkOnInFrame(frame));
+        blinking = present(blinkOnInFrame(frame));
+        lastFrame = frame;
+        shownOnce = true;
     }
 }
 
-void Presenter::present(bool blinkOn) {
+bool Presenter::present(bool blinkOn) {
     const std::uint64_t request = pacing_.requested();
+    // Read before the snapshot, so that a change after it is seen as one.
+    const std::uint64_t changes = screenChanges();
     int bells;
     {
         std::lock_guard lock(mutex_);
+        changesShown_ = changes;
+        scrollsShown_ = request;
         bells = bells_;
         bells_ = 0;
         if (newRows_ > 0) renderer_.resize(newRows_, newColumns_);
@@ -132,6 +194,7 @@ void Presenter::present(bool blinkOn) {
         if (!ok && onWriteFailure_) onWriteFailure_();
     }
     pacing_.shown(request);
+    return anyBlinking(model);
 }
 
 }  // namespace gourdfray

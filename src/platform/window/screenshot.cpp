@@ -7,7 +7,7 @@
 #include <system_error>
 
 #include "platform/picture/screen_picture.h"
-#include "platform/window/scaling.h"
+#include "platform/picture/scaling.h"
 
 namespace gourdfray {
 
@@ -25,9 +25,9 @@ bool exists(const std::string& path) {
 
 // XDG_PICTURES_DIR="$HOME/Pictures" as xdg-user-dirs writes it: a path in
 // quotes, absolute or starting with $HOME.
-std::string fromUserDirs(const std::string& file, const std::string& home) {
+std::string fromUserDirs(const std::string& file, const std::string& home, const char* xdgName) {
     std::ifstream in(file);
-    const std::string key = "XDG_PICTURES_DIR=\"";
+    const std::string key = std::string(xdgName) + "=\"";
     for (std::string line; std::getline(in, line);) {
         if (line.rfind(key, 0) != 0) continue;
         const auto end = line.find('"', key.size());
@@ -45,16 +45,21 @@ std::string fromUserDirs(const std::string& file, const std::string& home) {
 }  // namespace
 
 std::string picturesFolder(const char* (*variable)(const char*)) {
+    return userFolder("XDG_PICTURES_DIR", nullptr, variable);
+}
+
+std::string userFolder(const char* xdgName, const char* inHome, const char* (*variable)(const char*)) {
     auto get = [&](const char* name) -> std::string {
         const char* v = variable(name);
         return v ? v : "";
     };
-    if (const std::string d = get("XDG_PICTURES_DIR"); isFolder(d)) return d;
+    if (const std::string d = get(xdgName); isFolder(d)) return d;
     const std::string home = get("HOME");
     std::string config = get("XDG_CONFIG_HOME");
     if (config.empty() && !home.empty()) config = home + "/.config";
     if (!config.empty())
-        if (const std::string d = fromUserDirs(config + "/user-dirs.dirs", home); isFolder(d)) return d;
+        if (const std::string d = fromUserDirs(config + "/user-dirs.dirs", home, xdgName); isFolder(d)) return d;
+    if (inHome && !home.empty() && isFolder(home + "/" + inHome)) return home + "/" + inHome;
     // Named in full, so that the title says where the picture went.
     std::error_code error;
     const std::filesystem::path here = std::filesystem::current_path(error);
@@ -78,14 +83,14 @@ ScreenshotImage screenshotImage(const Rgb* picture, bool squarePixels) {
     return shot;
 }
 
-std::string screenshotPath(const std::string& folder, std::time_t when) {
+std::string screenshotPath(const std::string& folder, std::time_t when, const std::string& extension) {
     std::tm local{};
     localtime_r(&when, &local);
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%Y-%m-%d-%H%M%S", &local);
     const std::string base = folder + "/gourdfray-" + stamp;
-    std::string path = base + ".png";
-    for (int n = 2; exists(path); ++n) path = base + "-" + std::to_string(n) + ".png";
+    std::string path = base + extension;
+    for (int n = 2; exists(path); ++n) path = base + "-" + std::to_string(n) + extension;
     return path;
 }
 

@@ -24,9 +24,12 @@ ScreenshotImage screenshotImage(const Rgb* picture, bool squarePixels);
 // does not exist, named in full. `variable` reads the environment (nullptr:
 // not set).
 std::string picturesFolder(const char* (*variable)(const char*));
+// The same for another of the XDG folders (XDG_VIDEOS_DIR), with a folder of
+// the home folder (`inHome`, or nullptr) tried before the current one.
+std::string userFolder(const char* xdgName, const char* inHome, const char* (*variable)(const char*));
 
-// folder/gourdfray-YYYY-MM-DD-HHMMSS.png at this local time, with -2, -3 ...
-// added when a file of that name is there already.
-std::string screenshotPath(const std::string& folder, std::time_t when);
+// folder/gourdfray-YYYY-MM-DD-HHMMSS.png (or another `extension`) at this
+// local time, with -2, -3 ... added when a file of that name is there already.
+std::string screenshotPath(const std::string& folder, std::time_t when, const std::string& extension = ".png");
 
 }  // namespace gourdfray

@@ -25,7 +25,8 @@
 #include "platform/realtime/key_queue.h"
 #include "platform/realtime/sound_keys.h"
 #include "platform/replay/real_run.h"
-#include "platform/window/scaling.h"
+#include "platform/picture/scaling.h"
+#include "platform/window/clip.h"
 #include "platform/window/screenshot.h"
 #include "platform/window/window_keys.h"
 #include "platform/window/window_signals.h"
@@ -38,6 +39,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr auto titleNoticeTime = std::chrono::seconds(2);
+constexpr auto clipLook = std::chrono::milliseconds(250);
 // While the game winds down after the window was closed, it is nudged again
 // this often, in case a nudge came between its looks.
 constexpr auto closingNudge = std::chrono::milliseconds(50);
@@ -177,13 +179,6 @@ private:
     GameSide& side_;
 };
 
-bool anyBlinking(const ConsoleState& s) {
-    for (const auto& row : s.cells)
-        for (const Cell& c : row)
-            if (attributeBlinks(c.attribute)) return true;
-    return false;
-}
-
 }  // namespace
 
 bool haveDisplay() {
@@ -224,6 +219,7 @@ struct GameWindow::Impl {
     void frame(std::uint64_t number);
     void drawLines(int first, int last, bool whole);
     void saveScreenshot();
+    void toggleClip();
     void setTitleNotice(const std::string& text);
     void endFromOutside(const char* how);
 
@@ -252,6 +248,10 @@ struct GameWindow::Impl {
     std::optional<Clock::time_point> titleNoticeUntil;
     Clock::time_point lastNudge{};
     std::vector<Key> keys;
+    // Ctrl+Alt+F5: clips made from the game's recording.
+    std::optional<ClipRecorder> clip;
+    RealRun* run = nullptr;
+    RealTime* steady = nullptr;
 };
 
 bool GameWindow::Impl::create(std::string& error) {
@@ -330,6 +330,13 @@ void GameWindow::Impl::endFromOutside(const char* how) {
     lastNudge = Clock::now();
 }
 
+void GameWindow::Impl::toggleClip() {
+    if (!clip || !steady) return;
+    setTitleNotice(clip->toggle(steady->now(), run ? run->recordedSoFar() : std::string()));
+    // The title says so for as long as it records.
+    if (clip->recording()) titleNoticeUntil = Clock::now() + std::chrono::hours(24);
+}
+
 void GameWindow::Impl::handle(const SDL_Event& e) {
     if (e.type == SDL_QUIT) return endFromOutside("the window was closed");
     if (e.type == SDL_SYSWMEVENT) {
@@ -357,6 +364,7 @@ void GameWindow::Impl::handle(const SDL_Event& e) {
             break;
         }
         case WindowAction::Screenshot: saveScreenshot(); break;
+        case WindowAction::Clip: toggleClip(); break;
         case WindowAction::None: break;
     }
     if (!keys.empty() && !side.closing) side.queue.push(keys);
@@ -480,6 +488,8 @@ void GameWindow::Impl::eventLoop() {
         }
         if (titleNoticeUntil && (!deadline || *titleNoticeUntil < *deadline)) deadline = titleNoticeUntil;
         if (side.closing && (!deadline || lastNudge + closingNudge < *deadline)) deadline = lastNudge + closingNudge;
+        // A clip being made is looked in on four times a second.
+        if (clip && clip->making() && (!deadline || now + clipLook < *deadline)) deadline = now + clipLook;
 
         SDL_Event e;
         int got = nextEvent(e, !deadline           ? -1
@@ -494,6 +504,8 @@ void GameWindow::Impl::eventLoop() {
         if (side.endAsked) endFromOutside("a signal ended it");
         if (side.ended) break;
 
+        if (clip)
+            if (const std::optional<std::string> made = clip->finished()) setTitleNotice(*made);
         const auto after = Clock::now();
         if (titleNoticeUntil && after >= *titleNoticeUntil && !side.closing) {
             SDL_SetWindowTitle(window, title.c_str());
@@ -520,6 +532,9 @@ int GameWindow::Impl::play(SoundOutput* sound, RealTime& time,
     };
     WindowDisplay display(side);
     side.run = run;
+    this->run = run;
+    steady = &time;
+    clip.emplace(options, "/proc/self/exe", videosFolder([](const char* n) -> const char* { return std::getenv(n); }));
     const Host inner = run ? run->host(side.queue, display, sound) : Host{&side.queue, &time, &display, sound};
     WindowKeys windowKeys(side, *inner.keys);
     WindowTime windowTime(side, *inner.time);

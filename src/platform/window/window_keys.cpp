@@ -60,6 +60,8 @@ WindowAction WindowKeyboard::keyDown(SDL_Keycode sym, std::uint16_t mod, bool re
     dropText_ = true;
 
     if ((alt && enter) || sym == SDLK_F11) return repeat ? WindowAction::None : WindowAction::ToggleFullScreen;
+    // Ctrl+Shift+F5 too, for the desktops that take Ctrl+Alt+F5 to switch consoles.
+    if (ctrl && (alt || shift) && sym == SDLK_F5) return repeat ? WindowAction::None : WindowAction::Clip;
     if (ctrl && sym == SDLK_F5) return repeat ? WindowAction::None : WindowAction::Screenshot;
     if (sym == SDLK_PAUSE || sym == SDLK_CANCEL) {
         // Pause alone is no key, as on the terminal.
@@ -113,7 +115,11 @@ void WindowKeyboard::text(std::string_view utf8, std::vector<Key>& keys) {
 
 WindowAction WindowKeyboard::event(const SDL_Event& e, std::vector<Key>& keys) {
     switch (e.type) {
-        case SDL_KEYDOWN: return keyDown(e.key.keysym.sym, e.key.keysym.mod, e.key.repeat != 0, keys);
+        case SDL_KEYDOWN:
+            // X's keymaps give Ctrl+Alt+F5 as the key that switches to console
+            // 5: the key's place says it is F5.
+            return keyDown(e.key.keysym.scancode == SDL_SCANCODE_F5 ? SDLK_F5 : e.key.keysym.sym, e.key.keysym.mod,
+                           e.key.repeat != 0, keys);
         case SDL_TEXTINPUT: text(e.text.text, keys); return WindowAction::None;
         default: return WindowAction::None;
     }

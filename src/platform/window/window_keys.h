@@ -13,7 +13,7 @@
 namespace gourdfray {
 
 // Keys that never reach the game.
-enum class WindowAction { None, ToggleFullScreen, Screenshot };
+enum class WindowAction { None, ToggleFullScreen, Screenshot, Clip };
 
 class WindowKeyboard {
 public:

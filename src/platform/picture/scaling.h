@@ -70,13 +70,16 @@ public:
     std::pair<int, int> draw(const Rgb* picture, int firstLine, int lastLine, std::uint32_t* out, int pitch,
                              PixelFormat32 format);
 
-private:
+    // Where each destination pixel along one side takes its colour: a
+    // picture pixel, and how much of the next one is mixed in (the video's
+    // frames are made from them too).
     struct Tap {
         int first = 0;             // picture pixel
         std::uint16_t weight = 0;  // of the next one, out of 256
     };
     static std::vector<Tap> taps(int pictureSize, int wholeSize, int targetSize);
 
+private:
     PictureLayout layout_;
     std::vector<Tap> columns_, rows_;
     std::vector<std::uint32_t> lines_;  // each picture line scaled across, target.w pixels, packed

@@ -1,4 +1,4 @@
-#include "platform/window/scaling.h"
+#include "platform/picture/scaling.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,0 +1,126 @@
+#!/bin/bash
+# What a game costs while nothing happens: wake-ups a second and CPU of all
+# its threads, at the hit points' key wait and at the name prompt, in a
+# terminal (a tmux pane of its own), with no audio device, with SDL's dummy
+# and disk drivers open, and muted (--mute); and the window (--window, on an
+# Xvfb of its own) at the name prompt. Each binary given is run in turn,
+# RUNS times (default 3), for SECONDS (default 5) a measurement; the median
+# of each is printed.
+#   bench/idle_bench.sh BEFORE=path/to/old/gourdfray AFTER=build/gourdfray
+set -u
+RUNS=${RUNS:-3}
+SECONDS_MEASURED=${SECONDS:-5}
+work=$(mktemp -d)
+xvfb=
+cleanup() {
+    [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+# wake-ups and CPU nanoseconds of every thread of a process
+figures() {
+    local pid=$1 wakes=0 ns=0 t v n r
+    for t in /proc/$pid/task/*; do
+        v=$(awk '/^voluntary_ctxt_switches|^nonvoluntary_ctxt_switches/ {s += $2} END {print s}' "$t/status" 2>/dev/null)
+        r=$(cut -d' ' -f1 "$t/schedstat" 2>/dev/null)
+        wakes=$((wakes + ${v:-0}))
+        ns=$((ns + ${r:-0}))
+    done
+    echo "$wakes $ns"
+}
+
+# the environment and arguments of a sound setting, in env and args
+soundFor() {
+    args=""
+    case $1 in
+        none) env="SDL_AUDIODRIVER=none" ;;
+        dummy) env="SDL_AUDIODRIVER=dummy" ;;
+        disk) env="SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=$work/device.raw" ;;
+        muted) env="SDL_AUDIODRIVER=dummy"; args="--mute" ;;
+    esac
+}
+
+# wake-ups a second and CPU percent of a process over the measured seconds,
+# in result
+overSeconds() {
+    local w0 c0 w1 c1 t0 t1
+    read -r w0 c0 < <(figures "$1")
+    t0=$(date +%s%N)
+    sleep "$SECONDS_MEASURED"
+    read -r w1 c1 < <(figures "$1")
+    t1=$(date +%s%N)
+    result=$(awk -v w=$((w1 - w0)) -v c=$((c1 - c0)) -v t=$((t1 - t0)) 'BEGIN { printf "%.1f %.3f", w / (t / 1e9), 100 * c / t }')
+}
+
+# one measurement: prints "wake-ups-a-second cpu-percent"
+measure() {
+    local binary=$1 state=$2 sound=$3 socket="idle-bench-$$" pane pid
+    soundFor "$sound"
+    tmux -L "$socket" -f /dev/null new-session -d -x 80 -y 25 \
+        "cd $work && env COLORTERM=truecolor LC_ALL=C.UTF-8 $env '$binary' $args; sleep 600"
+    wait_for() {
+        local i
+        for i in $(seq 1 600); do
+            tmux -L "$socket" capture-pane -p -t 0 | grep -q "$1" && return 0
+            sleep 0.05
+        done
+        return 1
+    }
+    wait_for "bean's name" || { tmux -L "$socket" kill-server; echo "- -"; return; }
+    if [ "$state" = keywait ]; then
+        tmux -L "$socket" send-keys -t 0 -l Bo; tmux -L "$socket" send-keys -t 0 Enter
+        wait_for "colour is your bean"
+        tmux -L "$socket" send-keys -t 0 -l RED; tmux -L "$socket" send-keys -t 0 Enter
+        wait_for "hit points\."
+    fi
+    sleep 1.5
+    pane=$(tmux -L "$socket" display -p -t 0 '#{pane_pid}')
+    pid=$(ps -o pid= --ppid "$pane" | head -1 | tr -d ' ')
+    overSeconds "$pid"
+    tmux -L "$socket" kill-server
+    echo "$result"
+}
+
+# the window at the name prompt (the title's melody over): the same figures
+measureWindow() {
+    local binary=$1 sound=$2 pid
+    soundFor "$sound"
+    (cd "$work" && exec env DISPLAY=:$display LC_ALL=C.UTF-8 $env "$binary" --window $args </dev/null >/dev/null 2>&1) &
+    pid=$!
+    sleep 6
+    overSeconds "$pid"
+    kill "$pid"; wait "$pid" 2>/dev/null
+    echo "$result"
+}
+
+median() { sort -g | awk '{a[NR] = $1} END {print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2}'; }
+
+printf "%-8s %-6s %-8s %14s %10s\n" state sound binary wakeups/s cpu%
+display=$((200 + $$ % 500))
+Xvfb :$display -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb=$!
+sleep 1
+for state in keywait prompt window; do
+    for sound in none dummy disk muted; do
+        declare -A wakes=() cpu=()
+        for run in $(seq 1 "$RUNS"); do
+            for pair in "$@"; do
+                name=${pair%%=*}
+                if [ "$state" = window ]; then
+                    read -r w c < <(measureWindow "${pair#*=}" "$sound")
+                else
+                    read -r w c < <(measure "${pair#*=}" "$state" "$sound")
+                fi
+                wakes[$name]+="$w "
+                cpu[$name]+="$c "
+            done
+        done
+        for pair in "$@"; do
+            name=${pair%%=*}
+            printf "%-8s %-6s %-8s %14s %10s\n" "$state" "$sound" "$name" \
+                "$(tr ' ' '\n' <<<"${wakes[$name]}" | grep . | median)" "$(tr ' ' '\n' <<<"${cpu[$name]}" | grep . | median)"
+        done
+        unset wakes cpu
+    done
+done
