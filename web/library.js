@@ -6,8 +6,8 @@ mergeInto(LibraryManager.library, {
     return Asyncify.handleSleep(function(wakeUp) { Module.page.waitKey(wakeUp); });
   },
   gourdfray_page_now_ms: function() { return Module.page.nowMs(); },
-  gourdfray_page_sleep_until: function(ms) {
-    return Asyncify.handleSleep(function(wakeUp) { Module.page.sleepUntil(ms, wakeUp); });
+  gourdfray_page_sleep_until: function(ms, changed) {
+    return Asyncify.handleSleep(function(wakeUp) { Module.page.sleepUntil(ms, changed, wakeUp); });
   },
   gourdfray_page_time_of_day: function() { return Module.page.timeOfDay(); },
   gourdfray_page_waiting: function(kind) { Module.page.waiting(kind); },

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <exception>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,7 +30,9 @@ extern "C" {
 // library.js: the page's side.
 void gourdfray_page_wait_key();             // returns once a key may be there
 double gourdfray_page_now_ms();             // since the game's clock started
-void gourdfray_page_sleep_until(double ms); // returns once the clock is there
+// Returns once the clock is there; `changed`: the screen is not what was
+// last drawn.
+void gourdfray_page_sleep_until(double ms, int changed);
 int gourdfray_page_time_of_day();           // hundredths since midnight
 void gourdfray_page_waiting(int kind);
 void gourdfray_page_before_scroll();        // returns once the screen was shown
@@ -64,6 +67,17 @@ public:
 
 Ticks ticksAt(double ms) { return static_cast<Ticks>(std::floor(ms * (ticksPerSecond / 1000.0))); }
 
+// What the screen held when it was last drawn: a wait that changed nothing
+// on it asks the page for no frame.
+std::optional<ConsoleState> drawnScreen;
+bool screenChanged() {
+    const ConsoleState now = snapshotConsole();
+    const ConsoleState* was = drawnScreen ? &*drawnScreen : nullptr;
+    return !was || now.cells != was->cells || now.cursorShown != was->cursorShown ||
+           (now.cursorShown && (now.cursorRow != was->cursorRow || now.cursorColumn != was->cursorColumn ||
+                                now.insertMode != was->insertMode));
+}
+
 class PageTime final : public TimeSource {
 public:
     Ticks now() override { return ticksAt(gourdfray_page_now_ms()); }
@@ -71,7 +85,7 @@ public:
         // The first tick at or after t, in milliseconds; the page sleeps
         // until its clock reads at least that.
         const double ms = double(t) * 1000.0 / double(ticksPerSecond);
-        while (now() < t && !breakRequested()) gourdfray_page_sleep_until(ms);
+        while (now() < t && !breakRequested()) gourdfray_page_sleep_until(ms, screenChanged() ? 1 : 0);
     }
     std::int32_t timeOfDayHundredths() override { return gourdfray_page_time_of_day(); }
 };
@@ -164,7 +178,9 @@ EMSCRIPTEN_KEEPALIVE int gourdfray_draw(double frame) {
     const auto f = static_cast<std::uint64_t>(frame);
     const bool blinkOn = blinkOnInFrame(f), cursorOn = cursorOnInFrame(f);
     const int phases = (blinkOn ? 2 : 0) | (cursorOn ? 1 : 0);
-    if (!picture || !picture->update(snapshotConsole(), blinkOn, cursorOn)) return phases;
+    if (!picture) return phases;
+    drawnScreen = snapshotConsole();
+    if (!picture->update(*drawnScreen, blinkOn, cursorOn)) return phases;
     const int first = picture->firstChangedRow(), last = picture->lastChangedRow();
     const std::size_t from = std::size_t(first - 1) * cellHeight * pictureWidth;
     const std::size_t to = std::size_t(last) * cellHeight * pictureWidth;

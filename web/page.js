@@ -105,17 +105,19 @@
   function sleepUntil(r, ms, wakeUp) {
     if (clockStartMs === null) { startWaiters.push(() => sleepUntil(r, ms, wakeUp)); return; }
     let done = false;
-    const finish = () => { if (!done) { done = true; r.sleeper = null; wakeUp(); } };
+    // The game goes on from a task of the page's queue, not from the timer:
+    // a timer set from a timer's own task, five deep, waits 4 ms at least.
+    const finish = () => { if (!done) { done = true; r.sleeper = null; soon(wakeUp); } };
     r.sleeper = () => soon(finish);  // Break cuts the sleep short
     const check = () => {
       if (done) return;
       const left = ms - nowMs();
       if (left <= 0) finish();
-      // A timer to the moment itself: a release may come up to a count
-      // (1.7 ms) late before the speaker runs dry, and timers are rarely a
-      // millisecond late; the queue turns only for what a timer leaves.
-      else if (left > 0.5) setTimeout(check, left);
-      else soon(check);
+      // A timer to the whole millisecond at or after the moment (a timer
+      // counts whole milliseconds, and one cut short would leave the rest to
+      // be spun away): a release may come up to a count (1.7 ms) late before
+      // the speaker runs dry, and timers are rarely a millisecond late.
+      else setTimeout(check, Math.ceil(left));
     };
     check();
   }
@@ -520,7 +522,8 @@
     return {
       waitKey(wakeUp) { changed(); shown.idle = true; r.keyWaiter = wakeUp; restSoon(); },
       nowMs,
-      sleepUntil(ms, wakeUp) { changed(); sleepUntil(r, ms, wakeUp); },
+      // A sleep that changed nothing on the screen asks for no frame.
+      sleepUntil(ms, screenChanged, wakeUp) { if (screenChanged) changed(); sleepUntil(r, ms, wakeUp); },
       timeOfDay() {
         const d = new Date();
         return ((d.getHours() * 60 + d.getMinutes()) * 60 + d.getSeconds()) * 100 +
