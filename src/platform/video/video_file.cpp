@@ -228,7 +228,10 @@ bool FfmpegVideoFile::open(std::string& error) {
     if (!exists || S_ISREG(st.st_mode)) {
         const fs::path p(path_);
         const fs::path folder = p.has_parent_path() ? p.parent_path() : fs::path(".");
-        std::string pattern = (folder / ("." + p.filename().string() + ".XXXXXX")).string();
+        std::string hidden = ".";  // appended, not "." + name: g++ 12 warns falsely on that
+        hidden += p.filename().string();
+        hidden += ".XXXXXX";
+        std::string pattern = (folder / hidden).string();
         const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
         if (fd < 0) {
             error = "cannot write the video " + path_ + ": " + std::strerror(errno);
