@@ -11,6 +11,7 @@ import { mkdirSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { gzipSync } from 'node:zlib';
 import { Browser, serve } from '../../tests/web/browser.mjs';
+import { countWakeUps } from './wake_ups.mjs';
 
 const args = process.argv.slice(2);
 const shotsAt = args.indexOf('--screenshots');
@@ -24,21 +25,6 @@ const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const results = builds.map(() => ({}));
 const put = (i, what, value) => { results[i][what] = value; };
 
-// Counts the page's own wake-ups: animation frames, timers and messages on
-// its ports (the page's task queue), wrapped before the page's scripts run.
-const countWakeUps = `(() => {
-  const n = { frames: 0, timers: 0, messages: 0 };
-  window.wakeUps = n;
-  const raf = window.requestAnimationFrame.bind(window);
-  window.requestAnimationFrame = (f) => raf((t) => { n.frames++; f(t); });
-  const timeout = window.setTimeout.bind(window);
-  window.setTimeout = (f, ms, ...a) => timeout(() => { n.timers++; f(...a); }, ms);
-  const onmessage = Object.getOwnPropertyDescriptor(MessagePort.prototype, 'onmessage');
-  Object.defineProperty(MessagePort.prototype, 'onmessage', {
-    get() { return onmessage.get.call(this); },
-    set(f) { onmessage.set.call(this, (e) => { n.messages++; f(e); }); },
-  });
-})();`;
 
 const browser = await Browser.launch();
 

@@ -7,29 +7,14 @@
 // cost shows only in the renderer's total.)
 //   node bench/web/profile_showcase.mjs DIR [SECONDS]
 import { Browser, serve } from '../../tests/web/browser.mjs';
+import { countWakeUps } from './wake_ups.mjs';
 
 const [dir = 'build-web', seconds = '5'] = process.argv.slice(2);
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const browser = await Browser.launch();
 const server = await serve({ '/': dir }, { cacheControl: 'no-cache' });
 const page = await browser.newPage();
-await page.send('Page.addScriptToEvaluateOnNewDocument', { source: `(() => {
-  const n = window.wakeUps = { frames: 0, timers: 0, messages: 0, posts: 0, records: 0 };
-  const raf = window.requestAnimationFrame.bind(window);
-  window.requestAnimationFrame = (f) => raf((t) => { n.frames++; f(t); });
-  const timeout = window.setTimeout.bind(window);
-  window.setTimeout = (f, ms, ...a) => timeout(() => { n.timers++; f(...a); }, ms);
-  const onmessage = Object.getOwnPropertyDescriptor(MessagePort.prototype, 'onmessage');
-  Object.defineProperty(MessagePort.prototype, 'onmessage', {
-    get() { return onmessage.get.call(this); },
-    set(f) { onmessage.set.call(this, (e) => { n.messages++; f(e); }); },
-  });
-  const post = MessagePort.prototype.postMessage;
-  MessagePort.prototype.postMessage = function (m, ...a) {
-    if (Array.isArray(m)) { n.posts++; n.records += m.length; }
-    return post.call(this, m, ...a);
-  };
-})();` });
+await page.send('Page.addScriptToEvaluateOnNewDocument', { source: countWakeUps });
 await page.navigate(`${server.url}/`);
 await page.waitFor('window.gourdfray && gourdfray.shown.firstPictureMs !== null && gourdfray.audio');
 await page.click(100, 100);

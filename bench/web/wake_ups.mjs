@@ -1,0 +1,21 @@
+// The page's own wake-ups, counted by a script that runs before the page's:
+// animation frames, timers and messages on its ports (the page's task
+// queue), and the posts of records to the speaker with the records they
+// carry. The counts are in window.wakeUps.
+export const countWakeUps = `(() => {
+  const n = window.wakeUps = { frames: 0, timers: 0, messages: 0, posts: 0, records: 0 };
+  const raf = window.requestAnimationFrame.bind(window);
+  window.requestAnimationFrame = (f) => raf((t) => { n.frames++; f(t); });
+  const timeout = window.setTimeout.bind(window);
+  window.setTimeout = (f, ms, ...a) => timeout(() => { n.timers++; f(...a); }, ms);
+  const onmessage = Object.getOwnPropertyDescriptor(MessagePort.prototype, 'onmessage');
+  Object.defineProperty(MessagePort.prototype, 'onmessage', {
+    get() { return onmessage.get.call(this); },
+    set(f) { onmessage.set.call(this, (e) => { n.messages++; f(e); }); },
+  });
+  const post = MessagePort.prototype.postMessage;
+  MessagePort.prototype.postMessage = function (m, ...a) {
+    if (Array.isArray(m)) { n.posts++; n.records += m.length; }
+    return post.call(this, m, ...a);
+  };
+})();`;
