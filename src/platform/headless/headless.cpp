@@ -20,6 +20,7 @@
 #include "platform/headless/dump.h"
 #include "platform/picture/png_screens.h"
 #include "platform/picture/vga_font.h"
+#include "platform/recording/script_parser.h"
 #include "platform/video/video_run.h"
 
 namespace gourdfray {

@@ -11,8 +11,8 @@
 
 #include "console/console.h"
 #include "console/host.h"
-#include "platform/headless/key_script.h"
-#include "platform/headless/virtual_time.h"
+#include "platform/recording/script_keys.h"
+#include "platform/recording/virtual_time.h"
 #include "platform/options.h"
 
 namespace gourdfray {
