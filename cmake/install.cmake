@@ -99,7 +99,9 @@ install(CODE "
 ")
 
 install(TARGETS gourdfray RUNTIME DESTINATION ${GOURDFRAY_PROGRAM_DIR})
-install(FILES data/gourdfray.desktop DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/applications)
+# Named after the AppStream id, which software centres match it by.
+install(FILES data/gourdfray.desktop DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/applications
+        RENAME ${GOURDFRAY_APP_ID}.desktop)
 install(FILES ${GOURDFRAY_METAINFO} DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/metainfo)
 install(FILES ${GOURDFRAY_MAN_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
 install(DIRECTORY examples/ DESTINATION ${GOURDFRAY_DOCDIR}/examples)
@@ -189,4 +191,6 @@ if(BUILD_TESTING)
   # build is make deb's: too slow for the tests).
   add_test(NAME DebianSource.LintianFindsNoErrorOrWarning
     COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tools/build-deb.sh --source-only ${CMAKE_CURRENT_BINARY_DIR}/debian-source)
+  # Skipped (77) where dpkg-dev or lintian is missing, outside CI.
+  set_tests_properties(DebianSource.LintianFindsNoErrorOrWarning PROPERTIES SKIP_RETURN_CODE 77)
 endif()

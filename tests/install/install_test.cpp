@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/needs_tool.h"
 #include "command.h"
 #include "platform/options.h"
 #include "platform/picture/palette.h"
@@ -36,7 +37,7 @@ struct Expected {
 const std::vector<Expected> expectedTree = {
     {"bin/gourdfray",                      true},
     {"share/man/man6/gourdfray.6"},
-    {"share/applications/gourdfray.desktop", false, "data/gourdfray.desktop"},
+    {"share/applications/" GOURDFRAY_APP_ID ".desktop", false, "data/gourdfray.desktop"},
     {metainfoPath},
     {"share/doc/gourdfray/README.md",      false, "README.md"},
     {"share/doc/gourdfray/LICENSE",        false, "LICENSE"},
@@ -126,7 +127,8 @@ std::string desktopValue(const std::string& entry, const std::string& key) {
 }
 
 TEST_F(InstallTest, desktopEntryIsValidAndOpensTheInstalledProgramInItsWindow) {
-    const fs::path entry = root / "share/applications/gourdfray.desktop";
+    GOURDFRAY_NEEDS_TOOL("desktop-file-validate", "desktop-file-utils");
+    const fs::path entry = root / "share/applications/" GOURDFRAY_APP_ID ".desktop";
     const Finished checked = runCommand({"desktop-file-validate", entry.string()});
     EXPECT_EQ(checked.status, 0) << checked.output;
     EXPECT_EQ(checked.output, "");
@@ -197,6 +199,7 @@ TEST_F(InstallTest, iconsAreTheSameBytesEveryTimeTheyAreDrawn) {
 }
 
 TEST_F(InstallTest, metainfoIsValidAndNamesTheDesktopEntry) {
+    GOURDFRAY_NEEDS_TOOL("appstreamcli", "appstream");
     const Finished checked = runCommand({"appstreamcli", "validate", "--no-net", (root / metainfoPath).string()});
     EXPECT_EQ(checked.status, 0) << checked.output;
     // Clean: no error, warning or remark, only the line that says so.
@@ -206,10 +209,11 @@ TEST_F(InstallTest, metainfoIsValidAndNamesTheDesktopEntry) {
 
     const std::string metainfo = fileText(root / metainfoPath);
     EXPECT_NE(metainfo.find("<id>" GOURDFRAY_APP_ID "</id>"), std::string::npos);
-    EXPECT_NE(metainfo.find("<launchable type=\"desktop-id\">gourdfray.desktop</launchable>"), std::string::npos);
+    EXPECT_NE(metainfo.find("<launchable type=\"desktop-id\">" GOURDFRAY_APP_ID ".desktop</launchable>"), std::string::npos);
 }
 
 TEST_F(InstallTest, manPageFormatsWithoutAWarning) {
+    GOURDFRAY_NEEDS_TOOL("groff", "groff-base");
     const Finished formatted = runCommand({"groff", "-man", "-ww", "-z", (root / "share/man/man6/gourdfray.6").string()});
     EXPECT_EQ(formatted.status, 0);
     EXPECT_EQ(formatted.output, "");
