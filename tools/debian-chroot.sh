@@ -17,7 +17,8 @@
 #       packages in a fresh SUITE
 #
 # CACHE is $GOURDFRAY_CHROOTS, else /var/cache/gourdfray-chroots; MIRROR is
-# $DEBIAN_MIRROR, else deb.debian.org. Needs root.
+# $DEBIAN_MIRROR, else deb.debian.org; DEB_BUILD_OPTIONS is passed on
+# (default parallel=5). Needs root.
 set -euo pipefail
 
 cache=${GOURDFRAY_CHROOTS:-/var/cache/gourdfray-chroots}
@@ -77,7 +78,11 @@ takeDown() {
   rm -rf --one-file-system "$root"
 }
 inRoot() { chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 DEBIAN_FRONTEND=noninteractive "$@"; }
-asBuilder() { chroot "$root" /usr/bin/su - builder -c "$1"; }
+asBuilder() {
+  chroot --userspec=builder:builder "$root" /usr/bin/env -i PATH=/usr/bin:/bin HOME=/home/builder LANG=C.UTF-8 \
+    DEB_BUILD_OPTIONS="${DEB_BUILD_OPTIONS:-parallel=5}" \
+    sh -c "cd /home/builder && $1"
+}
 
 case $command in
 base)
@@ -111,11 +116,8 @@ autopkgtest)
   [ $# -ge 2 ] || usage
   args=()
   for f in "$@"; do args+=("$(realpath "$f")"); done
+  # autopkgtest's chroot runner mounts nothing: /proc and the ptys are fresh()'s.
   fresh
-  umount "$root/dev/pts" "$root/proc"
-  # autopkgtest's chroot runner mounts nothing; the tests need /proc and ptys.
-  mount -t proc proc "$root/proc"
-  mount -t devpts -o newinstance,ptmxmode=0666 devpts "$root/dev/pts"
   autopkgtest "${args[@]}" -- chroot "$root"
   ;;
 *) usage ;;
