@@ -52,6 +52,7 @@ base() {
   # Valid-Until date; their signatures are still checked.
   echo 'Acquire::Check-Valid-Until "false";' >"$dir/etc/apt/apt.conf.d/99gourdfray-mirror"
   chroot "$dir" useradd --create-home --shell /bin/bash builder
+  chmod 755 "$dir"
   tar -C "$dir" --numeric-owner -czf "$tarball.tmp" .
   mv "$tarball.tmp" "$tarball"
   rm -rf --one-file-system "$dir" "$dir.log"
@@ -62,9 +63,9 @@ root=
 fresh() {
   base
   root=$(mktemp -d /tmp/gourdfray-$suite.XXXXXX)
-  chmod 755 "$root"
   trap takeDown EXIT
   tar -C "$root" --numeric-owner -xzf "$tarball"
+  chmod 755 "$root"  # its / : the builder and apt's own user must enter it
   echo 'Acquire::Check-Valid-Until "false";' >"$root/etc/apt/apt.conf.d/99gourdfray-mirror"
   cp /etc/resolv.conf "$root/etc/resolv.conf"
   mount -t proc proc "$root/proc"
