@@ -178,7 +178,9 @@ if(BUILD_TESTING)
     GOURDFRAY_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}"
     GOURDFRAY_BUILD_DIR="${CMAKE_CURRENT_BINARY_DIR}"
     GOURDFRAY_CMAKE="${CMAKE_COMMAND}"
-    GOURDFRAY_APP_ID="${GOURDFRAY_APP_ID}")
+    GOURDFRAY_APP_ID="${GOURDFRAY_APP_ID}"
+    GOURDFRAY_INSTALL_PROGRAM="${GOURDFRAY_PROGRAM_DIR}/gourdfray"
+    GOURDFRAY_INSTALL_LICENSE=$<IF:$<BOOL:${GOURDFRAY_DEBIAN}>,false,true>)
   add_dependencies(gourdfray_install_tests gourdfray)
   if(TARGET gourdfray_icon_files)
     add_dependencies(gourdfray_install_tests gourdfray_icon_files gourdfray_font_file)

@@ -33,9 +33,15 @@ struct Expected {
     const char* sameAs = "";   // a source file it is a copy of
 };
 
+// Where this build puts the program (games/ in the Debian package), and
+// whether the licence goes beside the README (the package's copyright file
+// carries it instead).
+const std::string programPath = GOURDFRAY_INSTALL_PROGRAM;
+constexpr bool licenceInstalled = GOURDFRAY_INSTALL_LICENSE;
+
 // clang-format off
-const std::vector<Expected> expectedTree = {
-    {"bin/gourdfray",                      true},
+const std::vector<Expected> everyFile = {
+    {programPath,                          true},
     {"share/man/man6/gourdfray.6"},
     {"share/applications/" GOURDFRAY_APP_ID ".desktop", false, "data/gourdfray.desktop"},
     {metainfoPath},
@@ -54,6 +60,12 @@ const std::vector<Expected> expectedTree = {
     {"share/icons/hicolor/256x256/apps/gourdfray.png"},
 };
 // clang-format on
+const std::vector<Expected> expectedTree = [] {
+    std::vector<Expected> files;
+    for (const Expected& e : everyFile)
+        if (licenceInstalled || e.path != "share/doc/gourdfray/LICENSE") files.push_back(e);
+    return files;
+}();
 const int iconSizes[] = {16, 32, 48, 64, 128, 256};
 
 class InstallTest : public ::testing::Test {
@@ -107,7 +119,7 @@ TEST_F(InstallTest, putsEachFileInItsPlaceAndNothingElse) {
 
 TEST_F(InstallTest, carriesTheVersionIntoTheProgramManPageAndMetainfo) {
     const std::string version = GOURDFRAY_VERSION;
-    const Finished ran = runCommand({(root / "bin/gourdfray").string(), "--version"});
+    const Finished ran = runCommand({(root / programPath).string(), "--version"});
     EXPECT_EQ(ran.status, 0);
     EXPECT_EQ(ran.output, "gourdfray " + version + "\n");
 
@@ -138,7 +150,8 @@ TEST_F(InstallTest, desktopEntryIsValidAndOpensTheInstalledProgramInItsWindow) {
     std::vector<std::string> words;
     for (std::string w; exec >> w;) words.push_back(w);
     ASSERT_FALSE(words.empty());
-    EXPECT_TRUE(fs::exists(root / "bin" / words[0])) << words[0] << " is not the installed program";
+    EXPECT_TRUE(fs::exists(root / programPath) && fs::path(programPath).filename() == words[0])
+        << words[0] << " is not the installed program";
     std::vector<const char*> argv;
     for (const std::string& w : words) argv.push_back(w.c_str());
     std::string error;
