@@ -17,12 +17,14 @@
 #       packages in a fresh SUITE
 #
 # CACHE is $GOURDFRAY_CHROOTS, else /var/cache/gourdfray-chroots; MIRROR is
-# $DEBIAN_MIRROR, else deb.debian.org; DEB_BUILD_OPTIONS is passed on
+# $DEBIAN_MIRROR, else deb.debian.org (and $DEBIAN_SECURITY_MIRROR for a
+# stable release's security fixes); DEB_BUILD_OPTIONS is passed on
 # (default parallel=5). Needs root.
 set -euo pipefail
 
 cache=${GOURDFRAY_CHROOTS:-/var/cache/gourdfray-chroots}
 mirror=${DEBIAN_MIRROR:-http://deb.debian.org/debian}
+securityMirror=${DEBIAN_SECURITY_MIRROR:-http://deb.debian.org/debian-security}
 usage() {
   sed -n '/^#   tools/,/^# CACHE/p' "$0" | sed 's/^# \{0,1\}//' >&2
   exit 2
@@ -66,11 +68,17 @@ fresh() {
   trap takeDown EXIT
   tar -C "$root" --numeric-owner -xzf "$tarball"
   chmod 755 "$root"  # its / : the builder and apt's own user must enter it
+  # A stable release with its updates and security fixes, as a user of it has.
+  if [ "$suite" != sid ] && [ "$suite" != unstable ]; then
+    printf 'deb %s %s main\ndeb %s %s-updates main\ndeb %s %s-security main\n' "$mirror" "$suite" \
+      "$mirror" "$suite" "$securityMirror" "$suite" >"$root/etc/apt/sources.list"
+  fi
   echo 'Acquire::Check-Valid-Until "false";' >"$root/etc/apt/apt.conf.d/99gourdfray-mirror"
   cp /etc/resolv.conf "$root/etc/resolv.conf"
   mount -t proc proc "$root/proc"
   mount -t devpts -o newinstance,ptmxmode=0666 devpts "$root/dev/pts"
   inRoot apt-get update -qq
+  inRoot apt-get dist-upgrade -y -q >/dev/null
 }
 takeDown() {
   [ -n "$root" ] || return 0
@@ -105,6 +113,9 @@ build)
   inRoot apt-get install -y -q --no-install-recommends lintian fakeroot >/dev/null
   asBuilder "cd src && dpkg-source -x $(basename "$dsc") tree >/dev/null && cd tree && dpkg-buildpackage -us -uc 2>&1" |
     tee "$out/build.log" | grep -E '^(dpkg-|dh |   dh_|[0-9]+% tests passed|Total Test time|.*\*\*\*Skipped|.*\*\*\*Failed|.*warning:)' || true
+  # What the build left, largest first: no folder beyond the build's own size.
+  du -sxh "$root/home/builder/src/tree" "$root"/home/builder/src/tree/* "$root"/home/builder/src/tree/obj-*/* 2>/dev/null |
+    sort -rh | head -n 6 | sed "s|$root/home/builder/src/||"
   changes=$(ls "$root"/home/builder/src/*.changes 2>/dev/null | head -n 1)
   [ -n "$changes" ] || { echo "debian-chroot: the build failed; its log is $out/build.log" >&2; exit 1; }
   dcmd cp "$changes" "$out/"
