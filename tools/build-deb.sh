@@ -33,7 +33,7 @@ top=$(pwd -P)
 [[ $out = /* ]] || out=$top/$out
 # OUTDIR is emptied first: never the tree itself nor a folder holding it.
 case "$top/" in
-  "$out"/*) echo "build-deb: $out holds the source tree; name another folder" >&2; exit 2 ;;
+  "${out%/}"/*) echo "build-deb: $out holds the source tree; name another folder" >&2; exit 2 ;;
 esac
 umask 022
 
