@@ -32,8 +32,9 @@ cd "$(dirname "$0")/.."
 top=$(pwd -P)
 [[ $out = /* ]] || out=$top/$out
 # OUTDIR is emptied first: never the tree itself nor a folder holding it.
+holder=${out%/}/
 case "$top/" in
-  "${out%/}"/*) echo "build-deb: $out holds the source tree; name another folder" >&2; exit 2 ;;
+  "$holder"*) echo "build-deb: $out holds the source tree; name another folder" >&2; exit 2 ;;
 esac
 umask 022
 
