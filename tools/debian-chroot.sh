@@ -66,6 +66,7 @@ fresh() {
   base
   root=$(mktemp -d /tmp/gourdfray-$suite.XXXXXX)
   trap takeDown EXIT
+  trap 'exit 1' INT TERM
   tar -C "$root" --numeric-owner -xzf "$tarball"
   chmod 755 "$root"  # its / : the builder and apt's own user must enter it
   # A stable release with its updates and security fixes, as a user of it has.
