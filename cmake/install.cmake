@@ -194,5 +194,8 @@ if(BUILD_TESTING)
   add_test(NAME DebianSource.LintianFindsNoErrorOrWarning
     COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tools/build-deb.sh --source-only ${CMAKE_CURRENT_BINARY_DIR}/debian-source)
   # Skipped (77) where dpkg-dev or lintian is missing, outside CI.
-  set_tests_properties(DebianSource.LintianFindsNoErrorOrWarning PROPERTIES SKIP_RETURN_CODE 77)
+  add_test(NAME DebianSource.SameBytesFromClonesUnderAnyUmask
+    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/install/source_package_same_bytes.sh ${CMAKE_CURRENT_SOURCE_DIR})
+  set_tests_properties(DebianSource.LintianFindsNoErrorOrWarning DebianSource.SameBytesFromClonesUnderAnyUmask
+                       PROPERTIES SKIP_RETURN_CODE 77)
 endif()
