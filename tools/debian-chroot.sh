@@ -115,9 +115,7 @@ build)
   asBuilder "cd src && dpkg-source -x $(basename "$dsc") tree >/dev/null && cd tree && dpkg-buildpackage -us -uc 2>&1" |
     tee "$out/build.log" | grep -E '^(dpkg-|dh |   dh_|[0-9]+% tests passed|Total Test time|.*\*\*\*Skipped|.*\*\*\*Failed|.*warning:)' || true
   # What the build left, largest first: no folder beyond the build's own size.
-  # (du counts a folder once: the innermost first.)
-  du -sxh "$root"/home/builder/src/tree/obj-*/* "$root"/home/builder/src/tree/* "$root/home/builder/src/tree" 2>/dev/null |
-    sort -rh | head -n 6 | sed "s|$root/home/builder/src/||"
+  du -xh --max-depth=2 "$root/home/builder/src/tree" | sort -rh | head -n 6 | sed "s|$root/home/builder/src/||"
   changes=$(ls "$root"/home/builder/src/*.changes 2>/dev/null | head -n 1)
   [ -n "$changes" ] || { echo "debian-chroot: the build failed; its log is $out/build.log" >&2; exit 1; }
   dcmd cp "$changes" "$out/"
