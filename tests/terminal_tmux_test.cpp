@@ -141,11 +141,12 @@ public:
     }
     std::string capture() const { return tmux("capture-pane -p -e -N -t game"); }
     std::string text() const { return tmux("capture-pane -p -N -t game"); }
+    // Without its trailing blanks, which tmux 3.5 keeps under -N and 3.3 drops.
     std::string row(int r) const {
         std::stringstream s(text());
         std::string line;
         for (int i = 0; i < r && std::getline(s, line);) ++i;
-        return line;
+        return line.erase(line.find_last_not_of(' ') + 1);
     }
     void send(const std::string& keys) const { tmux("send-keys -t game " + keys); }
     void type(const std::string& text) const { tmux("send-keys -t game -l " + shellQuoted(text)); }

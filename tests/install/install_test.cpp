@@ -217,8 +217,15 @@ TEST_F(InstallTest, metainfoIsValidAndNamesTheDesktopEntry) {
     EXPECT_EQ(checked.status, 0) << checked.output;
     // Clean: no error, warning or remark, only the line that says so.
     std::istringstream lines(checked.output);
-    for (std::string line; std::getline(lines, line);)
-        EXPECT_TRUE(line.empty() || line.find("Validation was successful") != std::string::npos) << line;
+    // AppStream 1.0 (Debian 13 on) asks for <developer> in place of
+    // <developer_name>, a tag that Debian 12's AppStream 0.16 does not know:
+    // its two remarks on that are the only ones allowed.
+    for (std::string line; std::getline(lines, line);) {
+        const bool developerName = line.rfind("I: ", 0) == 0 && (line.ends_with(": developer-name-tag-deprecated") ||
+                                                                 line.ends_with(": developer-info-missing"));
+        EXPECT_TRUE(line.empty() || developerName || line.find("Validation was successful") != std::string::npos)
+            << line;
+    }
 
     const std::string metainfo = fileText(root / metainfoPath);
     EXPECT_NE(metainfo.find("<id>" GOURDFRAY_APP_ID "</id>"), std::string::npos);
