@@ -77,11 +77,12 @@ uninstall:
 	DESTDIR="$(DESTDIR)" cmake --build build-install --target uninstall
 
 # gourdfray_<version>_<arch>.deb and its -dbgsym in this folder, with the
-# source package in build-deb/: dpkg-buildpackage with Debian's own flags,
+# source package in build-deb/: dpkg-buildpackage with Debian's own flags and
+# the tests, JOBS at a time (DEB_BUILD_OPTIONS=nocheck: none),
 # then lintian (tools/build-deb.sh).
 deb:
 	@tools/setup-debian.sh deb
-	tools/build-deb.sh
+	DEB_BUILD_OPTIONS="parallel=$(JOBS) $(DEB_BUILD_OPTIONS)" tools/build-deb.sh
 
 # The page with Debian's emscripten, which finds Debian's acorn for emcc -O2
 # only through NODE_PATH; its icons are drawn by the game's icon program,

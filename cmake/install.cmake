@@ -101,7 +101,9 @@ install(CODE "
 ")
 
 install(TARGETS gourdfray RUNTIME DESTINATION ${GOURDFRAY_PROGRAM_DIR})
-install(FILES data/gourdfray.desktop DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/applications)
+# Named after the AppStream id, which software centres match it by.
+install(FILES data/gourdfray.desktop DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/applications
+        RENAME ${GOURDFRAY_APP_ID}.desktop)
 install(FILES ${GOURDFRAY_METAINFO} DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/metainfo)
 install(FILES ${GOURDFRAY_MAN_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
 install(DIRECTORY examples/ DESTINATION ${GOURDFRAY_DOCDIR}/examples)
@@ -180,7 +182,9 @@ if(BUILD_TESTING)
     GOURDFRAY_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}"
     GOURDFRAY_BUILD_DIR="${CMAKE_CURRENT_BINARY_DIR}"
     GOURDFRAY_CMAKE="${CMAKE_COMMAND}"
-    GOURDFRAY_APP_ID="${GOURDFRAY_APP_ID}")
+    GOURDFRAY_APP_ID="${GOURDFRAY_APP_ID}"
+    GOURDFRAY_INSTALL_PROGRAM="${GOURDFRAY_PROGRAM_DIR}/gourdfray"
+    GOURDFRAY_INSTALL_LICENSE=$<IF:$<BOOL:${GOURDFRAY_DEBIAN}>,false,true>)
   add_dependencies(gourdfray_install_tests gourdfray)
   if(TARGET gourdfray_icon_files)
     add_dependencies(gourdfray_install_tests gourdfray_icon_files gourdfray_font_file)
@@ -193,4 +197,9 @@ if(BUILD_TESTING)
   # build is make deb's: too slow for the tests).
   add_test(NAME DebianSource.LintianFindsNoErrorOrWarning
     COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tools/build-deb.sh --source-only ${CMAKE_CURRENT_BINARY_DIR}/debian-source)
+  # Skipped (77) where dpkg-dev or lintian is missing, outside CI.
+  add_test(NAME DebianSource.SameBytesFromClonesUnderAnyUmask
+    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/install/source_package_same_bytes.sh ${CMAKE_CURRENT_SOURCE_DIR})
+  set_tests_properties(DebianSource.LintianFindsNoErrorOrWarning DebianSource.SameBytesFromClonesUnderAnyUmask
+                       PROPERTIES SKIP_RETURN_CODE 77)
 endif()

@@ -107,7 +107,9 @@ TEST_F(PrintTest, ScrollsAreShownOnlyBetweenWholePrints) {
         c.print();
         EXPECT_EQ(console().scrolls, 1u);
         ASSERT_EQ(display.scrollsShown.size(), c.shown ? 1u : 0u);
-        if (c.shown) EXPECT_TRUE(display.scrollsShown[0].cells == before.cells) << "the screen before the print";
+        if (c.shown) {
+            EXPECT_TRUE(display.scrollsShown[0].cells == before.cells) << "the screen before the print";
+        }
     }
 }
 

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/exit_status.h"
+#include "support/needs_tool.h"
 #include "support/program.h"
 #include "support/shell.h"
 
@@ -270,9 +271,7 @@ TEST_F(ProgramTest, onAFullDiskARecordingKeepsWhatLandedWhole) {
 // every sample, the pause at the prompt as zeros: sox reads back exactly the
 // samples of the same run recorded to a file.
 TEST_F(ProgramTest, aWavIntoAPipeIsOneStreamThatSoxReadsWhole) {
-    int status = -1;
-    shell("sox --version 2>&1", &status);
-    ASSERT_EQ(status, 0) << "sox is missing: install it (the tests read WAV streams with it)";
+    GOURDFRAY_NEEDS_TOOL("sox", "sox");
     const std::string keys = file("title.keys", "{Wait 2.5}" + std::string(titleOnly));
     const std::string fifo = (dir / "wav.fifo").string();
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);

@@ -19,6 +19,7 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include "support/needs_tool.h"
 #include "support/shell.h"
 
 namespace {
@@ -289,12 +290,6 @@ std::string differences(const Capture& c, const DumpScreen& d) {
     return why;
 }
 
-void requireTmux() {
-    int status = -1;
-    shell("tmux -V", &status);
-    ASSERT_EQ(status, 0) << "tmux is missing: install it (tools/setup-debian.sh lists it)";
-}
-
 struct Checked {
     int captures = 0;
     bool matched = false;
@@ -330,7 +325,7 @@ void expectReplayMatches(const Pane& pane, const std::vector<Capture>& captures,
 const std::string recordArguments = "--mute --record game.keys --sound-log played.log";
 
 TEST(ReplayTmux, AFightWithPowersOraclesAndAFlashReplaysHeadless) {
-    requireTmux();
+    GOURDFRAY_NEEDS_TOOL("tmux", "tmux");
     Pane pane("fight", recordArguments);
     ASSERT_TRUE(pane.started());
     Seen seen;
@@ -346,7 +341,7 @@ TEST(ReplayTmux, AFightWithPowersOraclesAndAFlashReplaysHeadless) {
 }
 
 TEST(ReplayTmux, TheShowcaseReplaysHeadless) {
-    requireTmux();
+    GOURDFRAY_NEEDS_TOOL("tmux", "tmux");
     Pane pane("showcase", recordArguments);
     ASSERT_TRUE(pane.started());
     Seen seen;
@@ -355,7 +350,7 @@ TEST(ReplayTmux, TheShowcaseReplaysHeadless) {
 }
 
 TEST(ReplayTmux, AGameLeftWithCtrlCReplaysHeadless) {
-    requireTmux();
+    GOURDFRAY_NEEDS_TOOL("tmux", "tmux");
     Pane pane("break", recordArguments);
     ASSERT_TRUE(pane.started());
     Seen seen;
@@ -369,7 +364,7 @@ TEST(ReplayTmux, AGameLeftWithCtrlCReplaysHeadless) {
 TEST(ReplayTmux, RandomlyTimedGamesReplayHeadless) {
     const char* games = std::getenv("GOURDFRAY_REPLAY_GAMES");
     if (!games) GTEST_SKIP() << "set GOURDFRAY_REPLAY_GAMES (tools/replay-games does)";
-    requireTmux();
+    GOURDFRAY_NEEDS_TOOL("tmux", "tmux");
     const char* seedText = std::getenv("GOURDFRAY_REPLAY_SEED");
     const unsigned seed = seedText ? static_cast<unsigned>(std::atoi(seedText)) : 1;
     static const char* const colours[] = {"BLUE", "GREEN", "CYAN", "RED", "MAGENTA", "BROWN", "WHITE", "GRAY", "YELLOW"};
@@ -394,7 +389,7 @@ TEST(ReplayTmux, RandomlyTimedGamesReplayHeadless) {
 // --replay: the recording's keys come at their recorded instants; keys
 // from the keyboard are dropped, Ctrl+C leaves.
 TEST(ReplayTmux, ReplayShowsTheGameAtItsOwnPace) {
-    requireTmux();
+    GOURDFRAY_NEEDS_TOOL("tmux", "tmux");
     Pane recorded("paced", recordArguments);
     ASSERT_TRUE(recorded.started());
     Seen seen;
@@ -491,7 +486,7 @@ bool answerPrompts(const Pane& pane, const std::string& name, const std::string&
 // with --replay, the viewer's own Ctrl+C leaves at once, in the middle of a
 // show, and tells of no screen that differs.
 TEST(ReplayTmux, ABreakInTheMiddleOfTheShowcaseReplaysToItsBreakScreen) {
-    requireTmux();
+    GOURDFRAY_NEEDS_TOOL("tmux", "tmux");
     Pane pane("showbreak", recordArguments);
     ASSERT_TRUE(pane.started());
     ASSERT_TRUE(answerPrompts(pane, "VIXOR", "RED"));
@@ -529,7 +524,7 @@ TEST(ReplayTmux, ABreakInTheMiddleOfTheShowcaseReplaysToItsBreakScreen) {
 // Ctrl+C at the hit points, then a key: --replay shows "*Break*" when it came
 // and ends when the recorded game ended, no sooner.
 TEST(ReplayTmux, ReplayShowsARecordedBreakAndEndsNoSoonerThanTheGame) {
-    requireTmux();
+    GOURDFRAY_NEEDS_TOOL("tmux", "tmux");
     Pane pane("hpbreak", recordArguments);
     ASSERT_TRUE(pane.started());
     ASSERT_TRUE(answerPrompts(pane, "Bob", "GREEN"));
@@ -573,7 +568,7 @@ TEST(ReplayTmux, ReplayShowsARecordedBreakAndEndsNoSoonerThanTheGame) {
 // recording ends with how it ended, and the headless replay ends on that
 // screen with the status a shell saw (128 + 15), telling of no key wait.
 TEST(ReplayTmux, AGameEndedBySigtermReplaysToItsLastScreenWithItsStatus) {
-    requireTmux();
+    GOURDFRAY_NEEDS_TOOL("tmux", "tmux");
     Pane pane("term", recordArguments);
     ASSERT_TRUE(pane.started());
     ASSERT_TRUE(answerPrompts(pane, "Bo", ""));
@@ -596,7 +591,7 @@ TEST(ReplayTmux, AGameEndedBySigtermReplaysToItsLastScreenWithItsStatus) {
 // A recording whose next key lies years ahead: the replay waits for it, and
 // Ctrl+C leaves there as anywhere, the terminal put back, status 0.
 TEST(ReplayTmux, AFarOffInstantIsWaitedForAndCtrlCLeaves) {
-    requireTmux();
+    GOURDFRAY_NEEDS_TOOL("tmux", "tmux");
     const fs::path keys = fs::temp_directory_path() / ("gourdfray-far-" + std::to_string(::getpid()) + ".keys");
     std::ofstream(keys) << "{At 161100000}x";
     Pane replay("far", "--replay " + shellQuoted(keys.string()));

@@ -12,6 +12,7 @@
 
 #include "support/program.h"
 #include "support/wav.h"
+#include "support/needs_tool.h"
 #include "support/shell.h"
 
 namespace gourdfray {
@@ -44,9 +45,7 @@ TEST_F(DiskDriverTest, TheTitleMelodyReachesTheDeviceWholeNoteByNoteAndGapByGap)
     // end comes 100 ms behind, where tones are cut by design.
     GTEST_SKIP() << "the disk driver is no steady device under the sanitizers";
 #endif
-    int status = -1;
-    shell("tmux -V", &status);
-    ASSERT_EQ(status, 0) << "tmux is missing: install it (tools/setup-debian.sh lists it)";
+    GOURDFRAY_NEEDS_TOOL("tmux", "tmux");
 
     // The same keys headless: the melody, a second for its last note, QUIT.
     const std::string keys = file("keys", "{Wait 1}QUIT\n");

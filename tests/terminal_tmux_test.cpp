@@ -19,6 +19,7 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include "support/needs_tool.h"
 #include "support/shell.h"
 
 namespace {
@@ -140,11 +141,12 @@ public:
     }
     std::string capture() const { return tmux("capture-pane -p -e -N -t game"); }
     std::string text() const { return tmux("capture-pane -p -N -t game"); }
+    // Without its trailing blanks, which tmux 3.5 keeps under -N and 3.3 drops.
     std::string row(int r) const {
         std::stringstream s(text());
         std::string line;
         for (int i = 0; i < r && std::getline(s, line);) ++i;
-        return line;
+        return line.erase(line.find_last_not_of(' ') + 1);
     }
     void send(const std::string& keys) const { tmux("send-keys -t game " + keys); }
     void type(const std::string& text) const { tmux("send-keys -t game -l " + shellQuoted(text)); }
@@ -198,12 +200,6 @@ bool sameScreen(const std::string& a, const std::string& b) {
         }
     }
     return true;
-}
-
-void requireTmux() {
-    int status = -1;
-    shell("tmux -V", &status);
-    ASSERT_EQ(status, 0) << "tmux is missing: install it (tools/setup-debian.sh lists it)";
 }
 
 constexpr const char* white = "255,255,255";
@@ -293,7 +289,7 @@ bool fightToTheNextGame(const Pane& pane) {
 }
 
 void playAGameAndQuit(int rows) {
-    requireTmux();
+    GOURDFRAY_NEEDS_TOOL("tmux", "tmux");
     Pane pane("play" + std::to_string(rows), rows);
     ASSERT_TRUE(pane.started());
     createRedBo(pane);
@@ -324,7 +320,7 @@ TEST(TerminalTmux, PlaysAGameInA24RowPaneAndQuits) { playAGameAndQuit(24); }
 class TerminalSignal : public ::testing::TestWithParam<int> {};
 
 TEST_P(TerminalSignal, DuringAKeyWaitRestoresTheTerminalAndEndsByIt) {
-    requireTmux();
+    GOURDFRAY_NEEDS_TOOL("tmux", "tmux");
     const int signal = GetParam();
     Pane pane("signal" + std::to_string(signal), 25);
     ASSERT_TRUE(pane.started());
@@ -347,7 +343,7 @@ INSTANTIATE_TEST_SUITE_P(TerminalTmux, TerminalSignal, ::testing::Values(SIGTERM
 class TerminalSignalDuringBanner : public ::testing::TestWithParam<int> {};
 
 TEST_P(TerminalSignalDuringBanner, RestoresTheTerminalAndEndsByIt) {
-    requireTmux();
+    GOURDFRAY_NEEDS_TOOL("tmux", "tmux");
     const int signal = GetParam();
     Pane pane("banner" + std::to_string(signal), 25);
     ASSERT_TRUE(pane.started());
@@ -375,7 +371,7 @@ INSTANTIATE_TEST_SUITE_P(TerminalTmux, TerminalSignalDuringBanner,
 // Stopped from a shell with job control: the terminal is the shell's while
 // the game is stopped, and the game's again, drawn whole, after fg.
 TEST(TerminalTmux, StoppingGivesTheTerminalBackUntilFg) {
-    requireTmux();
+    GOURDFRAY_NEEDS_TOOL("tmux", "tmux");
     Pane pane("sigtstp", 25, true);
     ASSERT_TRUE(pane.started());
     ASSERT_TRUE(pane.waitForText("What is your bean's name?")) << pane.text();
@@ -410,7 +406,7 @@ TEST(TerminalTmux, StoppingGivesTheTerminalBackUntilFg) {
 // and once at each fg, and comes off once at each Ctrl+Z and at the end:
 // after two suspensions the terminal shows its own title again.
 TEST(TerminalTmux, TheTitleStackIsPushedOncePerStartAndPoppedOncePerStop) {
-    requireTmux();
+    GOURDFRAY_NEEDS_TOOL("tmux", "tmux");
     Pane pane("titles", 25, true);
     ASSERT_TRUE(pane.started());
     const std::string ownTitle = pane.display("#{pane_title}");
@@ -448,7 +444,7 @@ TEST(TerminalTmux, TheTitleStackIsPushedOncePerStartAndPoppedOncePerStop) {
 }
 
 TEST(TerminalTmux, ATooSmallPaneShowsTheSizeNeededAndTheScreenComesBackWhole) {
-    requireTmux();
+    GOURDFRAY_NEEDS_TOOL("tmux", "tmux");
     Pane pane("resize", 24);
     ASSERT_TRUE(pane.started());
     ASSERT_TRUE(pane.waitForText("What is your bean's name?")) << pane.text();
@@ -469,7 +465,7 @@ TEST(TerminalTmux, ATooSmallPaneShowsTheSizeNeededAndTheScreenComesBackWhole) {
 }
 
 TEST(TerminalTmux, ATerminalThatGoesAwayEndsTheGame) {
-    requireTmux();
+    GOURDFRAY_NEEDS_TOOL("tmux", "tmux");
     Pane pane("hangup", 25);
     ASSERT_TRUE(pane.started());
     ASSERT_TRUE(pane.waitForText("What is your bean's name?")) << pane.text();
@@ -514,7 +510,7 @@ std::string nameTyped(const Pane& pane) {
 }
 
 TEST(TerminalKeyboard, BreakAtAKeyWaitEndsAfterItsTwoLinesAndAKey) {
-    requireTmux();
+    GOURDFRAY_NEEDS_TOOL("tmux", "tmux");
     Pane pane("break-key", 25);
     ASSERT_TRUE(pane.started());
     createRedBo(pane);
@@ -526,7 +522,7 @@ TEST(TerminalKeyboard, BreakAtAKeyWaitEndsAfterItsTwoLinesAndAKey) {
 // Ctrl+C and Ctrl+\ in the middle of a show stop it there: the show's
 // screen stays, and no prompt came first.
 TEST(TerminalKeyboard, BreakDuringABannerStopsTheShowThere) {
-    requireTmux();
+    GOURDFRAY_NEEDS_TOOL("tmux", "tmux");
     Pane pane("break-banner", 25);
     ASSERT_TRUE(pane.started());
     startShowcase(pane);
@@ -538,7 +534,7 @@ TEST(TerminalKeyboard, BreakDuringABannerStopsTheShowThere) {
 }
 
 TEST(TerminalKeyboard, BreakDuringAnAnimationIsActedOnAtOnce) {
-    requireTmux();
+    GOURDFRAY_NEEDS_TOOL("tmux", "tmux");
     Pane pane("break-animation", 25);
     ASSERT_TRUE(pane.started());
     startShowcase(pane);
@@ -566,7 +562,7 @@ void PrintTo(const TypedAhead& c, std::ostream* out) { *out << c.name; }
 class TerminalTypeAhead : public ::testing::TestWithParam<TypedAhead> {};
 
 TEST_P(TerminalTypeAhead, KeysTypedDuringAShowAreKeptUpToFifteen) {
-    requireTmux();
+    GOURDFRAY_NEEDS_TOOL("tmux", "tmux");
     const TypedAhead& c = GetParam();
     Pane pane(std::string("type-ahead-") + c.name, 25, false, c.arguments);
     ASSERT_TRUE(pane.started());
@@ -588,7 +584,7 @@ INSTANTIATE_TEST_SUITE_P(TerminalKeyboard, TerminalTypeAhead,
 // typed there stays the shell's; fg takes the game back, where the show goes
 // on to its end and the next game's prompt.
 TEST(TerminalKeyboard, CtrlZSuspendsAShowAndFgGoesOnWithIt) {
-    requireTmux();
+    GOURDFRAY_NEEDS_TOOL("tmux", "tmux");
     Pane pane("ctrl-z", 25, true);
     ASSERT_TRUE(pane.started());
     startShowcase(pane);
@@ -613,7 +609,7 @@ TEST(TerminalKeyboard, CtrlZSuspendsAShowAndFgGoesOnWithIt) {
 
 // The sound keys never reach the game; the title says when it is muted.
 TEST(TerminalKeyboard, SoundKeysChangeTheTitleAndNotTheGame) {
-    requireTmux();
+    GOURDFRAY_NEEDS_TOOL("tmux", "tmux");
     Pane pane("sound-keys", 25);
     ASSERT_TRUE(pane.started());
     ASSERT_TRUE(pane.waitForText("What is your bean's name?")) << pane.text();
@@ -637,7 +633,7 @@ TEST(TerminalKeyboard, SoundKeysChangeTheTitleAndNotTheGame) {
 // A larger terminal shows the picture in its middle; the end leaves the
 // shell's prompt below it.
 TEST(TerminalKeyboard, TheScreenStandsCentredOnALargerTerminal) {
-    requireTmux();
+    GOURDFRAY_NEEDS_TOOL("tmux", "tmux");
     Pane pane("centred", 29, false, "", "COLORTERM=truecolor LC_ALL=C.UTF-8 SDL_AUDIODRIVER=dummy", 100);
     ASSERT_TRUE(pane.started());
     ASSERT_TRUE(pane.waitForText("What is your bean's name?")) << pane.text();
@@ -656,7 +652,7 @@ TEST(TerminalKeyboard, TheScreenStandsCentredOnALargerTerminal) {
 
 // What cannot show the game is told in one line before anything is drawn.
 TEST(TerminalKeyboard, ATerminalThatCannotShowTheGameIsToldSo) {
-    requireTmux();
+    GOURDFRAY_NEEDS_TOOL("tmux", "tmux");
     struct Case {
         const char* name;
         const char* environment;
@@ -702,7 +698,7 @@ TaskFigures tasksOf(pid_t pid) {
 // At the hit points' key wait nothing can change: no thread of the game
 // wakes but to look at a key (none comes), with no audio device.
 TEST(TerminalTmux, AStillKeyWaitWakesNoThread) {
-    requireTmux();
+    GOURDFRAY_NEEDS_TOOL("tmux", "tmux");
     Pane pane("still", 25, false, "", "COLORTERM=truecolor LC_ALL=C.UTF-8 SDL_AUDIODRIVER=none");
     ASSERT_TRUE(pane.started());
     createRedBo(pane);
@@ -725,7 +721,7 @@ bool hasAudioThread(const TaskFigures& f) {
 // turn's, 33 counts) reaches the device whole. SDL's disk driver is the
 // device: it starts its file again at each opening.
 TEST(TerminalKeyboard, AltMClosesTheDeviceAndTheNextToneAfterItIsWhole) {
-    requireTmux();
+    GOURDFRAY_NEEDS_TOOL("tmux", "tmux");
     Pane pane("mute", 25, false, "",
               "COLORTERM=truecolor LC_ALL=C.UTF-8 SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=device.raw");
     ASSERT_TRUE(pane.started());

@@ -20,6 +20,7 @@
 #include "platform/picture/png.h"
 #include "platform/picture/screen_picture.h"
 #include "support/wav.h"
+#include "support/needs_tool.h"
 #include "support/x_server.h"
 
 namespace gourdfray {
@@ -71,6 +72,10 @@ std::string describe(const Box& b) {
     return std::to_string(b.w) + " x " + std::to_string(b.h) + " at " + std::to_string(b.x) + "," + std::to_string(b.y);
 }
 
+// What the window's tests drive the X server with.
+constexpr const char* xTools = "Xvfb xdotool xwd xprop";
+constexpr const char* xPackages = "xvfb xdotool x11-apps x11-utils";
+
 class WindowOnX : public ::testing::Test {
 protected:
     std::filesystem::path dir;
@@ -79,6 +84,7 @@ protected:
     pid_t game = -1;
 
     void SetUp() override {
+        GOURDFRAY_NEEDS_TOOL(xTools, xPackages);
         std::string pattern = ::testing::TempDir() + "gourdfray-window-XXXXXX";
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
         dir = pattern;
@@ -291,6 +297,7 @@ TEST_F(WindowOnX, OpensWithoutATerminalTakesTheSoundKeysAndBreaks) {
 // Alt+Enter: the whole screen, the picture at 4:3 as high as the screen and
 // centred; F11 back to the window; the game never sees either key.
 TEST_F(WindowOnX, AltEnterFillsTheScreensHeightAt43) {
+    GOURDFRAY_NEEDS_TOOL("openbox", "openbox");
     ASSERT_TRUE(x->startWindowManager()) << "no window manager: install openbox";
     const std::string window = startGame({"--window"});
     ASSERT_FALSE(window.empty());
@@ -389,6 +396,7 @@ TEST_F(WindowOnX, TheSixteenthKeyTypedAheadRingsTheBell) {
 // on standard error (no Xlib message, and under ThreadSanitizer no race as
 // the program ends with SDL's audio thread running), the WAV whole.
 TEST(WindowEndedFromOutsideThreaded, EndsAsClosingTheWindowDoes) {
+    GOURDFRAY_NEEDS_TOOL(xTools, xPackages);
     struct Case {
         const char* what;
         bool midShow;  // in the showcase (VIXOR, RED), else in the title's tune
@@ -447,6 +455,7 @@ TEST(WindowEndedFromOutsideThreaded, EndsAsClosingTheWindowDoes) {
 // servers at once, never an X error and always status 0. Ctrl+F5 saves the
 // picture at 4:3.
 TEST(WindowCloses, AHundredTimesUnderOpenboxWithStatus0) {
+    GOURDFRAY_NEEDS_TOOL(std::string(xTools) + " openbox", std::string(xPackages) + " openbox");
     constexpr int servers = 10, gamesEach = 10;
     std::mutex mutex;
     std::vector<std::string> failures;

@@ -72,7 +72,7 @@ declare -A groups=(
   [test]="$play libgtest-dev libbenchmark-dev libvterm-dev tmux xvfb xdotool x11-apps x11-utils openbox imagemagick sox desktop-file-utils appstream groff-base lintian dpkg-dev fakeroot file $web libavformat-dev libavcodec-dev libavutil-dev ffmpeg"
   [fuzz]="$play clang libclang-rt-14-dev libfuzzer-14-dev"
   [web]="$play $web"
-  [deb]="$play debhelper dpkg-dev lintian file git"
+  [deb]="$play debhelper dpkg-dev fakeroot lintian file git libavformat-dev libavcodec-dev libavutil-dev libgtest-dev libvterm-dev tmux sox ffmpeg desktop-file-utils appstream groff-base"
   [chroot]="debootstrap tmux"
 )
 # The plain commands of each group, for systems this script does not serve.

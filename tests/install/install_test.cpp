@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/needs_tool.h"
 #include "command.h"
 #include "platform/options.h"
 #include "platform/picture/palette.h"
@@ -32,11 +33,17 @@ struct Expected {
     const char* sameAs = "";   // a source file it is a copy of
 };
 
+// Where this build puts the program (games/ in the Debian package), and
+// whether the licence goes beside the README (the package's copyright file
+// carries it instead).
+const std::string programPath = GOURDFRAY_INSTALL_PROGRAM;
+constexpr bool licenceInstalled = GOURDFRAY_INSTALL_LICENSE;
+
 // clang-format off
-const std::vector<Expected> expectedTree = {
-    {"bin/gourdfray",                      true},
+const std::vector<Expected> everyFile = {
+    {programPath,                          true},
     {"share/man/man6/gourdfray.6"},
-    {"share/applications/gourdfray.desktop", false, "data/gourdfray.desktop"},
+    {"share/applications/" GOURDFRAY_APP_ID ".desktop", false, "data/gourdfray.desktop"},
     {metainfoPath},
     {"share/doc/gourdfray/README.md",      false, "README.md"},
     {"share/doc/gourdfray/LICENSE",        false, "LICENSE"},
@@ -55,6 +62,12 @@ const std::vector<Expected> expectedTree = {
     {"share/icons/hicolor/256x256/apps/gourdfray.png"},
 };
 // clang-format on
+const std::vector<Expected> expectedTree = [] {
+    std::vector<Expected> files;
+    for (const Expected& e : everyFile)
+        if (licenceInstalled || e.path != "share/doc/gourdfray/LICENSE") files.push_back(e);
+    return files;
+}();
 const int iconSizes[] = {16, 32, 48, 64, 128, 256};
 
 class InstallTest : public ::testing::Test {
@@ -108,7 +121,7 @@ TEST_F(InstallTest, putsEachFileInItsPlaceAndNothingElse) {
 
 TEST_F(InstallTest, carriesTheVersionIntoTheProgramManPageAndMetainfo) {
     const std::string version = GOURDFRAY_VERSION;
-    const Finished ran = runCommand({(root / "bin/gourdfray").string(), "--version"});
+    const Finished ran = runCommand({(root / programPath).string(), "--version"});
     EXPECT_EQ(ran.status, 0);
     EXPECT_EQ(ran.output, "gourdfray " + version + "\n");
 
@@ -128,7 +141,8 @@ std::string desktopValue(const std::string& entry, const std::string& key) {
 }
 
 TEST_F(InstallTest, desktopEntryIsValidAndOpensTheInstalledProgramInItsWindow) {
-    const fs::path entry = root / "share/applications/gourdfray.desktop";
+    GOURDFRAY_NEEDS_TOOL("desktop-file-validate", "desktop-file-utils");
+    const fs::path entry = root / "share/applications/" GOURDFRAY_APP_ID ".desktop";
     const Finished checked = runCommand({"desktop-file-validate", entry.string()});
     EXPECT_EQ(checked.status, 0) << checked.output;
     EXPECT_EQ(checked.output, "");
@@ -138,7 +152,8 @@ TEST_F(InstallTest, desktopEntryIsValidAndOpensTheInstalledProgramInItsWindow) {
     std::vector<std::string> words;
     for (std::string w; exec >> w;) words.push_back(w);
     ASSERT_FALSE(words.empty());
-    EXPECT_TRUE(fs::exists(root / "bin" / words[0])) << words[0] << " is not the installed program";
+    EXPECT_TRUE(fs::exists(root / programPath) && fs::path(programPath).filename() == words[0])
+        << words[0] << " is not the installed program";
     std::vector<const char*> argv;
     for (const std::string& w : words) argv.push_back(w.c_str());
     std::string error;
@@ -199,19 +214,28 @@ TEST_F(InstallTest, iconsAreTheSameBytesEveryTimeTheyAreDrawn) {
 }
 
 TEST_F(InstallTest, metainfoIsValidAndNamesTheDesktopEntry) {
+    GOURDFRAY_NEEDS_TOOL("appstreamcli", "appstream");
     const Finished checked = runCommand({"appstreamcli", "validate", "--no-net", (root / metainfoPath).string()});
     EXPECT_EQ(checked.status, 0) << checked.output;
     // Clean: no error, warning or remark, only the line that says so.
     std::istringstream lines(checked.output);
-    for (std::string line; std::getline(lines, line);)
-        EXPECT_TRUE(line.empty() || line.find("Validation was successful") != std::string::npos) << line;
+    // AppStream 1.0 (Debian 13 on) asks for <developer> in place of
+    // <developer_name>, a tag that Debian 12's AppStream 0.16 does not know:
+    // its two remarks on that are the only ones allowed.
+    for (std::string line; std::getline(lines, line);) {
+        const bool developerName = line.rfind("I: ", 0) == 0 && (line.ends_with(": developer-name-tag-deprecated") ||
+                                                                 line.ends_with(": developer-info-missing"));
+        EXPECT_TRUE(line.empty() || developerName || line.find("Validation was successful") != std::string::npos)
+            << line;
+    }
 
     const std::string metainfo = fileText(root / metainfoPath);
     EXPECT_NE(metainfo.find("<id>" GOURDFRAY_APP_ID "</id>"), std::string::npos);
-    EXPECT_NE(metainfo.find("<launchable type=\"desktop-id\">gourdfray.desktop</launchable>"), std::string::npos);
+    EXPECT_NE(metainfo.find("<launchable type=\"desktop-id\">" GOURDFRAY_APP_ID ".desktop</launchable>"), std::string::npos);
 }
 
 TEST_F(InstallTest, manPageFormatsWithoutAWarning) {
+    GOURDFRAY_NEEDS_TOOL("groff", "groff-base");
     const Finished formatted = runCommand({"groff", "-man", "-ww", "-z", (root / "share/man/man6/gourdfray.6").string()});
     EXPECT_EQ(formatted.status, 0);
     EXPECT_EQ(formatted.output, "");

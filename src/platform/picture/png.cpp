@@ -49,19 +49,16 @@ void pngFailed(png_structp png, png_const_charp message) {
 }
 void pngWarned(png_structp, png_const_charp) {}
 
-// The picture as a palette PNG of 4 bits a pixel.
-bool writeIndexed(std::FILE* file, int width, int height, const Indexed& picture, std::string& message) {
+// libpng's errors longjmp back to the setjmp here: a frame of its own that
+// holds no object with a destructor and changes nothing after setjmp.
+bool writeIndexedRows(std::FILE* file, int width, int height, std::vector<png_bytep>& rows,
+                      std::vector<png_color>& palette, std::string& message) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &message, pngFailed, pngWarned);
     if (!png) {
         message = "out of memory";
         return false;
     }
     png_infop info = png_create_info_struct(png);
-    std::vector<png_bytep> rows(static_cast<std::size_t>(height));
-    for (int y = 0; y < height; ++y)
-        rows[std::size_t(y)] = const_cast<png_bytep>(picture.rows.data() + std::size_t(y) * picture.rowBytes);
-    std::vector<png_color> palette;
-    for (const Rgb& c : picture.palette) palette.push_back({c.red, c.green, c.blue});
     if (!info || setjmp(png_jmpbuf(png))) {
         if (message.empty()) message = "out of memory";
         png_destroy_write_struct(&png, info ? &info : nullptr);
@@ -76,6 +73,16 @@ bool writeIndexed(std::FILE* file, int width, int height, const Indexed& picture
     png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
     png_destroy_write_struct(&png, &info);
     return true;
+}
+
+// The picture as a palette PNG of 4 bits a pixel.
+bool writeIndexed(std::FILE* file, int width, int height, const Indexed& picture, std::string& message) {
+    std::vector<png_bytep> rows(static_cast<std::size_t>(height));
+    for (int y = 0; y < height; ++y)
+        rows[std::size_t(y)] = const_cast<png_bytep>(picture.rows.data() + std::size_t(y) * picture.rowBytes);
+    std::vector<png_color> palette;
+    for (const Rgb& c : picture.palette) palette.push_back({c.red, c.green, c.blue});
+    return writeIndexedRows(file, width, height, rows, palette, message);
 }
 
 // Through libpng's simplified writer: `format` is PNG_FORMAT_RGB or

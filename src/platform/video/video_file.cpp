@@ -110,6 +110,12 @@ struct Ffmpeg {
     std::string error;  // why they could not be opened
 };
 
+// What a user is told to install when they are missing: a package names
+// its own packages at build time.
+#ifndef GOURDFRAY_VIDEO_PACKAGES
+#define GOURDFRAY_VIDEO_PACKAGES "FFmpeg's libavformat, libavcodec and libavutil"
+#endif
+
 const Ffmpeg& ffmpeg() {
     static const Ffmpeg loaded = [] {
         Ffmpeg f;
@@ -121,7 +127,8 @@ const Ffmpeg& ffmpeg() {
         for (const std::string& name : names) {
             void* library = ::dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
             if (!library) {
-                f.error = "--video needs FFmpeg's libraries: " + std::string(::dlerror());
+                f.error = "--video needs FFmpeg's libraries: " + std::string(::dlerror()) +
+                          "; install " GOURDFRAY_VIDEO_PACKAGES;
                 return f;
             }
             libraries.push_back(library);
