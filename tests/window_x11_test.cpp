@@ -228,7 +228,14 @@ TEST_F(WindowOnX, AGameEndedBySigtermReplaysToItsLastScreen) {
     type("red");
     key("Return");
     ASSERT_TRUE(waitForChecks(3)) << "the hit points";
-    std::this_thread::sleep_for(200ms);  // their frame reaches the window
+    // The recording so far, played headless, runs out at the hit points: the
+    // screen the window is to show before the game is ended.
+    const std::vector<ConsoleState> sofar = [&] {
+        std::ifstream in(recording);
+        return headlessScreens(std::string(std::istreambuf_iterator<char>(in), {}).c_str());
+    }();
+    ASSERT_EQ(sofar.size(), 3u);
+    ASSERT_TRUE(showsScreen(window, sofar.back())) << "the hit points in the window";
     const std::optional<Screenshot> last = x->screenshot(window);
     ASSERT_TRUE(last);
     ASSERT_EQ(::kill(game, SIGTERM), 0);
@@ -317,11 +324,21 @@ TEST_F(WindowOnX, AltEnterFillsTheScreensHeightAt43) {
 // Break, in the title's tune as at a prompt: "*Break*", and the next key
 // ends the game (without Break the name prompt would take it).
 TEST_F(WindowOnX, SigintIsBreak) {
-    const std::string window = startGame({"--window"});
+    const std::string recording = (dir / "game.keys").string();
+    const std::string window = startGame({"--window", "--record", recording});
     ASSERT_FALSE(window.empty());
-    std::this_thread::sleep_for(1s);
     ::kill(game, SIGINT);
-    std::this_thread::sleep_for(1s);  // "*Break*", then "Hit any key to return to system"
+    // "*Break*", then "Hit any key to return to system": the recording has the
+    // Break and, after it, the wait for that key.
+    const auto breakShown = [&] {
+        std::ifstream in(recording);
+        const std::string text(std::istreambuf_iterator<char>(in), {});
+        const std::size_t at = text.find("Break");
+        return at != std::string::npos && text.find("{Check ", at) != std::string::npos;
+    };
+    const auto until = std::chrono::steady_clock::now() + 20s;
+    while (!breakShown() && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(20ms);
+    ASSERT_TRUE(breakShown()) << "no Break in the recording";
     int status = 0;
     ASSERT_EQ(::waitpid(game, &status, WNOHANG), 0) << "the signal ended the game, not the key after it";
     key("space");
@@ -348,16 +365,28 @@ TEST_F(WindowOnX, TheTitleTuneReachesTheDeviceWholeFromItsFirstNote) {
                                  (dir / "out").string(), (dir / "err").string());
     const std::optional<std::string> window = x->findWindow("Gourdfray");
     ASSERT_TRUE(window) << err();
-    std::this_thread::sleep_for(4500ms);  // the tune, 3.15 s, and its last note after the prompt
+    const auto given = [&] {
+        std::ifstream in(device, std::ios::binary);
+        const std::string raw(std::istreambuf_iterator<char>(in), {});
+        std::vector<std::int16_t> samples(raw.size() / 2);
+        for (std::size_t i = 0; i < samples.size(); ++i)
+            samples[i] = static_cast<std::int16_t>(std::uint8_t(raw[2 * i]) | (std::uint8_t(raw[2 * i + 1]) << 8));
+        return samples;
+    };
+    // The tune, 3.15 s, and the silence after its last note: as long as it takes.
+    const auto until = std::chrono::steady_clock::now() + 60s;
+    const auto tuneGiven = [&] {
+        const std::vector<std::int16_t> s = given();
+        std::size_t silence = 0;
+        while (silence < s.size() && s[s.size() - 1 - silence] == 0) ++silence;
+        return testing::soundingRuns(s).size() >= expected.size() && silence >= 4'800;
+    };
+    while (!tuneGiven() && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(100ms);
     ASSERT_TRUE(x->askToClose(*window));
     EXPECT_EQ(gameEnds(), exitStatusEnded) << err();
-    std::ifstream in(device, std::ios::binary);
-    const std::string raw(std::istreambuf_iterator<char>(in), {});
-    std::vector<std::int16_t> given(raw.size() / 2);
-    for (std::size_t i = 0; i < given.size(); ++i)
-        given[i] = static_cast<std::int16_t>(std::uint8_t(raw[2 * i]) | (std::uint8_t(raw[2 * i + 1]) << 8));
-    const std::vector<std::size_t> heard = testing::soundingRuns(given);
-    ASSERT_EQ(heard.size(), expected.size()) << raw.size() << " bytes given to the device; " << err();
+    const std::vector<std::int16_t> samples = given();
+    const std::vector<std::size_t> heard = testing::soundingRuns(samples);
+    ASSERT_EQ(heard.size(), expected.size()) << samples.size() << " samples given to the device; " << err();
     EXPECT_NEAR(double(heard.front()), double(expected.front()), 48.0) << "the first note whole, within 1 ms";
 }
 
@@ -426,7 +455,17 @@ TEST(WindowEndedFromOutsideThreaded, EndsAsClosingTheWindowDoes) {
                     x.tool({"xdotool", "key", "Return"});
                 }
             }
-            std::this_thread::sleep_for(1s);
+            // Half a second of the game's sound written at least, however busy
+            // the machine; the WAV keeps it all when the game is ended.
+            const auto written = [&] {
+                std::error_code error;
+                const auto size = std::filesystem::file_size(wav, error);
+                return error ? std::uintmax_t{0} : size;
+            };
+            const auto until = std::chrono::steady_clock::now() + 30s;
+            while (written() < 44 + 48'000 && std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(20ms);
+            const std::uintmax_t before = written();
             c.end(x, game, *window);
             EXPECT_EQ(testing::waitForExit(game, 20s), c.status) << c.what;
             std::ifstream in(dir / "err");
@@ -435,7 +474,8 @@ TEST(WindowEndedFromOutsideThreaded, EndsAsClosingTheWindowDoes) {
             ASSERT_GE(w.bytes.size(), 44u) << c.what;
             EXPECT_EQ(w.field(4, 4), w.bytes.size() - 8) << c.what;
             EXPECT_EQ(w.field(40, 4), w.bytes.size() - 44) << c.what;
-            EXPECT_GT(w.samples.size(), 48'000u) << c.what << ": a second of the game at least";
+            EXPECT_GE(w.bytes.size(), before) << c.what << ": the sound written before the end is kept";
+            EXPECT_GT(w.samples.size(), 24'000u) << c.what << ": half a second of the game at least";
             std::filesystem::remove_all(dir);
         });
     for (std::thread& t : runs) t.join();
@@ -538,7 +578,7 @@ TEST(WindowWithoutDisplay, SaysWhyInOneLineWithStatus2) {
         args.insert(args.begin(), GOURDFRAY_BINARY);
         const pid_t pid = testing::startProgram(args, testing::environmentWith(c.env), "", (dir / "err").string());
         // Well within a second on an idle machine; the margin is for a busy one.
-        EXPECT_EQ(testing::waitForExit(pid, 3s), exitStatusBadInput) << c.says;
+        EXPECT_EQ(testing::waitForExit(pid, 20s), exitStatusBadInput) << c.says;
         std::ifstream in(dir / "err");
         const std::string err(std::istreambuf_iterator<char>(in), {});
         EXPECT_EQ(err.substr(0, c.says.size()), c.says);
