@@ -266,6 +266,13 @@ private:
             // Frames stay out while the terminal belongs to the shell.
             std::lock_guard output(presenter_.outputMutex());
             restore();
+            // The whole process group stops, as a shell's job does: a make or
+            // a script that started the game gives the shell its prompt too.
+            // The rest of the group first, then this thread itself, at once
+            // (a stop sent to the process could be taken by another thread
+            // after our handler is back).
+            ::signal(SIGTSTP, SIG_IGN);
+            ::kill(0, SIGTSTP);
             ::signal(SIGTSTP, SIG_DFL);
             ::raise(SIGTSTP);
             // Going on again after SIGCONT.
