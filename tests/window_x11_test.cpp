@@ -294,27 +294,72 @@ TEST_F(WindowOnX, OpensWithoutATerminalTakesTheSoundKeysAndBreaks) {
     EXPECT_EQ(gameEnds(), exitStatusEnded) << err();
 }
 
+// The title's frame lights rows 1 to 22 of 25 of the picture: at any 4:3
+// size, the whole width and 22/25 of the height (give or take the line the
+// smooth step lights a little), from the top left of where it is shown.
+bool showsTheTitleIn(const Screenshot& s, const Box& where) {
+    const Box lit = litBox(s);
+    return lit.x == where.x && lit.y == where.y && lit.w == where.w && std::abs(lit.h - where.h * 352 / 400) <= 1;
+}
+
 // Alt+Enter: the whole screen, the picture at 4:3 as high as the screen and
-// centred; F11 back to the window; the game never sees either key.
-TEST_F(WindowOnX, AltEnterFillsTheScreensHeightAt43) {
-    ASSERT_TRUE(x->startWindowManager()) << "no window manager: install openbox";
+// centred; F11 back to the window, the picture whole again; the game never
+// sees either key. With a window manager that gives full screen (openbox),
+// and on a bare X server, where the window takes the screen itself.
+class WindowFullScreen : public WindowOnX, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(WindowFullScreen, AltEnterFillsTheScreensHeightAt43AndF11ComesBackWhole) {
+    if (GetParam()) { ASSERT_TRUE(x->startWindowManager()) << "no window manager: install openbox"; }
     const std::string window = startGame({"--window"});
     ASSERT_FALSE(window.empty());
-    // The title's frame: rows 1 to 22 of 25 are lit; at 1.35 they end at line
-    // 475.2, and the smooth step lights line 475 a little.
-    const Box windowed{0, 0, 720, 476};
-    EXPECT_TRUE(waitFor(window, [&](const Screenshot& s) { return litBox(s) == windowed; }))
-        << describe(litBox(x->screenshot(window).value_or(Screenshot{})));
+    const auto windowed = [&](const Screenshot& s) { return showsTheTitleIn(s, {0, 0, s.width, s.height}); };
+    EXPECT_TRUE(waitFor(window, windowed)) << describe(litBox(x->screenshot(window).value_or(Screenshot{})));
+    const int width = x->screenshot(window).value_or(Screenshot{}).width;
+    EXPECT_GT(width, 720) << "the window opens larger than the picture";
     key("alt+Return");
-    // 1600 x 900: 1200 x 900 at 4:3, centred; the lit rows end at line 792,
-    // and the smooth step lights line 792 a little.
-    const Box full{200, 0, 1200, 793};
-    EXPECT_TRUE(waitFor("root", [&](const Screenshot& s) { return litBox(s) == full; }))
+    // 1600 x 900: 1200 x 900 at 4:3, centred.
+    EXPECT_TRUE(waitFor("root", [&](const Screenshot& s) { return showsTheTitleIn(s, {200, 0, 1200, 900}); }))
         << "full screen shows " << describe(litBox(x->screenshot("root").value_or(Screenshot{})));
     key("F11");
-    EXPECT_TRUE(waitFor(window, [&](const Screenshot& s) { return s.width == 720 && litBox(s) == windowed; }))
+    EXPECT_TRUE(waitFor(window, [&](const Screenshot& s) { return s.width == width && windowed(s); }))
         << "back in the window: " << describe(litBox(x->screenshot(window).value_or(Screenshot{})));
     // Neither key reached the name prompt: QUIT is still the whole answer.
+    type("quit");
+    key("Return");
+    EXPECT_EQ(gameEnds(), exitStatusEnded) << err();
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowOnX, WindowFullScreen, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "UnderOpenbox" : "WithoutAWindowManager";
+                         });
+
+// The pointer over the picture hides after a moment without motion, and
+// shows again when the mouse moves; in full screen too.
+TEST_F(WindowOnX, ThePointerHidesWhileItRests) {
+    const std::string window = startGame({"--window"});
+    ASSERT_FALSE(window.empty());
+    // Shown while the mouse keeps moving (each look moves it a little),
+    // hidden once it rests.
+    const auto pointerIs = [&](bool shown) {
+        const auto until = std::chrono::steady_clock::now() + 20s;
+        for (int step = 0; std::chrono::steady_clock::now() < until; ++step) {
+            if (shown) x->tool({"xdotool", "mousemove_relative", "--", step % 2 ? "-3" : "3", "0"});
+            const std::optional<bool> shows = x->pointerShows();
+            if (!shows) return false;
+            if (*shows == shown) return true;
+            std::this_thread::sleep_for(50ms);
+        }
+        return false;
+    };
+    for (const bool full : {false, true}) {
+        SCOPED_TRACE(full ? "full screen" : "in the window");
+        if (full) key("alt+Return");
+        EXPECT_TRUE(x->tool({"xdotool", "mousemove", "--window", window, "300", "200"}));
+        EXPECT_TRUE(pointerIs(true)) << "shown as it moves";
+        EXPECT_TRUE(pointerIs(false)) << "hidden at rest";
+        EXPECT_TRUE(pointerIs(true)) << "shown again when the mouse moves";
+    }
     type("quit");
     key("Return");
     EXPECT_EQ(gameEnds(), exitStatusEnded) << err();

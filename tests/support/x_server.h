@@ -241,6 +241,10 @@ public:
     // A window of our own is framed by the window manager within the limit.
     bool managesWindows(std::chrono::seconds limit) const;
 
+    // Whether the pointer, where it is, shows any pixel (XFixes' cursor
+    // image); nothing when that cannot be asked.
+    std::optional<bool> pointerShows() const;
+
 private:
     pid_t pid_ = -1;
     pid_t windowManager_ = -1;
@@ -253,6 +257,7 @@ private:
 // Xlib last: its macros (None, Bool, Status) would clash with names above.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xfixes.h>
 
 inline bool gourdfray::testing::XServer::askToClose(const std::string& window) const {
     ::Display* d = XOpenDisplay(display_.c_str());
@@ -297,6 +302,20 @@ inline bool gourdfray::testing::XServer::managesWindows(std::chrono::seconds lim
     XDestroyWindow(d, probe);
     XCloseDisplay(d);
     return framed;
+}
+
+inline std::optional<bool> gourdfray::testing::XServer::pointerShows() const {
+    ::Display* d = XOpenDisplay(display_.c_str());
+    if (!d) return std::nullopt;
+    std::optional<bool> shows;
+    if (XFixesCursorImage* image = XFixesGetCursorImage(d)) {
+        shows = false;
+        for (int i = 0; i < int(image->width) * int(image->height); ++i)
+            if (image->pixels[i] >> 24) shows = true;  // ARGB: any alpha
+        XFree(image);
+    }
+    XCloseDisplay(d);
+    return shows;
 }
 
 #undef None

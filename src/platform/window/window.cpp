@@ -27,6 +27,7 @@
 #include "platform/replay/real_run.h"
 #include "platform/picture/scaling.h"
 #include "platform/window/clip.h"
+#include "platform/window/full_screen.h"
 #include "platform/window/screenshot.h"
 #include "platform/window/window_keys.h"
 #include "platform/window/window_signals.h"
@@ -234,6 +235,8 @@ struct GameWindow::Impl {
     FrameClock clock;
 
     SDL_Window* window = nullptr;
+    std::optional<FullScreen> fullScreen;
+    RestingPointer pointer;
     // For a window whose pixels are not 32-bit: the scaled picture, from
     // which what changed is copied.
     SDL_Surface* canvas = nullptr;
@@ -292,6 +295,7 @@ bool GameWindow::Impl::create(std::string& error) {
         error = std::string("cannot open a window: ") + SDL_GetError();
         return false;
     }
+    fullScreen.emplace(window);
     RgbaImage icon = beanIcon(font, 64);
     if (SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(icon.rgba.data(), icon.width, icon.height, 32,
                                                             icon.width * 4, SDL_PIXELFORMAT_RGBA32)) {
@@ -355,14 +359,13 @@ void GameWindow::Impl::handle(const SDL_Event& e) {
         }
         return;
     }
+    pointer.event(e, Clock::now());
     keys.clear();
     switch (keyboard.event(e, keys)) {
-        case WindowAction::ToggleFullScreen: {
-            const bool full = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP;
-            SDL_SetWindowFullscreen(window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+        case WindowAction::ToggleFullScreen:
+            fullScreen->toggle();
             presentNeeded = true;
             break;
-        }
         case WindowAction::Screenshot: saveScreenshot(); break;
         case WindowAction::Clip: toggleClip(); break;
         case WindowAction::None: break;
@@ -487,6 +490,7 @@ void GameWindow::Impl::eventLoop() {
             deadline = clock.startOf((*lastFrame / step + 1) * step);
         }
         if (titleNoticeUntil && (!deadline || *titleNoticeUntil < *deadline)) deadline = titleNoticeUntil;
+        if (const auto rest = pointer.deadline(); rest && (!deadline || *rest < *deadline)) deadline = rest;
         if (side.closing && (!deadline || lastNudge + closingNudge < *deadline)) deadline = lastNudge + closingNudge;
         // A clip being made is looked in on four times a second.
         if (clip && clip->making() && (!deadline || now + clipLook < *deadline)) deadline = now + clipLook;
@@ -507,6 +511,7 @@ void GameWindow::Impl::eventLoop() {
         if (clip)
             if (const std::optional<std::string> made = clip->finished()) setTitleNotice(*made);
         const auto after = Clock::now();
+        pointer.update(after);
         if (titleNoticeUntil && after >= *titleNoticeUntil && !side.closing) {
             SDL_SetWindowTitle(window, title.c_str());
             titleNoticeUntil.reset();
