@@ -661,6 +661,13 @@ TEST(TerminalKeyboard, SoundKeysChangeTheTitleAndNotTheGame) {
     pane.send("M-m");
     EXPECT_TRUE(pane.waitFor([&](const std::string&) { return pane.display("#{pane_title}") == "Gourdfray\n"; }))
         << pane.display("#{pane_title}");
+    // A change of the volume is told in the title for a moment.
+    pane.send("M-=");
+    EXPECT_TRUE(pane.waitFor([&](const std::string&) {
+        return pane.display("#{pane_title}") == "Gourdfray - volume 50\n";
+    })) << pane.display("#{pane_title}");
+    EXPECT_TRUE(pane.waitFor([&](const std::string&) { return pane.display("#{pane_title}") == "Gourdfray\n"; }))
+        << pane.display("#{pane_title}");
     pane.type("Bo");
     ASSERT_TRUE(pane.waitForText("name? Bo"));
     EXPECT_EQ(nameTyped(pane), "Bo");

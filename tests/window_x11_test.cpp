@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <sstream>
 #include <thread>
@@ -95,10 +96,10 @@ protected:
     }
 
     // gourdfray on the server, its pictures folder ours; the window's id.
-    std::string startGame(std::vector<std::string> args) {
+    std::string startGame(std::vector<std::string> args, std::map<std::string, std::string> env = {}) {
         args.insert(args.begin(), GOURDFRAY_BINARY);
-        game = testing::startProgram(args, x->environment({{"XDG_PICTURES_DIR", dir.string()}}), (dir / "out").string(),
-                                     (dir / "err").string());
+        env.try_emplace("XDG_PICTURES_DIR", dir.string());
+        game = testing::startProgram(args, x->environment(env), (dir / "out").string(), (dir / "err").string());
         EXPECT_GT(game, 0);
         const std::optional<std::string> window = x->findWindow("Gourdfray");
         EXPECT_TRUE(window) << "no window appeared: " << err();
@@ -363,6 +364,76 @@ TEST_F(WindowOnX, ThePointerHidesWhileItRests) {
     type("quit");
     key("Return");
     EXPECT_EQ(gameEnds(), exitStatusEnded) << err();
+}
+
+// The settings stay: Alt+= twice says the volume in the title for a moment
+// and is kept, with the window's size, in the configuration folder; the
+// next start plays at that volume in a window of that size. A settings file
+// that cannot be read is one warning line, and the game starts.
+TEST_F(WindowOnX, TheVolumeAndTheSizeSetInPlayAreThereAtTheNextStart) {
+    const std::map<std::string, std::string> env = {{"XDG_CONFIG_HOME", (dir / "config").string()},
+                                                    {"GOURDFRAY_NO_SETTINGS", ""}};
+    const std::string settings = (dir / "config" / "gourdfray" / "settings").string();
+    const auto titleIs = [&](const std::string& window, const std::string& title) {
+        return waitFor(window, [&](const Screenshot&) {
+                   return x->tool({"xdotool", "getwindowname", window}).value_or("") == title + "\n";
+               })
+            .has_value();
+    };
+    const auto settingsSay = [&](const std::string& line) {
+        const auto until = std::chrono::steady_clock::now() + 20s;
+        for (;;) {
+            std::ifstream in(settings);
+            const std::string text(std::istreambuf_iterator<char>(in), {});
+            if (text.find(line + "\n") != std::string::npos) return true;
+            if (std::chrono::steady_clock::now() >= until) return false;
+            std::this_thread::sleep_for(50ms);
+        }
+    };
+    std::string window = startGame({"--window"}, env);
+    ASSERT_FALSE(window.empty());
+    key("alt+equal");
+    EXPECT_TRUE(titleIs(window, "Gourdfray - volume 50"));
+    key("alt+equal");
+    EXPECT_TRUE(titleIs(window, "Gourdfray - volume 60"));
+    EXPECT_TRUE(settingsSay("volume = 60"));
+    EXPECT_TRUE(titleIs(window, "Gourdfray")) << "the volume is told for a moment";
+    ASSERT_TRUE(x->tool({"xdotool", "windowsize", window, "900", "675"}));
+    EXPECT_TRUE(waitFor(window, [](const Screenshot& s) { return s.width == 900 && s.height == 675; }));
+    type("quit");
+    key("Return");
+    EXPECT_EQ(gameEnds(), exitStatusEnded) << err();
+    EXPECT_EQ(err(), "");
+    EXPECT_TRUE(settingsSay("window = 900x675"));
+
+    window = startGame({"--window"}, env);
+    ASSERT_FALSE(window.empty());
+    EXPECT_TRUE(waitFor(window, [](const Screenshot& s) { return s.width == 900 && s.height == 675; }))
+        << "the size it had";
+    key("alt+equal");
+    EXPECT_TRUE(titleIs(window, "Gourdfray - volume 70")) << "up from the volume set before";
+    type("quit");
+    key("Return");
+    EXPECT_EQ(gameEnds(), exitStatusEnded) << err();
+
+    window = startGame({"--window", "--volume", "10"}, env);
+    ASSERT_FALSE(window.empty());
+    key("alt+minus");
+    EXPECT_TRUE(titleIs(window, "Gourdfray - volume 0")) << "the command line wins";
+    type("quit");
+    key("Return");
+    EXPECT_EQ(gameEnds(), exitStatusEnded) << err();
+
+    std::filesystem::remove(settings);
+    std::filesystem::create_directories(settings);
+    window = startGame({"--window"}, env);
+    ASSERT_FALSE(window.empty()) << err();
+    type("quit");
+    key("Return");
+    EXPECT_EQ(gameEnds(), exitStatusEnded) << err();
+    EXPECT_EQ(err(), "gourdfray: warning: cannot read the settings in " + settings +
+                         ": Is a directory; the game starts with its defaults\n")
+        << "one line, and nothing changed in play to write";
 }
 
 // SIGINT, as Ctrl+C in the terminal that started the window sends it, is

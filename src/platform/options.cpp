@@ -145,6 +145,7 @@ std::optional<Options> parseOptions(int argc, const char* const* argv, std::stri
                               : name == "--window"        ? &o.window
                               : name == "--terminal"      ? &o.terminal
                               : name == "--square-pixels" ? &o.squarePixels
+                              : name == "--no-settings"   ? &o.noSettings
                                                           : nullptr;
         std::string* const fileField = name == "--keys"      ? &o.keysFile
                                      : name == "--dump"      ? &o.dumpFile
@@ -187,6 +188,7 @@ std::optional<Options> parseOptions(int argc, const char* const* argv, std::stri
             const auto n = v ? volume(*v) : std::nullopt;
             if (!n) return fail("--volume needs a whole number from 0 to 100");
             o.volume = *n;
+            o.volumeGiven = true;
         } else if (name.substr(0, 1) == "-" && name != "-") {
             return fail("unknown option " + shownWord(name) + "; see --help");
         } else {
@@ -195,6 +197,9 @@ std::optional<Options> parseOptions(int argc, const char* const* argv, std::stri
     }
 
     if (o.help || o.version) return o;
+    if (o.headless && !o.replayFile.empty())
+        return fail("--replay and --headless do not go together: --replay watches a recording in the terminal or "
+                    "the window; a headless run takes it as --keys FILE");
     if (o.headless && !keysGiven) return fail("--headless needs --keys FILE (or --keys - for standard input)");
     if (!o.headless) {
         if (keysGiven) return fail("--keys works only with --headless");
@@ -215,8 +220,6 @@ std::optional<Options> parseOptions(int argc, const char* const* argv, std::stri
         return fail("--video-from and --video-to say which part of the run --video FILE shows");
     if (o.videoFromTicks && o.videoToTicks && *o.videoToTicks <= *o.videoFromTicks)
         return fail("--video-to must come after --video-from");
-    if (o.headless && !o.replayFile.empty())
-        return fail("--replay is for watching in the terminal or the window; a headless run takes the recording as --keys FILE");
     if (!o.recordFile.empty() && !o.replayFile.empty()) return fail("--record and --replay do not go together");
     return o;
 }
@@ -259,6 +262,7 @@ std::string helpText() {
            "  --record FILE           write the game as a key script that replays it exactly\n"
            "                          (with --headless: the script again, checks made anew)\n"
            "  --replay FILE           watch a recorded game at its own pace\n"
+           "  --no-settings           neither read nor write the settings file\n"
            "  -h, --help              show this help and stop\n"
            "  --version               show the version and stop\n"
            "\n"

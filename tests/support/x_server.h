@@ -210,6 +210,8 @@ public:
         more["WAYLAND_DISPLAY"] = "";
         more["SDL_VIDEODRIVER"] = "x11";
         more.try_emplace("SDL_AUDIODRIVER", "dummy");
+        // The user's own settings are never read or written from here.
+        more.try_emplace("GOURDFRAY_NO_SETTINGS", "1");
         more["LSAN_OPTIONS"] = "print_suppressions=0:suppressions=" GOURDFRAY_SOURCE_DIR "/tests/support/window.lsan";
         return environmentWith(more);
     }

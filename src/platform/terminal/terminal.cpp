@@ -16,6 +16,8 @@
 #include <clocale>
 #include <cstring>
 #include <functional>
+#include <algorithm>
+#include <chrono>
 #include <optional>
 #include <mutex>
 #include <string>
@@ -94,11 +96,14 @@ std::string restoreText(bool linuxConsole, int lastRow, bool popTitle) {
     return s;
 }
 
-// xterm's OSC 2; the Linux console has no title.
-std::string titleText(bool linuxConsole, const SoundSetting& sound) {
+// xterm's OSC 2; the Linux console has no title. With `notice`, what the
+// title says for a moment after it.
+std::string titleText(bool linuxConsole, const SoundSetting& sound, const std::string& notice = "") {
     if (linuxConsole) return "";
-    return std::string("\x1b]2;") + soundTitle(sound) + "\x07";
+    return std::string("\x1b]2;") + soundTitle(sound) + (notice.empty() ? "" : " - " + notice) + "\x07";
 }
+
+constexpr auto titleNoticeTime = std::chrono::seconds(2);
 
 // Keys of the terminal's own: Ctrl+\ is Break, as Ctrl+C is.
 constexpr std::uint8_t ctrlBackslash = 28;
@@ -127,11 +132,17 @@ public:
           soundKeys_({options.volume, options.mute},
                      [this, changed = std::move(soundChanged)](const SoundSetting& s) {
                          if (changed) changed(s);
+                         // Alt+- and Alt+= are seen: the volume, for a moment.
+                         const bool louder = !s.muted && s.volume != shownVolume_;
+                         shownVolume_ = s.volume;
+                         titleNoticeUntil_.reset();
+                         if (louder) titleNoticeUntil_ = std::chrono::steady_clock::now() + titleNoticeTime;
                          std::lock_guard output(presenter_.outputMutex());
-                         writeAll(outputFd, titleText(kind_.linuxConsole, s));
+                         writeAll(outputFd, titleText(kind_.linuxConsole, s, louder ? volumeNotice(s) : ""));
                      }),
           keys_(!options.noTypeAhead, {[this](const Key& k) { return soundKeys_.take(k); },
-                                       [this] { presenter_.bell(); }}) {}
+                                       [this] { presenter_.bell(); }}),
+          shownVolume_(options.volume) {}
 
     void start() {
         ::tcgetattr(inputFd, &savedMode);
@@ -217,14 +228,27 @@ private:
         char bytes[4096];
         for (;;) {
             pollfd fds[2] = {{inputFd, POLLIN, 0}, {signalPipe[0], POLLIN, 0}};
-            const int wait = decoder_.waitMs();
-            const int n = ::poll(fds, 2, wait > 0 ? wait : -1);
+            const int decoderMs = decoder_.waitMs();
+            int wait = decoderMs > 0 ? decoderMs : -1;
+            bool decoderWaits = decoderMs > 0;
+            if (titleNoticeUntil_) {
+                const auto left = std::chrono::ceil<std::chrono::milliseconds>(*titleNoticeUntil_ -
+                                                                               std::chrono::steady_clock::now());
+                const int ms = int(std::max<std::int64_t>(left.count(), 0));
+                if (wait < 0 || ms < wait) wait = ms, decoderWaits = false;
+            }
+            const int n = ::poll(fds, 2, wait);
+            if (titleNoticeUntil_ && std::chrono::steady_clock::now() >= *titleNoticeUntil_) {
+                titleNoticeUntil_.reset();
+                std::lock_guard output(presenter_.outputMutex());
+                writeAll(outputFd, titleText(kind_.linuxConsole, soundKeys_.setting()));
+            }
             if (n < 0) {
                 if (errno == EINTR) continue;
                 hangUp();
             }
             keys.clear();
-            if (n == 0) decoder_.timeout(keys);
+            if (n == 0 && decoderWaits) decoder_.timeout(keys);
             if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
                 const ssize_t got = ::read(inputFd, bytes, sizeof bytes);
                 if (got > 0) decoder_.feed(std::string_view(bytes, static_cast<std::size_t>(got)), keys);
@@ -319,6 +343,10 @@ private:
     // by the reader (suspend, resume) and, once the reader has ended, at exit.
     bool titlePushed_ = false;
     int bottomRow_ = 0;  // of the restore bytes the ending signals send
+    // The volume the title last told of, and until when it tells (the
+    // reader's, which takes the sound keys).
+    int shownVolume_;
+    std::optional<std::chrono::steady_clock::time_point> titleNoticeUntil_;
 };
 
 }  // namespace

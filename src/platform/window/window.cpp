@@ -237,6 +237,8 @@ struct GameWindow::Impl {
     SDL_Window* window = nullptr;
     std::optional<FullScreen> fullScreen;
     RestingPointer pointer;
+    std::function<void(const WindowView&)> viewChanged;
+    int shownVolume = 0;  // the volume the title last told of
     // For a window whose pixels are not 32-bit: the scaled picture, from
     // which what changed is copied.
     SDL_Surface* canvas = nullptr;
@@ -287,7 +289,9 @@ bool GameWindow::Impl::create(std::string& error) {
     wakeEventType = SDL_RegisterEvents(1);
     SDL_Rect desktop{0, 0, 1024, 768};
     SDL_GetDisplayUsableBounds(0, &desktop);
-    const WindowSize size = startingWindowSize(desktop.w, desktop.h, options.squarePixels);
+    const WindowSize size = options.windowWidth > 0
+                                ? rememberedWindowSize(options.windowWidth, options.windowHeight, desktop.w, desktop.h)
+                                : startingWindowSize(desktop.w, desktop.h, options.squarePixels);
     title = soundTitle({options.volume, options.mute});
     window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.w, size.h,
                               SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
@@ -349,9 +353,12 @@ void GameWindow::Impl::handle(const SDL_Event& e) {
     }
     if (e.type == SDL_WINDOWEVENT) {
         switch (e.window.event) {
+            case SDL_WINDOWEVENT_SIZE_CHANGED:
+                if (viewChanged && !fullScreen->on()) viewChanged({true, false, e.window.data1, e.window.data2});
+                presentNeeded = true;
+                break;
             case SDL_WINDOWEVENT_EXPOSED:
             case SDL_WINDOWEVENT_SHOWN:
-            case SDL_WINDOWEVENT_SIZE_CHANGED:
             case SDL_WINDOWEVENT_RESIZED:
             case SDL_WINDOWEVENT_RESTORED:
             case SDL_WINDOWEVENT_MAXIMIZED: presentNeeded = true; break;
@@ -364,6 +371,7 @@ void GameWindow::Impl::handle(const SDL_Event& e) {
     switch (keyboard.event(e, keys)) {
         case WindowAction::ToggleFullScreen:
             fullScreen->toggle();
+            if (viewChanged) viewChanged({false, fullScreen->on()});
             presentNeeded = true;
             break;
         case WindowAction::Screenshot: saveScreenshot(); break;
@@ -533,8 +541,12 @@ int GameWindow::Impl::play(SoundOutput* sound, RealTime& time,
     side.soundChanged = [this, changed = std::move(soundChanged)](const SoundSetting& s) {
         if (changed) changed(s);
         title = soundTitle(s);
-        if (!titleNoticeUntil) SDL_SetWindowTitle(window, title.c_str());
+        // Alt+- and Alt+= are seen: the title says the volume for a moment.
+        if (!s.muted && s.volume != shownVolume) setTitleNotice(volumeNotice(s));
+        else if (!titleNoticeUntil) SDL_SetWindowTitle(window, title.c_str());
+        shownVolume = s.volume;
     };
+    shownVolume = options.volume;
     WindowDisplay display(side);
     side.run = run;
     this->run = run;
@@ -557,6 +569,7 @@ int GameWindow::Impl::play(SoundOutput* sound, RealTime& time,
     });
     SDL_ShowWindow(window);
     SDL_RaiseWindow(window);
+    if (options.fullScreen) fullScreen->set(true);
     SDL_StartTextInput();
     clock = FrameClock{};
 
@@ -596,6 +609,10 @@ std::unique_ptr<GameWindow> GameWindow::open(const Options& options, const VgaFo
 int GameWindow::play(SoundOutput* sound, RealTime& time, std::function<void(const SoundSetting&)> soundChanged,
                      RealRun* run) {
     return impl_->play(sound, time, std::move(soundChanged), run);
+}
+
+void GameWindow::whenViewChanges(std::function<void(const WindowView&)> changed) {
+    impl_->viewChanged = std::move(changed);
 }
 
 WindowFigures GameWindow::figures() const {
