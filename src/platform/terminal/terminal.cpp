@@ -362,7 +362,8 @@ std::optional<std::string> terminalCannotShowGame() {
     const char* set = nl_langinfo(CODESET);
     const std::string codeset = set ? set : "";
     std::setlocale(LC_ALL, "C");
-    return terminalProblem(term, codeset, term ? findTerminfoEntry(term) : std::nullopt);
+    return terminalProblem(term, codeset, term ? findTerminfoEntry(term) : std::nullopt,
+                           localeAdvice([](const char* n) -> const char* { return std::getenv(n); }));
 }
 
 // The run a signal ends, for the handler to tell (--record).
