@@ -502,6 +502,27 @@ TEST(TerminalTmux, ATooSmallPaneShowsTheSizeNeededAndTheScreenComesBackWhole) {
     EXPECT_EQ(pane.file("status"), "0\n");
 }
 
+// While the terminal is too small the game is held at its next key: what is
+// typed waits in the queue and is taken when the game can be seen again.
+TEST(TerminalTmux, ATooSmallPaneHoldsTheGameUntilItCanBeSeen) {
+    requireTmux();
+    Pane pane("held", 24);
+    ASSERT_TRUE(pane.started());
+    ASSERT_TRUE(pane.waitForText("What is your bean's name?")) << pane.text();
+    pane.tmux("resize-window -t game -x 79 -y 24");
+    ASSERT_TRUE(pane.waitForText("Gourdfray needs 80 x 24.")) << pane.text();
+    pane.type("exit");
+    pane.send("Enter");
+    // Nothing to wait for: the game is to do nothing. A while, then it has
+    // not ended.
+    std::this_thread::sleep_for(500ms);
+    EXPECT_EQ(pane.file("status"), "") << "the game went on unseen";
+    EXPECT_NE(pane.text().find("Gourdfray needs 80 x 24."), std::string::npos) << pane.text();
+    pane.tmux("resize-window -t game -x 80 -y 24");
+    ASSERT_TRUE(pane.waitForFile("status")) << pane.text();
+    EXPECT_EQ(pane.file("status"), "0\n") << "the keys typed meanwhile, taken: exit";
+}
+
 TEST(TerminalTmux, ATerminalThatGoesAwayEndsTheGame) {
     requireTmux();
     Pane pane("hangup", 25);

@@ -29,6 +29,7 @@
 #include "platform/realtime/key_queue.h"
 #include "platform/realtime/sound_keys.h"
 #include "platform/terminal/ending_signals.h"
+#include "platform/terminal/held_keys.h"
 #include "platform/terminal/key_decoder.h"
 #include "platform/terminal/presenter.h"
 #include "platform/terminal/renderer.h"
@@ -175,6 +176,12 @@ public:
     }
 
     KeyQueue& keys() { return keys_; }
+    // The game's keys, told whether the terminal can show the game; before
+    // start.
+    void hold(HeldKeys* held) {
+        held_ = held;
+        if (held_) held_->setTooSmall(shownRowsFor(rows_, columns_) == 0);
+    }
     Presenter& presenter() { return presenter_; }
 
 private:
@@ -272,6 +279,7 @@ private:
         for (std::size_t i = 0; i < keys.size(); ++i) {
             const Key k = keys[i];
             if (k == Key::character(ctrlBackslash)) keys[i] = Key::special(KeyName::Break);
+            if (held_ && isBreakKey(keys[i])) held_->breakPressed();
             if (k == Key::character(ctrlZ)) {
                 keys.resize(i);
                 keys_.push(keys);
@@ -311,6 +319,7 @@ private:
             case SIGWINCH: {
                 terminalSize(rows_, columns_);
                 presenter_.resize(rows_, columns_);
+                if (held_) held_->setTooSmall(shownRowsFor(rows_, columns_) == 0);
                 updateRestoreBytes(pictureBottomFor(rows_, columns_));
                 break;
             }
@@ -328,6 +337,7 @@ private:
         writeAll(outputFd, std::string(modesOn) + titleOn());
         terminalSize(rows_, columns_);
         presenter_.resize(rows_, columns_);
+        if (held_) held_->setTooSmall(shownRowsFor(rows_, columns_) == 0);
     }
 
     TerminalKind kind_;
@@ -346,6 +356,7 @@ private:
     // The volume the title last told of, and until when it tells (the
     // reader's, which takes the sound keys).
     int shownVolume_;
+    HeldKeys* held_ = nullptr;
     std::optional<std::chrono::steady_clock::time_point> titleNoticeUntil_;
 };
 
@@ -382,9 +393,14 @@ int runTerminal(const Options& options, SoundOutput* sound, RealTime* time,
     onEndingSignal([](int signal) {
         if (RealRun* r = signalledRun.load()) r->endingBySignal(signal);
     });
+    Host host = run ? run->host(session.keys(), session.presenter(), sound)
+                    : Host{&session.keys(), &clock, &session.presenter(), sound};
+    HeldKeys held(*host.keys);
+    host.keys = &held;
+    // Before the reader starts, which tells it of every change of size.
+    session.hold(&held);
     session.start();
-    installHost(run ? run->host(session.keys(), session.presenter(), sound)
-                    : Host{&session.keys(), &clock, &session.presenter(), sound});
+    installHost(host);
     int status = 0;
     try {
         gameLoop();
