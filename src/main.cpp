@@ -14,6 +14,7 @@
 #include "platform/options.h"
 #include "platform/picture/vga_font.h"
 #include "platform/replay/real_run.h"
+#include "platform/settings/settings.h"
 #include "platform/terminal/terminal.h"
 #include "platform/window/window.h"
 #include "platform/window/window_signals.h"
@@ -23,6 +24,9 @@ using namespace gourdfray;
 namespace {
 
 using Play = std::function<int(SoundOutput*, RealTime&, std::function<void(const SoundSetting&)>, RealRun*)>;
+
+// The player's settings, for a game in the terminal or the window.
+SettingsFile* keptSettings = nullptr;
 
 // The speaker on the steady clock; the game, its recordings and any
 // --record or --replay on the game's clock, around `play` (the terminal or
@@ -62,7 +66,16 @@ int withSound(const Options& options, const char* program, const Play& play, boo
         outputs.push_back(std::move(recordings));
         const std::unique_ptr<SoundOutput> sound = fanOut(std::move(outputs));
         status = play(
-            sound.get(), time, [loudness](const SoundSetting& s) { loudness->apply(s); }, run.get());
+            sound.get(), time,
+            [loudness](const SoundSetting& s) {
+                loudness->apply(s);
+                if (!keptSettings) return;
+                Settings changed;
+                changed.volume = s.volume;
+                changed.mute = s.muted;
+                keptSettings->change(changed);
+            },
+            run.get());
         const Speaker* const played = loudness->speaker();
         // No device at the start, or none when Alt+M asked for the sound.
         noSound = played ? played->why() : loudness->why();
@@ -72,6 +85,11 @@ int withSound(const Options& options, const char* program, const Play& play, boo
         std::cerr << "gourdfray: the game played without sound: " << noSound << ". " << program
                   << " --audio-check says more.\n";
     for (const std::string& line : faults.lines) std::cerr << line << "\n";
+    if (keptSettings) {
+        keptSettings->flush();
+        if (const std::string warning = keptSettings->takeWarning(); !warning.empty())
+            std::cerr << "gourdfray: warning: " << warning << "\n";
+    }
     if (options.verbose) std::cerr << speakerReport << "\n";
     status = run->finish(std::cerr).value_or(status);
     return faults.failed && status == exitStatusEnded ? exitStatusBadInput : status;
@@ -110,6 +128,17 @@ std::optional<int> playInWindow(const Options& options, const char* program) {
         return exitStatusBadInput;
     }
     takeSentSignals();
+    window->whenViewChanges([](const WindowView& v) {
+        if (!keptSettings) return;
+        Settings changed;
+        if (v.resized) {
+            changed.windowWidth = v.width;
+            changed.windowHeight = v.height;
+        } else {
+            changed.fullScreen = v.fullScreen;
+        }
+        keptSettings->change(changed, !v.resized);
+    });
     const int status = withSound(
         options, program,
         [&](SoundOutput* sound, RealTime& time, auto soundChanged, RealRun* run) {
@@ -149,8 +178,15 @@ int main(int argc, char** argv) {
     try {
         if (options->audioCheck) return runAudioCheck(*options);
         if (options->headless) return runHeadless(*options);
-        if (const std::optional<int> status = playInWindow(*options, argv[0])) return *status;
-        return playInTerminal(*options, argv[0]);
+        // A real game starts where the player left the settings; a file that
+        // cannot be used is one line, and the game starts all the same.
+        SettingsFile settings = SettingsFile::forThisUser(options->noSettings);
+        std::string warning;
+        const Options game = withSettings(*options, settings.load(warning));
+        if (!warning.empty()) std::cerr << "gourdfray: warning: " << warning << "\n";
+        keptSettings = &settings;
+        if (const std::optional<int> status = playInWindow(game, argv[0])) return *status;
+        return playInTerminal(game, argv[0]);
     } catch (const std::exception& e) {
         std::cerr << "gourdfray: " << e.what() << "\n";
         return exitStatusFault;

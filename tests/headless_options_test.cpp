@@ -42,7 +42,9 @@ TEST(OptionsTest, setsWhatEachOptionSays) {
          [](const Options& o) { return o.startHundredths == 372'300; }, "a start time without hundredths"},
         {{"--wav", "a.wav", "--sound-log", "s.log"},
          [](const Options& o) { return o.wavFile == "a.wav" && o.soundLogFile == "s.log"; }, "recordings"},
-        {{"--volume", "0"}, [](const Options& o) { return o.volume == 0; }, "volume 0"},
+        {{"--volume", "0"}, [](const Options& o) { return o.volume == 0 && o.volumeGiven; }, "volume 0"},
+        {{}, [](const Options& o) { return !o.volumeGiven && !o.noSettings; }, "the volume left to the settings"},
+        {{"--no-settings"}, [](const Options& o) { return o.noSettings; }, "--no-settings"},
         {{"--volume", "100", "--volume", "7"}, [](const Options& o) { return o.volume == 7; },
          "the last of a repeated option"},
         {{"--mute", "--fast-banner", "--no-type-ahead"},
@@ -101,6 +103,9 @@ TEST(OptionsTest, refusesABadCommandLineWithOneLine) {
         {{"--mute=1"},                               "--mute takes no value"},
         {{"--headless", "--keys", "k", "--audio-check"}, "--audio-check does not go with --headless"},
         {{"--audio-check", "--mute"},                "--audio-check plays a scale to be heard; it does not go with --mute"},
+        {{"--replay", "r.keys", "--headless"},       "--replay and --headless do not go together"},
+        {{"--headless", "--keys", "k", "--replay", "r.keys"}, "--replay and --headless do not go together"},
+        {{"--no-settings=yes"},                      "--no-settings takes no value"},
     };
     // clang-format on
     for (const BadCase& c : cases) {

@@ -8,6 +8,7 @@
 
 #include "platform/picture/png.h"
 #include "platform/picture/screen_picture.h"
+#include "support/private_dir.h"
 #include "support/psf_fixture.h"
 
 namespace gourdfray {
@@ -210,7 +211,8 @@ TEST(ScreenPictureTest, followsTheScreenAndSaysWhenNothingChanged) {
 }
 
 TEST(PngTest, writesWhatItIsGivenAndSaysWhyItCannot) {
-    const std::string dir = ::testing::TempDir();
+    const testing::PrivateDir folder;
+    const std::string dir = folder.path().string() + "/";
     std::vector<Rgb> pixels(7 * 3);
     for (std::size_t i = 0; i < pixels.size(); ++i)
         pixels[i] = {std::uint8_t(i * 11), std::uint8_t(255 - i), std::uint8_t(i * i)};

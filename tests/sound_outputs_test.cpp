@@ -5,6 +5,7 @@
 
 #include "platform/audio/audio.h"
 #include "support/fixture.h"
+#include "support/private_dir.h"
 
 namespace gourdfray::testing {
 namespace {
@@ -19,7 +20,8 @@ std::string fileText(const std::string& path) {
 using SoundLogTest = ConsoleTest;
 
 TEST_F(SoundLogTest, OneLinePerRecordInCountsSinceTheStart) {
-    const std::string path = ::testing::TempDir() + "gourdfray_sound.log";
+    const testing::PrivateDir dir;
+    const std::string path = dir.file("sound.log");
     std::string error;
     std::vector<std::unique_ptr<SoundOutput>> outputs;
     outputs.push_back(openSoundLog(path, error));

@@ -10,6 +10,7 @@
 #include "platform/recording/script_parser.h"
 #include "platform/audio/square_renderer.h"
 #include "support/fixture.h"
+#include "support/private_dir.h"
 #include "support/wav.h"
 
 namespace gourdfray::testing {
@@ -25,8 +26,8 @@ struct Copying final : SoundOutput {
 
 class RenderTest : public ConsoleTest {
 protected:
-    std::string path = ::testing::TempDir() + "gourdfray_render_" +
-                       ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".wav";
+    testing::PrivateDir dir;
+    std::string path = dir.file("render.wav");
     std::vector<SoundRecord> played;
     std::unique_ptr<SoundOutput> output;
 
@@ -43,10 +44,6 @@ protected:
         installHost({&keys, &time, &display, &sound});
         output.reset();  // closes the file
         return readWav(path);
-    }
-    void TearDown() override {
-        ConsoleTest::TearDown();
-        std::remove(path.c_str());
     }
 };
 

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 
 #include "platform/terminal/terminal_check.h"
@@ -92,6 +93,34 @@ TEST(TerminalCheck, SaysWhatIsNeededAndWhatWasFound) {
         EXPECT_NE(problem->find(c.says), std::string::npos) << *problem;
         EXPECT_EQ(problem->find('\n'), std::string::npos);
     }
+}
+
+// The advice names the variable that decides the character set: LC_ALL
+// over LC_CTYPE over LANG; telling LANG to a user whose LC_ALL overrides it
+// would not help.
+TEST(TerminalCheck, TheLocaleAdviceNamesTheVariableThatDecides) {
+    static std::map<std::string, std::string> environment;
+    const auto variable = [](const char* name) -> const char* {
+        const auto at = environment.find(name);
+        return at == environment.end() ? nullptr : at->second.c_str();
+    };
+    struct Case {
+        std::map<std::string, std::string> environment;
+        const char* advice;
+    };
+    const std::vector<Case> cases = {
+        {{{"LC_ALL", "POSIX"}, {"LANG", "C.UTF-8"}}, "LC_ALL=POSIX decides it; try LC_ALL=C.UTF-8"},
+        {{{"LC_ALL", ""}, {"LC_CTYPE", "C"}, {"LANG", "C.UTF-8"}}, "LC_CTYPE=C decides it; try LC_CTYPE=C.UTF-8"},
+        {{{"LC_CTYPE", ""}, {"LANG", "C"}}, "LANG=C decides it; try LANG=C.UTF-8"},
+        {{}, "LANG is not set; try LANG=C.UTF-8"},
+    };
+    for (const Case& c : cases) {
+        environment = c.environment;
+        EXPECT_EQ(localeAdvice(variable), c.advice);
+    }
+    EXPECT_EQ(terminalProblem("xterm", "ANSI_X3.4-1968", entry(false, 20, true), "LC_ALL=POSIX decides it; try LC_ALL=C.UTF-8"),
+              "gourdfray needs a UTF-8 locale (such as C.UTF-8), but the character set is ANSI_X3.4-1968; LC_ALL=POSIX "
+              "decides it; try LC_ALL=C.UTF-8");
 }
 
 }  // namespace

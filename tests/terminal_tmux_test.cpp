@@ -94,9 +94,11 @@ class Pane {
 public:
     // The game started by `sh -c`, or typed at an interactive bash, which
     // has job control (for Ctrl+Z and fg); with these arguments, in this
-    // environment, in a pane this wide.
+    // environment, in a pane this wide; `typed`, when given, is typed at the
+    // interactive bash in place of the game's own command.
     Pane(const std::string& name, int rows, bool interactive = false, const std::string& arguments = "",
-         const std::string& environment = "COLORTERM=truecolor LC_ALL=C.UTF-8", int columns = 80)
+         const std::string& environment = "COLORTERM=truecolor LC_ALL=C.UTF-8", int columns = 80,
+         const std::string& typed = "")
         : socket_("gourdfray-" + std::to_string(::getpid()) + "-" + name),
           game_(arguments.empty() ? "\"$GOURDFRAY\"" : "\"$GOURDFRAY\" " + arguments) {
         dir_ = fs::temp_directory_path() / socket_;
@@ -118,7 +120,7 @@ public:
         if (interactive && started_ && waitForText("$ ")) {
             // Every byte the pane is sent from here on, the game's included.
             tmux("pipe-pane -O -t game " + shellQuoted("cat > " + shellQuoted((dir_ / "written").string())));
-            type(game_);
+            type(typed.empty() ? game_ : typed);
             send("Enter");
         }
     }
@@ -402,6 +404,38 @@ TEST(TerminalTmux, StoppingGivesTheTerminalBackUntilFg) {
     expectTerminalRestored(pane);
 }
 
+// Ctrl+Z stops the game's whole process group, as a shell's job stops: run
+// by `sh -c` (or by make), the shell's prompt comes back at once, fg brings
+// the game back where it was, and what the script does after the game
+// happens only when the game has ended.
+TEST(TerminalTmux, CtrlZStopsTheScriptThatRunsTheGameWithIt) {
+    requireTmux();
+    // AFTER is said only by the script: the typed line reads AF"T"ER.
+    Pane pane("group", 25, true, "", "COLORTERM=truecolor LC_ALL=C.UTF-8", 80, "sh -c '\"$GOURDFRAY\"; echo AF\"T\"ER'");
+    ASSERT_TRUE(pane.started());
+    ASSERT_TRUE(pane.waitForText("What is your bean's name?")) << pane.text();
+    const std::string whole = pane.capture();
+    pane.type("Bo");
+    pane.send("C-z");
+    ASSERT_TRUE(pane.waitForText("Stopped")) << pane.text();
+    ASSERT_TRUE(pane.waitForText("\n$ ")) << "the shell's prompt: " << pane.text();
+    EXPECT_EQ(pane.text().find("AFTER"), std::string::npos) << pane.text();
+
+    pane.type("fg");
+    pane.send("Enter");
+    ASSERT_TRUE(pane.waitForText("Bo")) << pane.text();
+    ASSERT_TRUE(pane.waitFor([&](const std::string& t) { return t.find("Stopped") == std::string::npos; }))
+        << pane.text();
+    EXPECT_EQ(pane.text().find("AFTER"), std::string::npos) << pane.text();
+    pane.send("BSpace");
+    pane.send("BSpace");
+    EXPECT_TRUE(pane.waitFor([&](const std::string&) { return sameScreen(pane.capture(), whole); }, 20s))
+        << pane.capture();
+    pane.type("quit");
+    pane.send("Enter");
+    ASSERT_TRUE(pane.waitForText("AFTER")) << pane.text();
+}
+
 // The terminal's own title goes on its title stack once as the game starts
 // and once at each fg, and comes off once at each Ctrl+Z and at the end:
 // after two suspensions the terminal shows its own title again.
@@ -462,6 +496,27 @@ TEST(TerminalTmux, ATooSmallPaneShowsTheSizeNeededAndTheScreenComesBackWhole) {
     pane.send("Enter");
     ASSERT_TRUE(pane.waitForFile("status"));
     EXPECT_EQ(pane.file("status"), "0\n");
+}
+
+// While the terminal is too small the game is held at its next key: what is
+// typed waits in the queue and is taken when the game can be seen again.
+TEST(TerminalTmux, ATooSmallPaneHoldsTheGameUntilItCanBeSeen) {
+    requireTmux();
+    Pane pane("held", 24);
+    ASSERT_TRUE(pane.started());
+    ASSERT_TRUE(pane.waitForText("What is your bean's name?")) << pane.text();
+    pane.tmux("resize-window -t game -x 79 -y 24");
+    ASSERT_TRUE(pane.waitForText("Gourdfray needs 80 x 24.")) << pane.text();
+    pane.type("exit");
+    pane.send("Enter");
+    // Nothing to wait for: the game is to do nothing. A while, then it has
+    // not ended.
+    std::this_thread::sleep_for(500ms);
+    EXPECT_EQ(pane.file("status"), "") << "the game went on unseen";
+    EXPECT_NE(pane.text().find("Gourdfray needs 80 x 24."), std::string::npos) << pane.text();
+    pane.tmux("resize-window -t game -x 80 -y 24");
+    ASSERT_TRUE(pane.waitForFile("status")) << pane.text();
+    EXPECT_EQ(pane.file("status"), "0\n") << "the keys typed meanwhile, taken: exit";
 }
 
 TEST(TerminalTmux, ATerminalThatGoesAwayEndsTheGame) {
@@ -621,6 +676,13 @@ TEST(TerminalKeyboard, SoundKeysChangeTheTitleAndNotTheGame) {
     pane.send("M--");
     pane.send("M-=");
     pane.send("M-m");
+    EXPECT_TRUE(pane.waitFor([&](const std::string&) { return pane.display("#{pane_title}") == "Gourdfray\n"; }))
+        << pane.display("#{pane_title}");
+    // A change of the volume is told in the title for a moment.
+    pane.send("M-=");
+    EXPECT_TRUE(pane.waitFor([&](const std::string&) {
+        return pane.display("#{pane_title}") == "Gourdfray - volume 50\n";
+    })) << pane.display("#{pane_title}");
     EXPECT_TRUE(pane.waitFor([&](const std::string&) { return pane.display("#{pane_title}") == "Gourdfray\n"; }))
         << pane.display("#{pane_title}");
     pane.type("Bo");

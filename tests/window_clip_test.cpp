@@ -5,6 +5,7 @@
 #include <chrono>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -25,24 +26,32 @@ TEST_F(ClipTest, thePartBetweenTheTwoPressesIsMadeIntoAVideoWhileTheGamePlaysOn)
         GTEST_SKIP() << "built without FFmpeg's libraries, or no ffprobe";
     // A game as the window records it: keys at their instants.
     const std::string recording = "{Start 12:00:00.00}{At 2.5}Bob{At 3}\nred{At 3.5}\n{At 6}x";
+    // Other programs make clips too: the script is one of the names that
+    // come with this clip.
     auto scripts = [] {
-        int n = 0;
+        std::set<std::string> names;
         for (const auto& entry : std::filesystem::directory_iterator("/tmp"))
-            n += entry.path().filename().string().starts_with("gourdfray-clip-");
-        return n;
+            if (entry.path().filename().string().starts_with("gourdfray-clip-")) names.insert(entry.path().string());
+        return names;
     };
-    const int scriptsBefore = scripts();
+    const std::set<std::string> scriptsBefore = scripts();
     ClipRecorder clips(Options{}, GOURDFRAY_BINARY, dir.string());
     EXPECT_EQ(clips.toggle(seconds(3.2), recording), "recording a clip; Ctrl+Alt+F5 or Ctrl+Shift+F5 ends it");
     EXPECT_TRUE(clips.recording());
     EXPECT_EQ(clips.toggle(seconds(5.2), recording), "making the clip");
     EXPECT_FALSE(clips.recording());
+    std::set<std::string> ours;
+    for (const std::string& name : scripts())
+        if (!scriptsBefore.count(name)) ours.insert(name);
+    EXPECT_FALSE(ours.empty()) << "the clip's script is in /tmp";
+    // The clip is made at a low priority: on a busy machine it takes its time.
     std::optional<std::string> said;
-    for (int i = 0; i < 600 && !said; ++i) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+    while (!said && std::chrono::steady_clock::now() < until) {
         said = clips.finished();
         if (!said) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    ASSERT_TRUE(said) << "the clip was not made in 30 s";
+    ASSERT_TRUE(said) << "the clip was not made in 5 minutes";
     ASSERT_EQ(said->rfind("clip saved: " + dir.string() + "/gourdfray-", 0), 0u) << *said;
     const std::string clip = said->substr(12);
     EXPECT_TRUE(clip.ends_with(".mp4")) << clip;
@@ -50,7 +59,7 @@ TEST_F(ClipTest, thePartBetweenTheTwoPressesIsMadeIntoAVideoWhileTheGamePlaysOn)
                                               testing::shellQuoted(clip));
     EXPECT_NEAR(std::stod(length), 2.0, 2.0 / 70) << clip;
     // The script it was made from, and its messages, are gone.
-    EXPECT_EQ(scripts(), scriptsBefore);
+    for (const std::string& name : ours) EXPECT_FALSE(std::filesystem::exists(name)) << name;
 }
 
 TEST_F(ClipTest, aReplayHasNoRecordingToMakeOneFrom) {

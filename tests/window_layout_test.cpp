@@ -54,19 +54,37 @@ TEST(WindowLayout, TheWholeStepNeverOvershootsTheTarget) {
             }
 }
 
-TEST(WindowLayout, StartsAsLargeAsFitsInFourFifthsOfTheDesktop) {
+// At 4:3 about the largest size that sits comfortably on the desktop, a
+// whole multiple where one comes close; square pixels in whole multiples
+// within four fifths of it.
+TEST(WindowLayout, StartsLargeOnTheDesktop) {
     struct Case {
         int w, h;
         bool square;
         WindowSize size;
     };
     const std::vector<Case> cases = {
-        {1920, 1080, false, {720, 540}},  {2560, 1440, false, {1440, 1080}}, {3840, 2160, false, {2160, 1620}},
-        {1920, 1080, true, {1440, 800}},  {1600, 900, true, {720, 400}},     {800, 600, false, {640, 480}},
-        {640, 480, true, {512, 284}},
+        {1920, 1080, false, {1296, 972}},  {1920, 1053, false, {1260, 945}},  {2560, 1440, false, {1728, 1296}},
+        {1600, 1200, false, {1440, 1080}}, {3840, 2160, false, {2592, 1944}}, {800, 600, false, {720, 540}},
+        {1024, 768, false, {920, 690}},    {640, 480, false, {576, 432}},     {1600, 900, false, {1080, 810}},
+        {1920, 1080, true, {1440, 800}},   {1600, 900, true, {720, 400}},     {640, 480, true, {512, 284}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(startingWindowSize(c.w, c.h, c.square), c.size) << c.w << "x" << c.h << " square " << c.square;
+    for (const Case& c : cases) {
+        const WindowSize s = startingWindowSize(c.w, c.h, c.square);
+        EXPECT_LE(s.w, c.w);
+        EXPECT_LE(s.h, c.h);
+        if (!c.square) {
+            EXPECT_EQ(s.w * 3, s.h * 4) << "4:3";
+        }
+    }
+}
+
+TEST(WindowLayout, ARememberedSizeFitsTheDesktop) {
+    EXPECT_EQ(rememberedWindowSize(1000, 700, 1920, 1080), (WindowSize{1000, 700}));
+    EXPECT_EQ(rememberedWindowSize(3000, 2000, 1920, 1080), (WindowSize{1920, 1080})) << "a larger desktop before";
+    EXPECT_EQ(rememberedWindowSize(10, 5, 1920, 1080), (WindowSize{180, 100}));
 }
 
 // A picture whose every pixel differs from its neighbours, scaled.

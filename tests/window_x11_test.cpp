@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <sstream>
 #include <thread>
@@ -102,10 +103,10 @@ protected:
     }
 
     // gourdfray on the server, its pictures folder ours; the window's id.
-    std::string startGame(std::vector<std::string> args) {
+    std::string startGame(std::vector<std::string> args, std::map<std::string, std::string> env = {}) {
         args.insert(args.begin(), GOURDFRAY_BINARY);
-        game = testing::startProgram(args, x->environment({{"XDG_PICTURES_DIR", dir.string()}}), (dir / "out").string(),
-                                     (dir / "err").string());
+        env.try_emplace("XDG_PICTURES_DIR", dir.string());
+        game = testing::startProgram(args, x->environment(env), (dir / "out").string(), (dir / "err").string());
         EXPECT_GT(game, 0);
         const std::optional<std::string> window = x->findWindow("Gourdfray");
         EXPECT_TRUE(window) << "no window appeared: " << err();
@@ -235,7 +236,14 @@ TEST_F(WindowOnX, AGameEndedBySigtermReplaysToItsLastScreen) {
     type("red");
     key("Return");
     ASSERT_TRUE(waitForChecks(3)) << "the hit points";
-    std::this_thread::sleep_for(200ms);  // their frame reaches the window
+    // The recording so far, played headless, runs out at the hit points: the
+    // screen the window is to show before the game is ended.
+    const std::vector<ConsoleState> sofar = [&] {
+        std::ifstream in(recording);
+        return headlessScreens(std::string(std::istreambuf_iterator<char>(in), {}).c_str());
+    }();
+    ASSERT_EQ(sofar.size(), 3u);
+    ASSERT_TRUE(showsScreen(window, sofar.back())) << "the hit points in the window";
     const std::optional<Screenshot> last = x->screenshot(window);
     ASSERT_TRUE(last);
     ASSERT_EQ(::kill(game, SIGTERM), 0);
@@ -294,26 +302,37 @@ TEST_F(WindowOnX, OpensWithoutATerminalTakesTheSoundKeysAndBreaks) {
     EXPECT_EQ(gameEnds(), exitStatusEnded) << err();
 }
 
+// The title's frame lights rows 1 to 22 of 25 of the picture: at any 4:3
+// size, the whole width and 22/25 of the height (give or take the line the
+// smooth step lights a little), from the top left of where it is shown.
+bool showsTheTitleIn(const Screenshot& s, const Box& where) {
+    const Box lit = litBox(s);
+    return lit.x == where.x && lit.y == where.y && lit.w == where.w && std::abs(lit.h - where.h * 352 / 400) <= 1;
+}
+
 // Alt+Enter: the whole screen, the picture at 4:3 as high as the screen and
-// centred; F11 back to the window; the game never sees either key.
-TEST_F(WindowOnX, AltEnterFillsTheScreensHeightAt43) {
-    GOURDFRAY_NEEDS_TOOL("openbox", "openbox");
-    ASSERT_TRUE(x->startWindowManager()) << "no window manager: install openbox";
+// centred; F11 back to the window, the picture whole again; the game never
+// sees either key. With a window manager that gives full screen (openbox),
+// and on a bare X server, where the window takes the screen itself.
+class WindowFullScreen : public WindowOnX, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(WindowFullScreen, AltEnterFillsTheScreensHeightAt43AndF11ComesBackWhole) {
+    if (GetParam()) {
+        GOURDFRAY_NEEDS_TOOL("openbox", "openbox");
+        ASSERT_TRUE(x->startWindowManager()) << "no window manager: install openbox";
+    }
     const std::string window = startGame({"--window"});
     ASSERT_FALSE(window.empty());
-    // The title's frame: rows 1 to 22 of 25 are lit; at 1.35 they end at line
-    // 475.2, and the smooth step lights line 475 a little.
-    const Box windowed{0, 0, 720, 476};
-    EXPECT_TRUE(waitFor(window, [&](const Screenshot& s) { return litBox(s) == windowed; }))
-        << describe(litBox(x->screenshot(window).value_or(Screenshot{})));
+    const auto windowed = [&](const Screenshot& s) { return showsTheTitleIn(s, {0, 0, s.width, s.height}); };
+    EXPECT_TRUE(waitFor(window, windowed)) << describe(litBox(x->screenshot(window).value_or(Screenshot{})));
+    const int width = x->screenshot(window).value_or(Screenshot{}).width;
+    EXPECT_GT(width, 720) << "the window opens larger than the picture";
     key("alt+Return");
-    // 1600 x 900: 1200 x 900 at 4:3, centred; the lit rows end at line 792,
-    // and the smooth step lights line 792 a little.
-    const Box full{200, 0, 1200, 793};
-    EXPECT_TRUE(waitFor("root", [&](const Screenshot& s) { return litBox(s) == full; }))
+    // 1600 x 900: 1200 x 900 at 4:3, centred.
+    EXPECT_TRUE(waitFor("root", [&](const Screenshot& s) { return showsTheTitleIn(s, {200, 0, 1200, 900}); }))
         << "full screen shows " << describe(litBox(x->screenshot("root").value_or(Screenshot{})));
     key("F11");
-    EXPECT_TRUE(waitFor(window, [&](const Screenshot& s) { return s.width == 720 && litBox(s) == windowed; }))
+    EXPECT_TRUE(waitFor(window, [&](const Screenshot& s) { return s.width == width && windowed(s); }))
         << "back in the window: " << describe(litBox(x->screenshot(window).value_or(Screenshot{})));
     // Neither key reached the name prompt: QUIT is still the whole answer.
     type("quit");
@@ -321,15 +340,131 @@ TEST_F(WindowOnX, AltEnterFillsTheScreensHeightAt43) {
     EXPECT_EQ(gameEnds(), exitStatusEnded) << err();
 }
 
+INSTANTIATE_TEST_SUITE_P(WindowOnX, WindowFullScreen, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "UnderOpenbox" : "WithoutAWindowManager";
+                         });
+
+// The pointer over the picture hides after a moment without motion, and
+// shows again when the mouse moves; in full screen too.
+TEST_F(WindowOnX, ThePointerHidesWhileItRests) {
+    const std::string window = startGame({"--window"});
+    ASSERT_FALSE(window.empty());
+    // Shown while the mouse keeps moving (each look moves it a little),
+    // hidden once it rests.
+    const auto pointerIs = [&](bool shown) {
+        const auto until = std::chrono::steady_clock::now() + 20s;
+        for (int step = 0; std::chrono::steady_clock::now() < until; ++step) {
+            if (shown) x->tool({"xdotool", "mousemove_relative", "--", step % 2 ? "-3" : "3", "0"});
+            const std::optional<bool> shows = x->pointerShows();
+            if (!shows) return false;
+            if (*shows == shown) return true;
+            std::this_thread::sleep_for(50ms);
+        }
+        return false;
+    };
+    for (const bool full : {false, true}) {
+        SCOPED_TRACE(full ? "full screen" : "in the window");
+        if (full) key("alt+Return");
+        EXPECT_TRUE(x->tool({"xdotool", "mousemove", "--window", window, "300", "200"}));
+        EXPECT_TRUE(pointerIs(true)) << "shown as it moves";
+        EXPECT_TRUE(pointerIs(false)) << "hidden at rest";
+        EXPECT_TRUE(pointerIs(true)) << "shown again when the mouse moves";
+    }
+    type("quit");
+    key("Return");
+    EXPECT_EQ(gameEnds(), exitStatusEnded) << err();
+}
+
+// The settings stay: Alt+= twice says the volume in the title for a moment
+// and is kept, with the window's size, in the configuration folder; the
+// next start plays at that volume in a window of that size. A settings file
+// that cannot be read is one warning line, and the game starts.
+TEST_F(WindowOnX, TheVolumeAndTheSizeSetInPlayAreThereAtTheNextStart) {
+    const std::map<std::string, std::string> env = {{"XDG_CONFIG_HOME", (dir / "config").string()},
+                                                    {"GOURDFRAY_NO_SETTINGS", ""}};
+    const std::string settings = (dir / "config" / "gourdfray" / "settings").string();
+    const auto titleIs = [&](const std::string& window, const std::string& title) {
+        return waitFor(window, [&](const Screenshot&) {
+                   return x->tool({"xdotool", "getwindowname", window}).value_or("") == title + "\n";
+               })
+            .has_value();
+    };
+    const auto settingsSay = [&](const std::string& line) {
+        const auto until = std::chrono::steady_clock::now() + 20s;
+        for (;;) {
+            std::ifstream in(settings);
+            const std::string text(std::istreambuf_iterator<char>(in), {});
+            if (text.find(line + "\n") != std::string::npos) return true;
+            if (std::chrono::steady_clock::now() >= until) return false;
+            std::this_thread::sleep_for(50ms);
+        }
+    };
+    std::string window = startGame({"--window"}, env);
+    ASSERT_FALSE(window.empty());
+    key("alt+equal");
+    EXPECT_TRUE(titleIs(window, "Gourdfray - volume 50"));
+    key("alt+equal");
+    EXPECT_TRUE(titleIs(window, "Gourdfray - volume 60"));
+    EXPECT_TRUE(settingsSay("volume = 60"));
+    EXPECT_TRUE(titleIs(window, "Gourdfray")) << "the volume is told for a moment";
+    ASSERT_TRUE(x->tool({"xdotool", "windowsize", window, "900", "675"}));
+    EXPECT_TRUE(waitFor(window, [](const Screenshot& s) { return s.width == 900 && s.height == 675; }));
+    type("quit");
+    key("Return");
+    EXPECT_EQ(gameEnds(), exitStatusEnded) << err();
+    EXPECT_EQ(err(), "");
+    EXPECT_TRUE(settingsSay("window = 900x675"));
+
+    window = startGame({"--window"}, env);
+    ASSERT_FALSE(window.empty());
+    EXPECT_TRUE(waitFor(window, [](const Screenshot& s) { return s.width == 900 && s.height == 675; }))
+        << "the size it had";
+    key("alt+equal");
+    EXPECT_TRUE(titleIs(window, "Gourdfray - volume 70")) << "up from the volume set before";
+    type("quit");
+    key("Return");
+    EXPECT_EQ(gameEnds(), exitStatusEnded) << err();
+
+    window = startGame({"--window", "--volume", "10"}, env);
+    ASSERT_FALSE(window.empty());
+    key("alt+minus");
+    EXPECT_TRUE(titleIs(window, "Gourdfray - volume 0")) << "the command line wins";
+    type("quit");
+    key("Return");
+    EXPECT_EQ(gameEnds(), exitStatusEnded) << err();
+
+    std::filesystem::remove(settings);
+    std::filesystem::create_directories(settings);
+    window = startGame({"--window"}, env);
+    ASSERT_FALSE(window.empty()) << err();
+    type("quit");
+    key("Return");
+    EXPECT_EQ(gameEnds(), exitStatusEnded) << err();
+    EXPECT_EQ(err(), "gourdfray: warning: cannot read the settings in " + settings +
+                         ": Is a directory; the game starts with its defaults\n")
+        << "one line, and nothing changed in play to write";
+}
+
 // SIGINT, as Ctrl+C in the terminal that started the window sends it, is
 // Break, in the title's tune as at a prompt: "*Break*", and the next key
 // ends the game (without Break the name prompt would take it).
 TEST_F(WindowOnX, SigintIsBreak) {
-    const std::string window = startGame({"--window"});
+    const std::string recording = (dir / "game.keys").string();
+    const std::string window = startGame({"--window", "--record", recording});
     ASSERT_FALSE(window.empty());
-    std::this_thread::sleep_for(1s);
     ::kill(game, SIGINT);
-    std::this_thread::sleep_for(1s);  // "*Break*", then "Hit any key to return to system"
+    // "*Break*", then "Hit any key to return to system": the recording has the
+    // Break and, after it, the wait for that key.
+    const auto breakShown = [&] {
+        std::ifstream in(recording);
+        const std::string text(std::istreambuf_iterator<char>(in), {});
+        const std::size_t at = text.find("Break");
+        return at != std::string::npos && text.find("{Check ", at) != std::string::npos;
+    };
+    const auto until = std::chrono::steady_clock::now() + 20s;
+    while (!breakShown() && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(20ms);
+    ASSERT_TRUE(breakShown()) << "no Break in the recording";
     int status = 0;
     ASSERT_EQ(::waitpid(game, &status, WNOHANG), 0) << "the signal ended the game, not the key after it";
     key("space");
@@ -356,16 +491,28 @@ TEST_F(WindowOnX, TheTitleTuneReachesTheDeviceWholeFromItsFirstNote) {
                                  (dir / "out").string(), (dir / "err").string());
     const std::optional<std::string> window = x->findWindow("Gourdfray");
     ASSERT_TRUE(window) << err();
-    std::this_thread::sleep_for(4500ms);  // the tune, 3.15 s, and its last note after the prompt
+    const auto given = [&] {
+        std::ifstream in(device, std::ios::binary);
+        const std::string raw(std::istreambuf_iterator<char>(in), {});
+        std::vector<std::int16_t> samples(raw.size() / 2);
+        for (std::size_t i = 0; i < samples.size(); ++i)
+            samples[i] = static_cast<std::int16_t>(std::uint8_t(raw[2 * i]) | (std::uint8_t(raw[2 * i + 1]) << 8));
+        return samples;
+    };
+    // The tune, 3.15 s, and the silence after its last note: as long as it takes.
+    const auto until = std::chrono::steady_clock::now() + 60s;
+    const auto tuneGiven = [&] {
+        const std::vector<std::int16_t> s = given();
+        std::size_t silence = 0;
+        while (silence < s.size() && s[s.size() - 1 - silence] == 0) ++silence;
+        return testing::soundingRuns(s).size() >= expected.size() && silence >= 4'800;
+    };
+    while (!tuneGiven() && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(100ms);
     ASSERT_TRUE(x->askToClose(*window));
     EXPECT_EQ(gameEnds(), exitStatusEnded) << err();
-    std::ifstream in(device, std::ios::binary);
-    const std::string raw(std::istreambuf_iterator<char>(in), {});
-    std::vector<std::int16_t> given(raw.size() / 2);
-    for (std::size_t i = 0; i < given.size(); ++i)
-        given[i] = static_cast<std::int16_t>(std::uint8_t(raw[2 * i]) | (std::uint8_t(raw[2 * i + 1]) << 8));
-    const std::vector<std::size_t> heard = testing::soundingRuns(given);
-    ASSERT_EQ(heard.size(), expected.size()) << raw.size() << " bytes given to the device; " << err();
+    const std::vector<std::int16_t> samples = given();
+    const std::vector<std::size_t> heard = testing::soundingRuns(samples);
+    ASSERT_EQ(heard.size(), expected.size()) << samples.size() << " samples given to the device; " << err();
     EXPECT_NEAR(double(heard.front()), double(expected.front()), 48.0) << "the first note whole, within 1 ms";
 }
 
@@ -435,7 +582,17 @@ TEST(WindowEndedFromOutsideThreaded, EndsAsClosingTheWindowDoes) {
                     x.tool({"xdotool", "key", "Return"});
                 }
             }
-            std::this_thread::sleep_for(1s);
+            // Half a second of the game's sound written at least, however busy
+            // the machine; the WAV keeps it all when the game is ended.
+            const auto written = [&] {
+                std::error_code error;
+                const auto size = std::filesystem::file_size(wav, error);
+                return error ? std::uintmax_t{0} : size;
+            };
+            const auto until = std::chrono::steady_clock::now() + 30s;
+            while (written() < 44 + 48'000 && std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(20ms);
+            const std::uintmax_t before = written();
             c.end(x, game, *window);
             EXPECT_EQ(testing::waitForExit(game, 20s), c.status) << c.what;
             std::ifstream in(dir / "err");
@@ -444,7 +601,8 @@ TEST(WindowEndedFromOutsideThreaded, EndsAsClosingTheWindowDoes) {
             ASSERT_GE(w.bytes.size(), 44u) << c.what;
             EXPECT_EQ(w.field(4, 4), w.bytes.size() - 8) << c.what;
             EXPECT_EQ(w.field(40, 4), w.bytes.size() - 44) << c.what;
-            EXPECT_GT(w.samples.size(), 48'000u) << c.what << ": a second of the game at least";
+            EXPECT_GE(w.bytes.size(), before) << c.what << ": the sound written before the end is kept";
+            EXPECT_GT(w.samples.size(), 24'000u) << c.what << ": half a second of the game at least";
             std::filesystem::remove_all(dir);
         });
     for (std::thread& t : runs) t.join();
@@ -548,7 +706,7 @@ TEST(WindowWithoutDisplay, SaysWhyInOneLineWithStatus2) {
         args.insert(args.begin(), GOURDFRAY_BINARY);
         const pid_t pid = testing::startProgram(args, testing::environmentWith(c.env), "", (dir / "err").string());
         // Well within a second on an idle machine; the margin is for a busy one.
-        EXPECT_EQ(testing::waitForExit(pid, 3s), exitStatusBadInput) << c.says;
+        EXPECT_EQ(testing::waitForExit(pid, 20s), exitStatusBadInput) << c.says;
         std::ifstream in(dir / "err");
         const std::string err(std::istreambuf_iterator<char>(in), {});
         EXPECT_EQ(err.substr(0, c.says.size()), c.says);

@@ -35,6 +35,7 @@ xdotool|cmd:xdotool|xdotool
 x11-apps|cmd:xwd|xwd
 x11-utils|cmd:xprop|xprop
 libx11-dev|pc:x11|the X11 client library and headers
+libxfixes-dev|pc:xfixes|the X fixes extension library and headers (the window tests ask it what the pointer shows)
 openbox|cmd:openbox|the Openbox window manager
 imagemagick|cmd:convert|ImageMagick
 sox|cmd:sox|SoX
@@ -69,7 +70,7 @@ play='cmake g++ make pkg-config libsdl2-dev libx11-dev libpng-dev zlib1g-dev con
 web='emscripten node-acorn nodejs npm chromium firefox-esr python3'
 declare -A groups=(
   [play]="$play"
-  [test]="$play libgtest-dev libbenchmark-dev libvterm-dev tmux xvfb xdotool x11-apps x11-utils openbox imagemagick sox desktop-file-utils appstream groff-base lintian dpkg-dev fakeroot file $web libavformat-dev libavcodec-dev libavutil-dev ffmpeg"
+  [test]="$play libgtest-dev libbenchmark-dev libvterm-dev libxfixes-dev tmux xvfb xdotool x11-apps x11-utils openbox imagemagick sox desktop-file-utils appstream groff-base lintian dpkg-dev fakeroot file $web libavformat-dev libavcodec-dev libavutil-dev ffmpeg"
   [fuzz]="$play clang libclang-rt-14-dev libfuzzer-14-dev"
   [web]="$play $web"
   [deb]="$play debhelper dpkg-dev fakeroot lintian file git libavformat-dev libavcodec-dev libavutil-dev libgtest-dev libvterm-dev tmux sox ffmpeg desktop-file-utils appstream groff-base"

@@ -145,6 +145,7 @@ std::optional<Options> parseOptions(int argc, const char* const* argv, std::stri
                               : name == "--window"        ? &o.window
                               : name == "--terminal"      ? &o.terminal
                               : name == "--square-pixels" ? &o.squarePixels
+                              : name == "--no-settings"   ? &o.noSettings
                                                           : nullptr;
         std::string* const fileField = name == "--keys"      ? &o.keysFile
                                      : name == "--dump"      ? &o.dumpFile
@@ -187,6 +188,7 @@ std::optional<Options> parseOptions(int argc, const char* const* argv, std::stri
             const auto n = v ? volume(*v) : std::nullopt;
             if (!n) return fail("--volume needs a whole number from 0 to 100");
             o.volume = *n;
+            o.volumeGiven = true;
         } else if (name.substr(0, 1) == "-" && name != "-") {
             return fail("unknown option " + shownWord(name) + "; see --help");
         } else {
@@ -195,6 +197,9 @@ std::optional<Options> parseOptions(int argc, const char* const* argv, std::stri
     }
 
     if (o.help || o.version) return o;
+    if (o.headless && !o.replayFile.empty())
+        return fail("--replay and --headless do not go together: --replay watches a recording in the terminal or "
+                    "the window; a headless run takes it as --keys FILE");
     if (o.headless && !keysGiven) return fail("--headless needs --keys FILE (or --keys - for standard input)");
     if (!o.headless) {
         if (keysGiven) return fail("--keys works only with --headless");
@@ -215,8 +220,6 @@ std::optional<Options> parseOptions(int argc, const char* const* argv, std::stri
         return fail("--video-from and --video-to say which part of the run --video FILE shows");
     if (o.videoFromTicks && o.videoToTicks && *o.videoToTicks <= *o.videoFromTicks)
         return fail("--video-to must come after --video-from");
-    if (o.headless && !o.replayFile.empty())
-        return fail("--replay is for watching in the terminal or the window; a headless run takes the recording as --keys FILE");
     if (!o.recordFile.empty() && !o.replayFile.empty()) return fail("--record and --replay do not go together");
     return o;
 }
@@ -259,13 +262,34 @@ std::string helpText() {
            "  --record FILE           write the game as a key script that replays it exactly\n"
            "                          (with --headless: the script again, checks made anew)\n"
            "  --replay FILE           watch a recorded game at its own pace\n"
+           "  --no-settings           neither read nor write the settings file\n"
            "  -h, --help              show this help and stop\n"
            "  --version               show the version and stop\n"
            "\n"
-           "In the window Alt+Enter or F11 toggle full screen, Ctrl+F5 saves a screenshot\n"
-           "to the pictures folder and Ctrl+Alt+F5 (or Ctrl+Shift+F5) starts and ends a\n"
-           "video clip, made in the videos folder; closing it ends the game as QUIT does.\n"
-           "Without a terminal but on a desktop the game opens its window by itself.\n"
+           "Keys while playing:\n"
+           "  any key                 roll, read the outcome and go on\n"
+           "  letters, digits and the other printable keys\n"
+           "                          type the answers at the name and colour questions;\n"
+           "                          Enter gives the answer\n"
+           "  Left, Right, Home, End, Ctrl+Left, Ctrl+Right\n"
+           "                          move along the answer\n"
+           "  Backspace, Del, Ctrl+End, Esc\n"
+           "                          delete the character before or under the cursor,\n"
+           "                          the rest of the answer, or all of it\n"
+           "  Ins                     switch between typing over and inserting\n"
+           "  Ctrl+C, Ctrl+Break      Break: at any moment the game stops where it is,\n"
+           "                          shows *Break*, and ends after one more key\n"
+           "  Ctrl+Z                  in the terminal, suspend the game\n"
+           "  Alt+M                   turn the sound off and on\n"
+           "  Alt+-, Alt+=            turn the sound down or up, in steps of 10\n"
+           "  Alt+Enter, F11          in the window, full screen and back\n"
+           "  Ctrl+F5                 in the window, save a screenshot\n"
+           "  Ctrl+Alt+F5, Ctrl+Shift+F5\n"
+           "                          in the window, start a video clip, and end it\n"
+           "\n"
+           "Without a terminal but on a desktop the game opens its window by itself;\n"
+           "closing the window ends the game as QUIT does. The volume, the mute, full\n"
+           "screen and the window's size are kept in $XDG_CONFIG_HOME/gourdfray/settings.\n"
            "\n"
            "Exit status: 0 after QUIT, EXIT or Break (in the window also after closing it,\n"
            "SIGTERM or SIGHUP); 2 for a bad command line, key script\n"

@@ -48,6 +48,15 @@ struct Options {
     // Recordings of real games.
     std::string recordFile;
     std::string replayFile;
+
+    // The settings file: left alone with --no-settings. --volume given on
+    // the command line wins over it (--mute always does).
+    bool noSettings = false;
+    bool volumeGiven = false;
+    // From the settings, for the window: full screen at start, and the size
+    // it had when last closed (0: none kept).
+    bool fullScreen = false;
+    int windowWidth = 0, windowHeight = 0;
 };
 
 // Parses argv; on a bad command line returns nothing and sets `error` to one

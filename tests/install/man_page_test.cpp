@@ -87,9 +87,9 @@ std::string roffText(const std::string& line) {
     return out;
 }
 
-// The entries of the page's OPTIONS: after .TP, the tag line, then its text
-// up to the next paragraph.
-OptionWords manOptions(const std::string& page) {
+// The entries of a section of the page (OPTIONS, KEYS): after .TP, the tag
+// line, then its text up to the next paragraph.
+OptionWords manOptions(const std::string& page, const std::string& section = "OPTIONS") {
     OptionWords options;
     std::istringstream lines(page);
     bool inOptions = false;
@@ -97,7 +97,7 @@ OptionWords manOptions(const std::string& page) {
     bool tagNext = false;
     for (std::string line; std::getline(lines, line);) {
         if (line.rfind(".SH", 0) == 0) {
-            inOptions = line == ".SH OPTIONS";
+            inOptions = line == ".SH " + section;
             tag.clear();
             continue;
         }
@@ -115,6 +115,49 @@ OptionWords manOptions(const std::string& page) {
         }
     }
     return options;
+}
+
+// The keys of --help: under "Keys while playing:" up to a blank line, each
+// "  KEYS  what they do", or the keys alone on a line and what they do on
+// the lines below, indented further.
+OptionWords helpKeys(const std::string& help) {
+    OptionWords keys;
+    std::string current;
+    std::istringstream lines(help);
+    bool inKeys = false;
+    for (std::string line; std::getline(lines, line);) {
+        if (line == "Keys while playing:") {
+            inKeys = true;
+        } else if (!inKeys || line.empty()) {
+            inKeys = false;
+        } else if (line.rfind("          ", 0) == 0) {
+            keys[current] = collapseBlanks(keys[current] + " " + line);
+        } else {
+            const auto gap = line.find("  ", 2);
+            current = line.substr(2, gap - 2);
+            keys[current] = gap == std::string::npos ? "" : collapseBlanks(line.substr(gap));
+        }
+    }
+    return keys;
+}
+
+// Every entry of one in the other, and the page's words open with those of
+// --help (the page may say more after them).
+void expectTheSame(const OptionWords& help, const OptionWords& man, const char* what) {
+    ASSERT_FALSE(help.empty()) << what;
+    for (const auto& [tag, words] : help) {
+        const auto entry = man.find(tag);
+        if (entry == man.end()) {
+            ADD_FAILURE() << "--help lists " << what << " " << tag << " but the man page does not";
+            continue;
+        }
+        const std::string& said = entry->second;
+        const bool more = said.size() > words.size() && std::isalnum(static_cast<unsigned char>(said[words.size()]));
+        EXPECT_TRUE(said.compare(0, words.size(), words) == 0 && !more)
+            << tag << "\n  --help:   " << words << "\n  man page: " << said;
+    }
+    for (const auto& [tag, words] : man)
+        EXPECT_TRUE(help.count(tag)) << "the man page lists " << what << " " << tag << " but --help does not";
 }
 
 TEST(ManPageTest, readsOptionsTheWayTheyAreWritten) {
@@ -150,23 +193,37 @@ TEST(ManPageTest, readsOptionsTheWayTheyAreWritten) {
 }
 
 TEST(ManPageTest, listsEveryOptionOfHelpInItsWordsAndNoOther) {
-    const OptionWords help = helpOptions(helpText());
-    const OptionWords man = manOptions(fileText(GOURDFRAY_SOURCE_DIR "/doc/gourdfray.6.in"));
-    ASSERT_FALSE(help.empty());
-    for (const auto& [tag, words] : help) {
-        const auto entry = man.find(tag);
-        if (entry == man.end()) {
-            ADD_FAILURE() << "--help lists " << tag << " but the man page does not";
-            continue;
-        }
-        // The page may say more, after the words of --help.
-        const std::string& said = entry->second;
-        const bool more = said.size() > words.size() && std::isalnum(static_cast<unsigned char>(said[words.size()]));
-        EXPECT_TRUE(said.compare(0, words.size(), words) == 0 && !more)
-            << tag << "\n  --help:   " << words << "\n  man page: " << said;
-    }
-    for (const auto& [tag, words] : man)
-        EXPECT_TRUE(help.count(tag)) << "the man page lists " << tag << " but --help does not";
+    expectTheSame(helpOptions(helpText()), manOptions(fileText(GOURDFRAY_SOURCE_DIR "/doc/gourdfray.6.in")), "option");
+}
+
+TEST(ManPageTest, readsKeysTheWayTheyAreWritten) {
+    // clang-format off
+    const std::string help =
+        "  --mute                  play no sound\n"
+        "\n"
+        "Keys while playing:\n"
+        "  Alt+M                   turn the sound off\n"
+        "  Ctrl+Alt+F5, Ctrl+Shift+F5\n"
+        "                          start a clip,\n"
+        "                          and end it\n"
+        "\n"
+        "  Alt+X                   after the section\n";
+    const std::string page =
+        ".SH OPTIONS\n.TP\n.B \\-\\-mute\nplay no sound\n"
+        ".SH KEYS\n.TP\n.B Alt+M\nturn the sound off and on\n"
+        ".TP\n.BR Ctrl+Alt+F5 \", \" Ctrl+Shift+F5\nstart a clip, and end it\n"
+        ".SH FILES\n";
+    // clang-format on
+    const OptionWords expected = {{"Alt+M", "turn the sound off"},
+                                  {"Ctrl+Alt+F5, Ctrl+Shift+F5", "start a clip, and end it"}};
+    EXPECT_EQ(helpKeys(help), expected);
+    EXPECT_EQ(manOptions(page, "KEYS"), (OptionWords{{"Alt+M", "turn the sound off and on"},
+                                                     {"Ctrl+Alt+F5, Ctrl+Shift+F5", "start a clip, and end it"}}));
+}
+
+TEST(ManPageTest, listsEveryKeyOfHelpInItsWordsAndNoOther) {
+    expectTheSame(helpKeys(helpText()), manOptions(fileText(GOURDFRAY_SOURCE_DIR "/doc/gourdfray.6.in"), "KEYS"),
+                  "key");
 }
 
 // The options a text names: its words that open with a dash and a letter.

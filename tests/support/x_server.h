@@ -190,17 +190,14 @@ public:
     }
 
     // Full screen is the window manager's to give: Openbox (Debian's
-    // openbox), once it has said it runs.
+    // openbox), once it manages windows. Openbox names itself on the root
+    // window before it has finished starting, and a window mapped in between
+    // is never mapped at all (on a busy machine the game's window was so
+    // lost now and then), so the wait is for a window of our own to be
+    // taken in and framed.
     bool startWindowManager() {
         windowManager_ = startProgram({"openbox", "--sm-disable"}, environment());
-        if (windowManager_ <= 0) return false;
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (std::chrono::steady_clock::now() < until) {
-            const auto out = tool({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"});
-            if (out && out->find("window id") != std::string::npos) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return false;
+        return windowManager_ > 0 && managesWindows(std::chrono::seconds(60));
     }
     const std::string& error() const { return error_; }
     const std::string& display() const { return display_; }
@@ -213,17 +210,26 @@ public:
         more["WAYLAND_DISPLAY"] = "";
         more["SDL_VIDEODRIVER"] = "x11";
         more.try_emplace("SDL_AUDIODRIVER", "dummy");
+        // The user's own settings are never read or written from here.
+        more.try_emplace("GOURDFRAY_NO_SETTINGS", "1");
         more["LSAN_OPTIONS"] = "print_suppressions=0:suppressions=" GOURDFRAY_SOURCE_DIR "/tests/support/window.lsan";
         return environmentWith(more);
     }
 
     std::optional<std::string> tool(const std::vector<std::string>& args) const { return runTool(args, environment()); }
 
-    // The window of that title, waiting for it to be mapped.
-    std::optional<std::string> findWindow(const std::string& title) const {
-        const auto out = tool({"xdotool", "search", "--sync", "--onlyvisible", "--name", "^" + title + "$"});
-        if (!out || out->empty()) return std::nullopt;
-        return out->substr(0, out->find('\n'));
+    // The window of that title, waiting for it to be mapped. Asked again and
+    // again rather than with xdotool's --sync: Debian 12's xdotool gives up
+    // on the whole search when any window goes away in the middle of it.
+    std::optional<std::string> findWindow(const std::string& title,
+                                          std::chrono::seconds limit = std::chrono::seconds(60)) const {
+        const auto until = std::chrono::steady_clock::now() + limit;
+        for (;;) {
+            const auto out = tool({"xdotool", "search", "--onlyvisible", "--name", "^" + title + "$"});
+            if (out && !out->empty()) return out->substr(0, out->find('\n'));
+            if (std::chrono::steady_clock::now() >= until) return std::nullopt;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
     }
 
     std::optional<Screenshot> screenshot(const std::string& window) const {
@@ -233,6 +239,13 @@ public:
 
     // What a window manager sends when the close button is pressed.
     bool askToClose(const std::string& window) const;
+
+    // A window of our own is framed by the window manager within the limit.
+    bool managesWindows(std::chrono::seconds limit) const;
+
+    // Whether the pointer, where it is, shows any pixel (XFixes' cursor
+    // image); nothing when that cannot be asked.
+    std::optional<bool> pointerShows() const;
 
 private:
     pid_t pid_ = -1;
@@ -246,6 +259,7 @@ private:
 // Xlib last: its macros (None, Bool, Status) would clash with names above.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xfixes.h>
 
 inline bool gourdfray::testing::XServer::askToClose(const std::string& window) const {
     ::Display* d = XOpenDisplay(display_.c_str());
@@ -260,6 +274,50 @@ inline bool gourdfray::testing::XServer::askToClose(const std::string& window) c
     const bool sent = XSendEvent(d, e.xclient.window, False, NoEventMask, &e) != 0;
     XCloseDisplay(d);
     return sent;
+}
+
+inline bool gourdfray::testing::XServer::managesWindows(std::chrono::seconds limit) const {
+    ::Display* d = XOpenDisplay(display_.c_str());
+    if (!d) return false;
+    const ::Window root = DefaultRootWindow(d);
+    const ::Window probe = XCreateSimpleWindow(d, root, 0, 0, 16, 16, 0, 0, 0);
+    const auto until = std::chrono::steady_clock::now() + limit;
+    auto nextRequest = std::chrono::steady_clock::now();
+    bool framed = false;
+    while (!framed && std::chrono::steady_clock::now() < until) {
+        // A request made while the manager was still starting is lost: ask
+        // again now and then until one is heard.
+        if (std::chrono::steady_clock::now() >= nextRequest) {
+            XMapWindow(d, probe);
+            nextRequest = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+        }
+        XSync(d, False);
+        ::Window rootOut = 0, parent = 0, *children = nullptr;
+        unsigned count = 0;
+        if (XQueryTree(d, probe, &rootOut, &parent, &children, &count)) {
+            if (children) XFree(children);
+            XWindowAttributes a{};
+            framed = parent != root && XGetWindowAttributes(d, probe, &a) && a.map_state == IsViewable;
+        }
+        if (!framed) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    XDestroyWindow(d, probe);
+    XCloseDisplay(d);
+    return framed;
+}
+
+inline std::optional<bool> gourdfray::testing::XServer::pointerShows() const {
+    ::Display* d = XOpenDisplay(display_.c_str());
+    if (!d) return std::nullopt;
+    std::optional<bool> shows;
+    if (XFixesCursorImage* image = XFixesGetCursorImage(d)) {
+        shows = false;
+        for (int i = 0; i < int(image->width) * int(image->height); ++i)
+            if (image->pixels[i] >> 24) shows = true;  // ARGB: any alpha
+        XFree(image);
+    }
+    XCloseDisplay(d);
+    return shows;
 }
 
 #undef None

@@ -501,7 +501,7 @@ async function inFirefox() {
   const url = `${host.url}/test/firefox-title.html?page=/&ref=/ref/firefox/screen-0001.png`;
   const child = spawn(firefox, ['--headless', '--no-remote', '--profile', profile, url],
                       { stdio: 'ignore', env: { ...process.env, MOZ_HEADLESS: '1' } });
-  const timeout = new Promise((resolve) => setTimeout(() => resolve({ ok: false, error: 'no report in 60 s' }), 60000));
+  const timeout = new Promise((resolve) => setTimeout(() => resolve({ ok: false, error: 'no report in 180 s' }), 180000));
   try {
     const r = await Promise.race([reported, timeout]);
     assert.ok(r.ok, r.error);

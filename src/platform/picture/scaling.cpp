@@ -51,11 +51,29 @@ PictureLayout layoutPicture(int drawableWidth, int drawableHeight, bool squarePi
 
 WindowSize startingWindowSize(int desktopWidth, int desktopHeight, bool squarePixels) {
     const int w0 = pictureWidth, h0 = squarePixels ? pictureHeight : shownHeight43;
-    const int roomW = std::max(desktopWidth, 1) * 8 / 10, roomH = std::max(desktopHeight, 1) * 8 / 10;
+    if (squarePixels) {
+        const int roomW = std::max(desktopWidth, 1) * 8 / 10, roomH = std::max(desktopHeight, 1) * 8 / 10;
+        const int k = std::min(roomW / w0, roomH / h0);
+        if (k >= 1) return {k * w0, k * h0};
+        const PixelRect r = fit(roomW, roomH, w0, h0);
+        return {std::max(r.w, 1), std::max(r.h, 1)};
+    }
+    // 4:3 as large as sits comfortably on the desktop (nine tenths of it,
+    // room for a title bar and a panel), in steps of 4 x 3; a whole multiple
+    // of 720 x 540 when one comes within a tenth of that.
+    const int roomW = std::max(desktopWidth, 1) * 9 / 10, roomH = std::max(desktopHeight, 1) * 9 / 10;
+    const int w = std::min(roomW, roomH * 4 / 3) / 4 * 4;
+    const WindowSize comfortable{std::max(w, 4), std::max(w, 4) * 3 / 4};
     const int k = std::min(roomW / w0, roomH / h0);
-    if (k >= 1) return {k * w0, k * h0};
-    const PixelRect r = fit(roomW, roomH, w0, h0);
-    return {std::max(r.w, 1), std::max(r.h, 1)};
+    if (k >= 1 && k * h0 * 10 >= comfortable.h * 9) return {k * w0, k * h0};
+    return comfortable;
+}
+
+WindowSize rememberedWindowSize(int width, int height, int desktopWidth, int desktopHeight) {
+    // Never larger than the desktop, never too small to read.
+    const int w = std::clamp(width, 180, std::max(desktopWidth, 180));
+    const int h = std::clamp(height, 100, std::max(desktopHeight, 100));
+    return {w, h};
 }
 
 }  // namespace gourdfray

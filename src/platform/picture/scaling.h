@@ -31,10 +31,16 @@ struct WindowSize {
     friend bool operator==(const WindowSize&, const WindowSize&) = default;
 };
 
-// The window at start: the largest whole multiple of the picture's shape
-// (720 x 540, or 720 x 400 with `squarePixels`) within 80% of the desktop,
-// or the shape shrunk to fit there on a desktop smaller than that.
+// The window at start: at 4:3, about the largest size that fits in nine
+// tenths of the desktop (a whole multiple of 720 x 540 when one comes
+// within a tenth of that, the sharp scaling otherwise); with `squarePixels`
+// the largest whole multiple of 720 x 400 within 80% of the desktop, or the
+// shape shrunk to fit there on a desktop smaller than that.
 WindowSize startingWindowSize(int desktopWidth, int desktopHeight, bool squarePixels);
+
+// The size the window had when last closed, as the settings keep it, made
+// to fit this desktop.
+WindowSize rememberedWindowSize(int width, int height, int desktopWidth, int desktopHeight);
 
 }  // namespace gourdfray
 

@@ -31,4 +31,6 @@ SoundSetting SoundKeys::setting() {
 
 const char* soundTitle(const SoundSetting& s) { return s.muted ? "Gourdfray (muted)" : "Gourdfray"; }
 
+std::string volumeNotice(const SoundSetting& s) { return "volume " + std::to_string(s.volume); }
+
 }  // namespace gourdfray

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <mutex>
+#include <string>
 
 #include "console/host.h"
 
@@ -34,5 +35,7 @@ private:
 
 // The window's or terminal's title for this setting.
 const char* soundTitle(const SoundSetting& s);
+// What the title says for a moment after Alt+- or Alt+=: "volume 50".
+std::string volumeNotice(const SoundSetting& s);
 
 }  // namespace gourdfray

@@ -16,6 +16,8 @@
 #include <clocale>
 #include <cstring>
 #include <functional>
+#include <algorithm>
+#include <chrono>
 #include <optional>
 #include <mutex>
 #include <string>
@@ -27,6 +29,7 @@
 #include "platform/realtime/key_queue.h"
 #include "platform/realtime/sound_keys.h"
 #include "platform/terminal/ending_signals.h"
+#include "platform/terminal/held_keys.h"
 #include "platform/terminal/key_decoder.h"
 #include "platform/terminal/presenter.h"
 #include "platform/terminal/renderer.h"
@@ -94,11 +97,14 @@ std::string restoreText(bool linuxConsole, int lastRow, bool popTitle) {
     return s;
 }
 
-// xterm's OSC 2; the Linux console has no title.
-std::string titleText(bool linuxConsole, const SoundSetting& sound) {
+// xterm's OSC 2; the Linux console has no title. With `notice`, what the
+// title says for a moment after it.
+std::string titleText(bool linuxConsole, const SoundSetting& sound, const std::string& notice = "") {
     if (linuxConsole) return "";
-    return std::string("\x1b]2;") + soundTitle(sound) + "\x07";
+    return std::string("\x1b]2;") + soundTitle(sound) + (notice.empty() ? "" : " - " + notice) + "\x07";
 }
+
+constexpr auto titleNoticeTime = std::chrono::seconds(2);
 
 // Keys of the terminal's own: Ctrl+\ is Break, as Ctrl+C is.
 constexpr std::uint8_t ctrlBackslash = 28;
@@ -127,11 +133,17 @@ public:
           soundKeys_({options.volume, options.mute},
                      [this, changed = std::move(soundChanged)](const SoundSetting& s) {
                          if (changed) changed(s);
+                         // Alt+- and Alt+= are seen: the volume, for a moment.
+                         const bool louder = !s.muted && s.volume != shownVolume_;
+                         shownVolume_ = s.volume;
+                         titleNoticeUntil_.reset();
+                         if (louder) titleNoticeUntil_ = std::chrono::steady_clock::now() + titleNoticeTime;
                          std::lock_guard output(presenter_.outputMutex());
-                         writeAll(outputFd, titleText(kind_.linuxConsole, s));
+                         writeAll(outputFd, titleText(kind_.linuxConsole, s, louder ? volumeNotice(s) : ""));
                      }),
           keys_(!options.noTypeAhead, {[this](const Key& k) { return soundKeys_.take(k); },
-                                       [this] { presenter_.bell(); }}) {}
+                                       [this] { presenter_.bell(); }}),
+          shownVolume_(options.volume) {}
 
     void start() {
         ::tcgetattr(inputFd, &savedMode);
@@ -164,6 +176,12 @@ public:
     }
 
     KeyQueue& keys() { return keys_; }
+    // The game's keys, told whether the terminal can show the game; before
+    // start.
+    void hold(HeldKeys* held) {
+        held_ = held;
+        if (held_) held_->setTooSmall(shownRowsFor(rows_, columns_) == 0);
+    }
     Presenter& presenter() { return presenter_; }
 
 private:
@@ -217,14 +235,27 @@ private:
         char bytes[4096];
         for (;;) {
             pollfd fds[2] = {{inputFd, POLLIN, 0}, {signalPipe[0], POLLIN, 0}};
-            const int wait = decoder_.waitMs();
-            const int n = ::poll(fds, 2, wait > 0 ? wait : -1);
+            const int decoderMs = decoder_.waitMs();
+            int wait = decoderMs > 0 ? decoderMs : -1;
+            bool decoderWaits = decoderMs > 0;
+            if (titleNoticeUntil_) {
+                const auto left = std::chrono::ceil<std::chrono::milliseconds>(*titleNoticeUntil_ -
+                                                                               std::chrono::steady_clock::now());
+                const int ms = int(std::max<std::int64_t>(left.count(), 0));
+                if (wait < 0 || ms < wait) wait = ms, decoderWaits = false;
+            }
+            const int n = ::poll(fds, 2, wait);
+            if (titleNoticeUntil_ && std::chrono::steady_clock::now() >= *titleNoticeUntil_) {
+                titleNoticeUntil_.reset();
+                std::lock_guard output(presenter_.outputMutex());
+                writeAll(outputFd, titleText(kind_.linuxConsole, soundKeys_.setting()));
+            }
             if (n < 0) {
                 if (errno == EINTR) continue;
                 hangUp();
             }
             keys.clear();
-            if (n == 0) decoder_.timeout(keys);
+            if (n == 0 && decoderWaits) decoder_.timeout(keys);
             if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
                 const ssize_t got = ::read(inputFd, bytes, sizeof bytes);
                 if (got > 0) decoder_.feed(std::string_view(bytes, static_cast<std::size_t>(got)), keys);
@@ -248,6 +279,7 @@ private:
         for (std::size_t i = 0; i < keys.size(); ++i) {
             const Key k = keys[i];
             if (k == Key::character(ctrlBackslash)) keys[i] = Key::special(KeyName::Break);
+            if (held_ && isBreakKey(keys[i])) held_->breakPressed();
             if (k == Key::character(ctrlZ)) {
                 keys.resize(i);
                 keys_.push(keys);
@@ -266,6 +298,13 @@ private:
             // Frames stay out while the terminal belongs to the shell.
             std::lock_guard output(presenter_.outputMutex());
             restore();
+            // The whole process group stops, as a shell's job does: a make or
+            // a script that started the game gives the shell its prompt too.
+            // The rest of the group first, then this thread itself, at once
+            // (a stop sent to the process could be taken by another thread
+            // after our handler is back).
+            ::signal(SIGTSTP, SIG_IGN);
+            ::kill(0, SIGTSTP);
             ::signal(SIGTSTP, SIG_DFL);
             ::raise(SIGTSTP);
             // Going on again after SIGCONT.
@@ -280,6 +319,7 @@ private:
             case SIGWINCH: {
                 terminalSize(rows_, columns_);
                 presenter_.resize(rows_, columns_);
+                if (held_) held_->setTooSmall(shownRowsFor(rows_, columns_) == 0);
                 updateRestoreBytes(pictureBottomFor(rows_, columns_));
                 break;
             }
@@ -297,6 +337,7 @@ private:
         writeAll(outputFd, std::string(modesOn) + titleOn());
         terminalSize(rows_, columns_);
         presenter_.resize(rows_, columns_);
+        if (held_) held_->setTooSmall(shownRowsFor(rows_, columns_) == 0);
     }
 
     TerminalKind kind_;
@@ -312,6 +353,11 @@ private:
     // by the reader (suspend, resume) and, once the reader has ended, at exit.
     bool titlePushed_ = false;
     int bottomRow_ = 0;  // of the restore bytes the ending signals send
+    // The volume the title last told of, and until when it tells (the
+    // reader's, which takes the sound keys).
+    int shownVolume_;
+    HeldKeys* held_ = nullptr;
+    std::optional<std::chrono::steady_clock::time_point> titleNoticeUntil_;
 };
 
 }  // namespace
@@ -327,7 +373,8 @@ std::optional<std::string> terminalCannotShowGame() {
     const char* set = nl_langinfo(CODESET);
     const std::string codeset = set ? set : "";
     std::setlocale(LC_ALL, "C");
-    return terminalProblem(term, codeset, term ? findTerminfoEntry(term) : std::nullopt);
+    return terminalProblem(term, codeset, term ? findTerminfoEntry(term) : std::nullopt,
+                           localeAdvice([](const char* n) -> const char* { return std::getenv(n); }));
 }
 
 // The run a signal ends, for the handler to tell (--record).
@@ -346,9 +393,14 @@ int runTerminal(const Options& options, SoundOutput* sound, RealTime* time,
     onEndingSignal([](int signal) {
         if (RealRun* r = signalledRun.load()) r->endingBySignal(signal);
     });
+    Host host = run ? run->host(session.keys(), session.presenter(), sound)
+                    : Host{&session.keys(), &clock, &session.presenter(), sound};
+    HeldKeys held(*host.keys);
+    host.keys = &held;
+    // Before the reader starts, which tells it of every change of size.
+    session.hold(&held);
     session.start();
-    installHost(run ? run->host(session.keys(), session.presenter(), sound)
-                    : Host{&session.keys(), &clock, &session.presenter(), sound});
+    installHost(host);
     int status = 0;
     try {
         gameLoop();

@@ -63,8 +63,17 @@ std::optional<std::string> findTerminfoEntry(const std::string& term) {
     return std::nullopt;
 }
 
+std::string localeAdvice(const char* (*variable)(const char*)) {
+    for (const char* name : {"LC_ALL", "LC_CTYPE"})
+        if (const char* v = variable(name); v && *v)
+            return std::string(name) + "=" + v + " decides it; try " + name + "=C.UTF-8";
+    const char* lang = variable("LANG");
+    return lang && *lang ? "LANG=" + std::string(lang) + " decides it; try LANG=C.UTF-8"
+                         : "LANG is not set; try LANG=C.UTF-8";
+}
+
 std::optional<std::string> terminalProblem(const char* term, std::string_view codeset,
-                                           const std::optional<std::string>& entry) {
+                                           const std::optional<std::string>& entry, const std::string& advice) {
     const std::string needs = "gourdfray needs a terminal that can move its cursor (such as xterm or linux), ";
     if (!term || !*term) return needs + "but TERM is not set";
     const std::string_view t = term;
@@ -75,7 +84,7 @@ std::optional<std::string> terminalProblem(const char* term, std::string_view co
     }
     if (codeset != "UTF-8")
         return "gourdfray needs a UTF-8 locale (such as C.UTF-8), but the character set is " +
-               std::string(codeset.empty() ? "not known" : codeset) + "; try LANG=C.UTF-8";
+               std::string(codeset.empty() ? "not known" : codeset) + "; " + advice;
     return std::nullopt;
 }
 

@@ -23,6 +23,12 @@ std::optional<std::string> findTerminfoEntry(const std::string& term);
 // setlocale(LC_ALL, ""), `entry` the terminfo entry for TERM if one was
 // found. A TERM this system has no entry for is taken at its word.
 std::optional<std::string> terminalProblem(const char* term, std::string_view codeset,
-                                           const std::optional<std::string>& entry);
+                                           const std::optional<std::string>& entry,
+                                           const std::string& localeAdvice = "try LANG=C.UTF-8");
+
+// The variable that decides the locale's character set (LC_ALL, else
+// LC_CTYPE, else LANG: the first that is set) and what to try for it, as
+// "LC_ALL=POSIX decides it; try LC_ALL=C.UTF-8".
+std::string localeAdvice(const char* (*variable)(const char*));
 
 }  // namespace gourdfray

@@ -27,6 +27,7 @@
 #include "platform/replay/real_run.h"
 #include "platform/picture/scaling.h"
 #include "platform/window/clip.h"
+#include "platform/window/full_screen.h"
 #include "platform/window/screenshot.h"
 #include "platform/window/window_keys.h"
 #include "platform/window/window_signals.h"
@@ -234,6 +235,10 @@ struct GameWindow::Impl {
     FrameClock clock;
 
     SDL_Window* window = nullptr;
+    std::optional<FullScreen> fullScreen;
+    RestingPointer pointer;
+    std::function<void(const WindowView&)> viewChanged;
+    int shownVolume = 0;  // the volume the title last told of
     // For a window whose pixels are not 32-bit: the scaled picture, from
     // which what changed is copied.
     SDL_Surface* canvas = nullptr;
@@ -284,7 +289,9 @@ bool GameWindow::Impl::create(std::string& error) {
     wakeEventType = SDL_RegisterEvents(1);
     SDL_Rect desktop{0, 0, 1024, 768};
     SDL_GetDisplayUsableBounds(0, &desktop);
-    const WindowSize size = startingWindowSize(desktop.w, desktop.h, options.squarePixels);
+    const WindowSize size = options.windowWidth > 0
+                                ? rememberedWindowSize(options.windowWidth, options.windowHeight, desktop.w, desktop.h)
+                                : startingWindowSize(desktop.w, desktop.h, options.squarePixels);
     title = soundTitle({options.volume, options.mute});
     window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.w, size.h,
                               SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
@@ -292,6 +299,7 @@ bool GameWindow::Impl::create(std::string& error) {
         error = std::string("cannot open a window: ") + SDL_GetError();
         return false;
     }
+    fullScreen.emplace(window);
     RgbaImage icon = beanIcon(font, 64);
     if (SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(icon.rgba.data(), icon.width, icon.height, 32,
                                                             icon.width * 4, SDL_PIXELFORMAT_RGBA32)) {
@@ -345,9 +353,12 @@ void GameWindow::Impl::handle(const SDL_Event& e) {
     }
     if (e.type == SDL_WINDOWEVENT) {
         switch (e.window.event) {
+            case SDL_WINDOWEVENT_SIZE_CHANGED:
+                if (viewChanged && !fullScreen->on()) viewChanged({true, false, e.window.data1, e.window.data2});
+                presentNeeded = true;
+                break;
             case SDL_WINDOWEVENT_EXPOSED:
             case SDL_WINDOWEVENT_SHOWN:
-            case SDL_WINDOWEVENT_SIZE_CHANGED:
             case SDL_WINDOWEVENT_RESIZED:
             case SDL_WINDOWEVENT_RESTORED:
             case SDL_WINDOWEVENT_MAXIMIZED: presentNeeded = true; break;
@@ -355,14 +366,14 @@ void GameWindow::Impl::handle(const SDL_Event& e) {
         }
         return;
     }
+    pointer.event(e, Clock::now());
     keys.clear();
     switch (keyboard.event(e, keys)) {
-        case WindowAction::ToggleFullScreen: {
-            const bool full = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP;
-            SDL_SetWindowFullscreen(window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+        case WindowAction::ToggleFullScreen:
+            fullScreen->toggle();
+            if (viewChanged) viewChanged({false, fullScreen->on()});
             presentNeeded = true;
             break;
-        }
         case WindowAction::Screenshot: saveScreenshot(); break;
         case WindowAction::Clip: toggleClip(); break;
         case WindowAction::None: break;
@@ -487,6 +498,7 @@ void GameWindow::Impl::eventLoop() {
             deadline = clock.startOf((*lastFrame / step + 1) * step);
         }
         if (titleNoticeUntil && (!deadline || *titleNoticeUntil < *deadline)) deadline = titleNoticeUntil;
+        if (const auto rest = pointer.deadline(); rest && (!deadline || *rest < *deadline)) deadline = rest;
         if (side.closing && (!deadline || lastNudge + closingNudge < *deadline)) deadline = lastNudge + closingNudge;
         // A clip being made is looked in on four times a second.
         if (clip && clip->making() && (!deadline || now + clipLook < *deadline)) deadline = now + clipLook;
@@ -507,6 +519,7 @@ void GameWindow::Impl::eventLoop() {
         if (clip)
             if (const std::optional<std::string> made = clip->finished()) setTitleNotice(*made);
         const auto after = Clock::now();
+        pointer.update(after);
         if (titleNoticeUntil && after >= *titleNoticeUntil && !side.closing) {
             SDL_SetWindowTitle(window, title.c_str());
             titleNoticeUntil.reset();
@@ -528,8 +541,12 @@ int GameWindow::Impl::play(SoundOutput* sound, RealTime& time,
     side.soundChanged = [this, changed = std::move(soundChanged)](const SoundSetting& s) {
         if (changed) changed(s);
         title = soundTitle(s);
-        if (!titleNoticeUntil) SDL_SetWindowTitle(window, title.c_str());
+        // Alt+- and Alt+= are seen: the title says the volume for a moment.
+        if (!s.muted && s.volume != shownVolume) setTitleNotice(volumeNotice(s));
+        else if (!titleNoticeUntil) SDL_SetWindowTitle(window, title.c_str());
+        shownVolume = s.volume;
     };
+    shownVolume = options.volume;
     WindowDisplay display(side);
     side.run = run;
     this->run = run;
@@ -552,6 +569,7 @@ int GameWindow::Impl::play(SoundOutput* sound, RealTime& time,
     });
     SDL_ShowWindow(window);
     SDL_RaiseWindow(window);
+    if (options.fullScreen) fullScreen->set(true);
     SDL_StartTextInput();
     clock = FrameClock{};
 
@@ -591,6 +609,10 @@ std::unique_ptr<GameWindow> GameWindow::open(const Options& options, const VgaFo
 int GameWindow::play(SoundOutput* sound, RealTime& time, std::function<void(const SoundSetting&)> soundChanged,
                      RealRun* run) {
     return impl_->play(sound, time, std::move(soundChanged), run);
+}
+
+void GameWindow::whenViewChanges(std::function<void(const WindowView&)> changed) {
+    impl_->viewChanged = std::move(changed);
 }
 
 WindowFigures GameWindow::figures() const {

@@ -22,6 +22,14 @@ class RealRun;
 // SDL_VIDEODRIVER names a driver of the user's choice).
 bool haveDisplay();
 
+// Full screen toggled, or the window's size changed (not in full screen):
+// what the settings keep.
+struct WindowView {
+    bool resized = false;  // else full screen was toggled
+    bool fullScreen = false;
+    int width = 0, height = 0;
+};
+
 struct WindowFigures {
     std::uint64_t framesDrawn = 0;   // pictures presented
     std::uint64_t framesLate = 0;    // presented more than 1/70 s + 5 ms after their frame began
@@ -44,6 +52,9 @@ public:
     // through it, on its clock.
     int play(SoundOutput* sound, RealTime& time, std::function<void(const SoundSetting&)> soundChanged = {},
              RealRun* run = nullptr);
+
+    // Told on the window's thread, before play.
+    void whenViewChanges(std::function<void(const WindowView&)> changed);
 
     // So far; from any thread.
     WindowFigures figures() const;
