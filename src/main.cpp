@@ -16,7 +16,7 @@
 #include "platform/replay/real_run.h"
 #include "platform/terminal/terminal.h"
 #include "platform/window/window.h"
-#include "platform/window/window_signals.h"
+#include "platform/outside_ending.h"
 
 using namespace gourdfray;
 
@@ -81,6 +81,9 @@ int playInTerminal(const Options& options, const char* program) {
     // Without a terminal that can show the game nothing is opened: the
     // terminal's front end says what is wrong.
     if (terminalCannotShowGame()) return runTerminal(options);
+    // Before the speaker starts a thread of its own (outside_ending.h).
+    blockSentSignals();
+    takeSentSignals();
     return withSound(options, program, [&](SoundOutput* sound, RealTime& time, auto soundChanged, RealRun* run) {
         return runTerminal(options, sound, &time, std::move(soundChanged), run);
     });
@@ -100,7 +103,7 @@ std::optional<int> playInWindow(const Options& options, const char* program) {
         return exitStatusBadInput;
     }
     if (!warning.empty()) std::cerr << "gourdfray: warning: " << warning << "\n";
-    // Before SDL starts any thread of its own (window_signals.h).
+    // Before SDL starts any thread of its own (outside_ending.h).
     blockSentSignals();
     const std::unique_ptr<GameWindow> window = GameWindow::open(options, *font, error);
     if (!window) {
@@ -121,8 +124,6 @@ std::optional<int> playInWindow(const Options& options, const char* program) {
         std::cerr << "gourdfray: window: " << f.framesDrawn << " frames drawn, " << f.framesLate << " late, "
                   << f.wakeUps << " wake-ups" << (f.endedBy ? std::string("; ended: ") + f.endedBy : "") << "\n";
     }
-    // Every output is closed: a signal that ends the program by itself does so now.
-    endIfSignalled();
     return status;
 }
 
@@ -148,9 +149,19 @@ int main(int argc, char** argv) {
     }
     try {
         if (options->audioCheck) return runAudioCheck(*options);
-        if (options->headless) return runHeadless(*options);
-        if (const std::optional<int> status = playInWindow(*options, argv[0])) return *status;
-        return playInTerminal(*options, argv[0]);
+        int status;
+        if (options->headless) {
+            blockSentSignals();
+            takeSentSignals();
+            status = runHeadless(*options);
+        } else if (const std::optional<int> shown = playInWindow(*options, argv[0])) {
+            status = *shown;
+        } else {
+            status = playInTerminal(*options, argv[0]);
+        }
+        // Every output is closed: a signal that ended the game ends the program now.
+        endIfSignalled();
+        return status;
     } catch (const std::exception& e) {
         std::cerr << "gourdfray: " << e.what() << "\n";
         return exitStatusFault;

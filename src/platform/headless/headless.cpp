@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <iostream>
@@ -18,6 +19,7 @@
 #include "platform/exit_status.h"
 #include "platform/file_clash.h"
 #include "platform/headless/dump.h"
+#include "platform/outside_ending.h"
 #include "platform/picture/png_screens.h"
 #include "platform/picture/vga_font.h"
 #include "platform/video/video_run.h"
@@ -135,6 +137,19 @@ std::string checksMessage(const std::string& path, const ScriptChecks& checks) {
 }
 
 int runHeadless(const Options& options) {
+    // A signal sent from outside ends the game at its next wait and the run
+    // closes every output as at any ending (outside_ending.h); before the
+    // game starts there is nothing to close and it ends the program at once.
+    OutsideEnding ending;
+    std::atomic<bool> playing{false};
+    routeSignals([&](int signal) {
+        endBySignalLater(signal);
+        if (!playing) endIfSignalled();
+        ending.ask(128 + signal);
+    });
+    struct Unroute {
+        ~Unroute() { routeSignals({}); }
+    } unroute;
     std::string error;
     const std::optional<KeyScript> script = loadKeyScript(options.keysFile, error);
     if (!script) {
@@ -230,8 +245,9 @@ int runHeadless(const Options& options) {
             recorder.emplace(*video, *videoFont, time, options.volume, !options.fastBanner,
                              options.videoFromTicks.value_or(0),
                              options.videoToTicks.value_or(std::numeric_limits<Ticks>::max()));
-            watch = [&](const Host& plain) { return recorder->wrap(plain); };
         }
+        watch = [&](const Host& plain) { return ending.wrap(recorder ? recorder->wrap(plain) : plain); };
+        playing = true;
         status = playHeadless(*script, time, dump, sound.get(), gameLoop, &checks, alsoShow, &ranOut, rewrite, watch);
         if (recorder) {
             recorder->end();

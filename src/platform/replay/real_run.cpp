@@ -129,6 +129,9 @@ public:
         if (!k) return k;
         if (const int status = outsideStatus_.load(); status >= 0) {
             // The key that woke the wait is the front end's, not the player's.
+            // The game ends now, not when the wait began: its time (and the
+            // sound's record of it) goes on to this instant.
+            clock_.keyTaken();
             stopSound();
             throw ProgramEnd{status};
         }
