@@ -148,6 +148,7 @@ int main(int argc, char** argv) {
     }
     try {
         if (options->audioCheck) return runAudioCheck(*options);
+        if (!options->shareFile.empty()) return runShare(*options);
         if (options->headless) return runHeadless(*options);
         if (const std::optional<int> status = playInWindow(*options, argv[0])) return *status;
         return playInTerminal(*options, argv[0]);
