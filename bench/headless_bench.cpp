@@ -11,6 +11,7 @@
 #include "game/game.h"
 #include "game/game_state.h"
 #include "platform/headless/headless.h"
+#include "platform/recording/script_parser.h"
 #include "screens/screens.h"
 
 namespace gourdfray {

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "platform/audio/audio.h"
-#include "platform/headless/virtual_time.h"
+#include "platform/recording/virtual_time.h"
 
 namespace gourdfray {
 namespace {

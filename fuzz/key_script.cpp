@@ -10,7 +10,8 @@
 #include <vector>
 
 #include "platform/headless/dump.h"
-#include "platform/headless/key_script.h"
+#include "platform/recording/script_parser.h"
+#include "platform/recording/script_text.h"
 #include "support.h"
 
 namespace gourdfray::fuzz {

@@ -11,7 +11,7 @@
 
 #include "console/console.h"
 #include "console/sound.h"
-#include "platform/headless/virtual_time.h"
+#include "platform/recording/virtual_time.h"
 #include "support.h"
 
 namespace gourdfray::fuzz {

@@ -149,6 +149,7 @@ int main(int argc, char** argv) {
     }
     try {
         if (options->audioCheck) return runAudioCheck(*options);
+        if (!options->shareFile.empty()) return runShare(*options);
         int status;
         if (options->headless) {
             blockSentSignals();

@@ -15,7 +15,7 @@
 #include "game/game_state.h"
 #include "platform/exit_status.h"
 #include "platform/headless/headless.h"
-#include "platform/headless/key_script.h"
+#include "platform/recording/script_parser.h"
 #include "support/fixture.h"
 
 namespace gourdfray::testing {

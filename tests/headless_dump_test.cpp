@@ -7,8 +7,9 @@
 
 #include "console/console.h"
 #include "platform/headless/dump.h"
-#include "platform/headless/key_script.h"
-#include "platform/headless/virtual_time.h"
+#include "platform/recording/script_keys.h"
+#include "platform/recording/script_parser.h"
+#include "platform/recording/virtual_time.h"
 
 namespace gourdfray {
 namespace {

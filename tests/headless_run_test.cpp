@@ -9,6 +9,7 @@
 #include "console/console.h"
 #include "platform/exit_status.h"
 #include "platform/headless/headless.h"
+#include "platform/recording/script_parser.h"
 #include "support/program.h"
 
 namespace gourdfray {

@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "console/console.h"
-#include "platform/headless/key_script.h"
+#include "platform/recording/script_keys.h"
+#include "platform/recording/script_parser.h"
+#include "platform/recording/script_text.h"
 
 namespace gourdfray {
 namespace {

@@ -7,6 +7,7 @@
 #include "platform/audio/audio.h"
 #include "platform/exit_status.h"
 #include "platform/headless/headless.h"
+#include "platform/recording/script_parser.h"
 #include "platform/audio/square_renderer.h"
 #include "support/fixture.h"
 #include "support/wav.h"

@@ -16,6 +16,7 @@
 #include "game/game_state.h"
 #include "platform/exit_status.h"
 #include "platform/headless/headless.h"
+#include "platform/recording/script_parser.h"
 #include "platform/picture/png.h"
 #include "platform/picture/screen_picture.h"
 #include "support/wav.h"

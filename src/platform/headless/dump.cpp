@@ -9,7 +9,7 @@
 
 #include "console/cp437.h"
 #include "platform/exit_status.h"
-#include "platform/headless/key_script.h"
+#include "platform/recording/script_keys.h"
 
 namespace gourdfray {
 

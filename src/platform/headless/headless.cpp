@@ -1,6 +1,7 @@
 #include "platform/headless/headless.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,6 +23,8 @@
 #include "platform/outside_ending.h"
 #include "platform/picture/png_screens.h"
 #include "platform/picture/vga_font.h"
+#include "platform/recording/script_parser.h"
+#include "platform/recording/share_link.h"
 #include "platform/video/video_run.h"
 
 namespace gourdfray {
@@ -32,7 +35,15 @@ namespace {
 constexpr std::size_t largestScriptBytes = 16 << 20;
 constexpr std::size_t readBytes = 64 << 10;
 
-std::string scriptName(const std::string& path) { return path == "-" ? "standard input" : path; }
+// A script named by a link (or its fragment) where no file has that name.
+bool namesLink(const std::string& path) {
+    struct stat st;
+    return path != "-" && looksLikeLink(path) && ::stat(path.c_str(), &st) != 0;
+}
+
+std::string scriptName(const std::string& path) {
+    return path == "-" ? "standard input" : namesLink(path) ? "the link" : path;
+}
 
 // The whole script, read before the game starts; nothing on a failure, with
 // `error` saying why. Room for the largest script is asked for at once: the
@@ -114,19 +125,46 @@ int playHeadless(const KeyScript& script, VirtualTime& time, std::ostream& dump,
     return status;
 }
 
+std::optional<std::string> readRecordingText(const std::string& path, std::string& error, const char* what) {
+    if (namesLink(path)) {
+        std::optional<std::string> text = recordingFromLink(path, error, largestScriptBytes);
+        if (!text) error = std::string("cannot read ") + what + " in the link: " + error;
+        return text;
+    }
+    std::optional<std::string> text = readScript(path, error);
+    if (!text) error = std::string("cannot read ") + what + " " + scriptName(path) + ": " + error;
+    return text;
+}
+
 std::optional<KeyScript> loadKeyScript(const std::string& path, std::string& error, const char* what) {
     // The text goes once it is parsed: the game plays from the packed script.
-    const std::optional<std::string> text = readScript(path, error);
-    if (!text) {
-        error = std::string("cannot read ") + what + " " + scriptName(path) + ": " + error;
-        return std::nullopt;
-    }
+    const std::optional<std::string> text = readRecordingText(path, error, what);
+    if (!text) return std::nullopt;
     ScriptError scriptError;
     std::optional<KeyScript> script = parseKeyScript(*text, scriptError);
     if (!script)
         error = scriptName(path) + ":" + std::to_string(scriptError.line) + ":" + std::to_string(scriptError.column) +
                 ": " + scriptError.what;
     return script;
+}
+
+int runShare(const Options& options) {
+    std::string error;
+    const std::optional<std::string> text = readRecordingText(options.shareFile, error, "the recording");
+    ScriptError scriptError;
+    if (text && !parseKeyScript(*text, scriptError))
+        error = scriptName(options.shareFile) + ":" + std::to_string(scriptError.line) + ":" +
+                std::to_string(scriptError.column) + ": " + scriptError.what;
+    if (!text || !error.empty()) {
+        std::cerr << "gourdfray: " << error << "\n";
+        return exitStatusBadInput;
+    }
+    std::cout << shareLink(options.shareBase, *text) << "\n" << std::flush;
+    if (!std::cout) {
+        std::cerr << "gourdfray: writing the link to standard output failed\n";
+        return exitStatusBadInput;
+    }
+    return exitStatusEnded;
 }
 
 std::string checksMessage(const std::string& path, const ScriptChecks& checks) {

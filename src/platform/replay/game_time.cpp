@@ -1,6 +1,6 @@
 #include "platform/replay/game_time.h"
 
-#include "platform/headless/key_script.h"
+#include "platform/recording/script_text.h"
 
 namespace gourdfray {
 

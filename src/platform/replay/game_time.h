@@ -7,7 +7,7 @@
 #include <functional>
 
 #include "console/host.h"
-#include "platform/headless/virtual_time.h"
+#include "platform/recording/virtual_time.h"
 
 namespace gourdfray {
 

@@ -17,7 +17,9 @@
 #include "platform/exit_status.h"
 #include "platform/headless/dump.h"
 #include "platform/headless/headless.h"
-#include "platform/headless/key_script.h"
+#include "platform/recording/script_keys.h"
+#include "platform/recording/script_parser.h"
+#include "platform/recording/script_text.h"
 #include "platform/replay/game_time.h"
 
 namespace gourdfray {

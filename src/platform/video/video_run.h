@@ -10,8 +10,8 @@
 #include "console/console.h"
 #include "console/host.h"
 #include "platform/audio/square_renderer.h"
-#include "platform/headless/virtual_time.h"
 #include "platform/picture/screen_picture.h"
+#include "platform/recording/virtual_time.h"
 #include "platform/video/video_file.h"
 
 namespace gourdfray {

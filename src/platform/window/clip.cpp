@@ -16,7 +16,7 @@
 #include <iterator>
 #include <vector>
 
-#include "platform/headless/key_script.h"
+#include "platform/recording/script_text.h"
 #include "platform/window/screenshot.h"
 
 extern char** environ;
