@@ -17,6 +17,7 @@
 #include "platform/terminal/terminal.h"
 #include "platform/window/window.h"
 #include "platform/outside_ending.h"
+#include "platform/output_check.h"
 
 using namespace gourdfray;
 
@@ -34,6 +35,10 @@ using Play = std::function<int(SoundOutput*, RealTime&, std::function<void(const
 int withSound(const Options& options, const char* program, const Play& play, bool speakerBeside = false) {
     if (const std::string clash = findFileClash(options); !clash.empty()) {
         std::cerr << clash << "\n";
+        return exitStatusBadInput;
+    }
+    if (const std::string unwritable = findUnwritableOutput(options); !unwritable.empty()) {
+        std::cerr << unwritable << "\n";
         return exitStatusBadInput;
     }
     RealTime time;

@@ -98,12 +98,17 @@ void OutsideEnding::endIfAsked() {
     throw ProgramEnd{status};
 }
 
-Host OutsideEnding::wrap(const Host& inner) {
+Host OutsideEnding::wrap(const Host& inner, bool display) {
     keys_.inner = inner.keys;
     time_.inner = inner.time;
-    screen_.inner = inner.display;
-    return {inner.keys ? &keys_ : nullptr, inner.time ? &time_ : nullptr, inner.display ? &screen_ : nullptr,
-            inner.sound};
+    if (display) screen_.inner = inner.display;
+    return {inner.keys ? &keys_ : nullptr, inner.time ? &time_ : nullptr,
+            display && inner.display ? &screen_ : inner.display, inner.sound};
+}
+
+Display& OutsideEnding::screen(Display& inner) {
+    screen_.inner = &inner;
+    return screen_;
 }
 
 std::optional<Key> OutsideEnding::Keys::nextKey() {
@@ -122,6 +127,7 @@ void OutsideEnding::Time::sleepUntil(Ticks t) {
 
 void OutsideEnding::Screen::beforeScroll() {
     inner->beforeScroll();
+    e_.atScroll_ = e_.asked();
     e_.endIfAsked();
 }
 

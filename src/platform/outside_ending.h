@@ -58,10 +58,18 @@ public:
     // On the game's thread: once asked, the sound stops here and the game
     // ends with the status asked for.
     void endIfAsked();
+    // The game ended at a scroll, before anything of its print was drawn
+    // (else at a key wait or a sleep).
+    bool endedAtScroll() const { return atScroll_; }
     // The host around `inner` that ends the game at its next key wait,
     // sleep or scroll once asked: its keys, time and display are this
     // object's own, which must outlive the game.
-    Host wrap(const Host& inner);
+    // With `display` false the display stays `inner`'s: one that already
+    // goes through screen() below.
+    Host wrap(const Host& inner, bool display = true);
+    // The display around `inner` alone, for a host made around it (a
+    // recording hears an ending at a scroll as such).
+    Display& screen(Display& inner);
 
 private:
     class Keys final : public KeySource {
@@ -98,6 +106,7 @@ private:
     };
 
     std::atomic<int> status_{-1};
+    bool atScroll_ = false;
     Keys keys_{*this};
     Time time_{*this};
     Screen screen_{*this};

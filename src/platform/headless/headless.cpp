@@ -21,6 +21,9 @@
 #include "platform/file_clash.h"
 #include "platform/headless/dump.h"
 #include "platform/outside_ending.h"
+#include "platform/recording/recording_file.h"
+#include "platform/recording/script_text.h"
+#include "platform/output_check.h"
 #include "platform/picture/png_screens.h"
 #include "platform/picture/vga_font.h"
 #include "platform/recording/script_parser.h"
@@ -31,8 +34,8 @@ namespace gourdfray {
 
 namespace {
 
-// A script larger than this is surely not a key script (say /dev/zero).
-constexpr std::size_t largestScriptBytes = 16 << 20;
+// A script larger than largestScriptBytes (recording_file.h) is surely not
+// a key script (say /dev/zero): no recording is written larger.
 constexpr std::size_t readBytes = 64 << 10;
 
 // A script named by a link (or its fragment) where no file has that name.
@@ -115,7 +118,7 @@ int playHeadless(const KeyScript& script, VirtualTime& time, std::ostream& dump,
     if (status != exitStatusEnded) stopSound();
     host().display->waiting(WaitKind::End);
     dump.flush();
-    if (ranOut && status == exitStatusScriptUsedUp)
+    if (ranOut && status == exitStatusScriptUsedUp && !keys.endedAsRecorded())
         *ranOut = std::string("the key script ran out while the game waited for ") +
                   (display.lastWait() == WaitKind::Line ? "a line" : "a key") + " at screen " +
                   std::to_string(display.screensWritten()) + " of the dump (the end screen)";
@@ -198,6 +201,10 @@ int runHeadless(const Options& options) {
         std::cerr << clash << "\n";
         return exitStatusBadInput;
     }
+    if (const std::string unwritable = findUnwritableOutput(options); !unwritable.empty()) {
+        std::cerr << unwritable << "\n";
+        return exitStatusBadInput;
+    }
 
     std::unique_ptr<PngScreens> pngs;
     if (!options.pngDir.empty()) {
@@ -222,25 +229,17 @@ int runHeadless(const Options& options) {
     }
 
     // --record: the script written again as it plays, its checks made anew.
-    int recordFd = -1;
-    std::string recordFailure;
+    std::unique_ptr<RecordingFile> record;
     std::function<void(const std::string&)> rewrite;
     if (!options.recordFile.empty()) {
-        recordFd = ::open(options.recordFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        const int recordFd = ::open(options.recordFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
         if (recordFd < 0) {
             std::cerr << "gourdfray: cannot write the recording " << options.recordFile << ": " << std::strerror(errno)
                       << "\n";
             return exitStatusBadInput;
         }
-        rewrite = [&](const std::string& text) {
-            std::string_view left = text;
-            while (!left.empty() && recordFailure.empty()) {
-                const ssize_t n = ::write(recordFd, left.data(), left.size());
-                if (n < 0 && errno == EINTR) continue;
-                if (n <= 0) recordFailure = std::strerror(n < 0 ? errno : ENOSPC);
-                else left.remove_prefix(static_cast<std::size_t>(n));
-            }
-        };
+        record = std::make_unique<RecordingFile>(recordFd);
+        rewrite = [&](const std::string& text) { record->write(text); };
         rewrite("{# gourdfray " GOURDFRAY_VERSION " recording, its checks made anew by a headless run}{Start " +
                 timeOfDayText(script->startHundredths.value_or(options.startHundredths)) + "}");
     }
@@ -260,6 +259,7 @@ int runHeadless(const Options& options) {
     std::string ranOut;
     int dumpError;
     bool dumpFull;
+    int dumpScreens;
     RecordingFaults faults;
     {
         DumpSink sink(fd, isNullDevice(fd) ? UINT64_MAX : options.maxOutputBytes);
@@ -287,6 +287,9 @@ int runHeadless(const Options& options) {
         watch = [&](const Host& plain) { return ending.wrap(recorder ? recorder->wrap(plain) : plain); };
         playing = true;
         status = playHeadless(*script, time, dump, sound.get(), gameLoop, &checks, alsoShow, &ranOut, rewrite, watch);
+        // Ended by a signal: the recording says where, as a real game's does.
+        if (record && ending.asked())
+            record->write(endedText(status, placesPassed() + (ending.endedAtScroll() ? 0 : 1), time.now()));
         if (recorder) {
             recorder->end();
             if (!video->finish(error)) {
@@ -299,13 +302,20 @@ int runHeadless(const Options& options) {
         dump.flush();
         dumpError = sink.error();
         dumpFull = sink.full();
+        dumpScreens = sink.wholeScreens();
     }
     if (!toStandardOutput && ::close(fd) != 0 && dumpError == 0) dumpError = errno;
-    if (recordFd >= 0 && ::close(recordFd) != 0 && recordFailure.empty()) recordFailure = std::strerror(errno);
-    if (!recordFailure.empty()) {
-        std::cerr << "gourdfray: writing " << options.recordFile << " failed: " << recordFailure
-                  << "; the recording stops there\n";
-        return exitStatusBadInput;
+    if (record) {
+        record->close();
+        if (!record->failure().empty()) {
+            std::cerr << "gourdfray: writing " << options.recordFile << " failed: " << record->failure()
+                      << "; the recording stops there\n";
+            return exitStatusBadInput;
+        }
+        if (record->full()) {
+            std::cerr << recordingFullText(options.recordFile) << "\n";
+            return exitStatusBadInput;
+        }
     }
     if (dumpFull) {
         std::cerr << "gourdfray: the dump to " << dumpName << " has reached --max-output "
@@ -315,6 +325,9 @@ int runHeadless(const Options& options) {
     if (!ranOut.empty()) std::cerr << "gourdfray: " << ranOut << "\n";
     if (dumpError != 0) {
         std::cerr << "gourdfray: writing the dump to " << dumpName << " failed: " << std::strerror(dumpError)
+                  << "; the dump stops "
+                  << (dumpScreens == 0 ? std::string("before its first screen")
+                                       : "after screen " + std::to_string(dumpScreens) + ", whole")
                   << "\n";
         return exitStatusBadInput;
     }

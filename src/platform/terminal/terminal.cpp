@@ -402,8 +402,9 @@ int runTerminal(const Options& options, SoundOutput* sound, RealTime* time,
         if (ending.ask(128 + signal)) endUnlessGameLeaves(signal);
     });
     signalsRouted = true;
-    installHost(ending.wrap(run ? run->host(session.keys(), session.presenter(), sound)
-                                : Host{&session.keys(), &clock, &session.presenter(), sound}));
+    Display& shown = ending.screen(session.presenter());
+    installHost(ending.wrap(run ? run->host(session.keys(), shown, sound) : Host{&session.keys(), &clock, &shown, sound},
+                            false));
     int status = 0;
     const auto leave = [&] {
         session.end();
