@@ -1,6 +1,7 @@
 // What a headless run leaves in its files when it cannot go on: a run
 // refused for one file changes no other, a full disk leaves whole screens
 // and whole records, and a signal ends the run with every file whole.
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/mount.h>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "platform/exit_status.h"
+#include "platform/recording/recording_file.h"
 #include "support/program.h"
 #include "support/psf_fixture.h"
 #include "support/wav.h"
@@ -165,6 +167,23 @@ TEST_F(ProgramTest, aFullDiskLeavesTheDumpOnAWholeScreenAndTheRecordingParsing) 
         EXPECT_NE(replay.status, exitStatusBadInput) << replay.err;
         EXPECT_EQ(replay.err.find(recordTo + ":"), std::string::npos) << replay.err;
     }
+}
+
+// A recording stops before the piece that would make it larger than a run
+// reads back: what it holds is whole pieces, up to the bound.
+TEST_F(ProgramTest, aRecordingStopsAtTheLargestSizeThatReadsBack) {
+    const fs::path path = dir / "big.keys";
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    RecordingFile file(fd);
+    const std::string piece = "{Check 0123ABCD}" + std::string(1000, ' ');
+    std::uint64_t pieces = 0;
+    while (file.write(piece)) ++pieces;
+    file.close();
+    EXPECT_TRUE(file.full());
+    EXPECT_EQ(file.failure(), "");
+    EXPECT_EQ(pieces, largestScriptBytes / piece.size());
+    EXPECT_EQ(fs::file_size(path), pieces * piece.size());
 }
 
 // --png on a full disk gives the cause the disk gave.

@@ -174,6 +174,19 @@ TEST_P(SignalledOutputs, AreWholeUpToTheEndAndReplayToIt) {
     EXPECT_EQ(pane.file("replay.err"), "");
     EXPECT_EQ(pane.file("replay.log"), log);
     EXPECT_EQ(fs::file_size(pane.dir() / "replay.wav"), wav.bytes.size());
+
+    // Signed again by a headless run, it still ends there, at the same
+    // instant, and replays with nothing to tell.
+    const std::string again = "cd " + shellQuoted(pane.dir().string()) + " && " + shellQuoted(GOURDFRAY_BINARY) +
+                              " --headless --dump /dev/null ";
+    shell(again + "--keys game.keys --record again.keys 2>again.err", &status);
+    EXPECT_EQ(status, 128 + e.signal);
+    EXPECT_EQ(pane.file("again.err"), "");
+    EXPECT_NE(pane.file("again.keys").find(ended[0].str()), std::string::npos) << pane.file("again.keys");
+    shell(again + "--keys again.keys --sound-log again.log 2>again.err", &status);
+    EXPECT_EQ(status, 128 + e.signal);
+    EXPECT_EQ(pane.file("again.err"), "");
+    EXPECT_EQ(pane.file("again.log"), log);
 }
 
 INSTANTIATE_TEST_SUITE_P(TerminalEndings, SignalledOutputs,
