@@ -206,9 +206,9 @@ TEST_F(ProgramTest, aSignalEndsAHeadlessRunWithEveryFileWhole) {
     std::string script;
     for (int i = 0; i < 400; ++i) script += "VIXOR\nRED\n";  // the showcase, over and over
     const std::string keys = file("long.keys", script);
-    const fs::path wav = dir / "long.wav", log = dir / "long.log", dump = dir / "long.dump";
-    std::vector<std::string> args = {GOURDFRAY_BINARY, "--headless", "--keys",      keys,         "--wav",
-                                     wav.string(),     "--sound-log", log.string(), "--dump", dump.string()};
+    const fs::path wav = dir / "long.wav", log = dir / "long.log", dump = dir / "long.dump", rec = dir / "long.rec";
+    std::vector<std::string> args = {GOURDFRAY_BINARY, "--headless", "--keys", keys, "--wav", wav.string(),
+                                     "--sound-log", log.string(), "--dump", dump.string(), "--record", rec.string()};
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -240,6 +240,23 @@ TEST_F(ProgramTest, aSignalEndsAHeadlessRunWithEveryFileWhole) {
     ASSERT_NE(last, std::string::npos);
     EXPECT_NE(screens.find(" end ", last), std::string::npos) << screens.substr(last, 40);
     EXPECT_EQ(screens.substr(screens.size() - 2), "\n\n");
+    // The recording made meanwhile says where the run ended, and replays to there.
+    const std::string recorded = contents(rec);
+    EXPECT_NE(recorded.find("{Ended 143 "), std::string::npos) << recorded.substr(recorded.size() - 200);
+    const Ran replay = run({"--headless", "--keys", rec.string(), "--dump", "/dev/null", "--sound-log",
+                            (dir / "replay.log").string()});
+    EXPECT_EQ(replay.status, 143);
+    EXPECT_EQ(replay.err, "");
+    EXPECT_EQ(contents(dir / "replay.log"), lines);
+}
+
+// A game recorded as ended from outside with status 3 ends so, and no
+// script ran out: nothing is said of one.
+TEST_F(ProgramTest, anEndingRecordedWithStatus3IsNoScriptRunOut) {
+    const std::string keys = file("ended.keys", "Bob\n{Ended 3 40 9.5}");
+    const Ran ran = run({"--headless", "--keys", keys, "--dump", "/dev/null"});
+    EXPECT_EQ(ran.status, 3);
+    EXPECT_EQ(ran.err, "");
 }
 
 }  // namespace

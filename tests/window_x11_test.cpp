@@ -560,7 +560,7 @@ TEST(WindowWithoutDisplay, SaysWhyInOneLineWithStatus2) {
         std::map<std::string, std::string> env;
         std::string says;
     };
-    const std::string suppressions = "print_suppressions=0:suppressions=" GOURDFRAY_SOURCE_DIR "/tests/support/window.lsan";
+    const std::string suppressions = "print_suppressions=0:suppressions=" GOURDFRAY_SOURCE_DIR "/tests/support/system_libraries.lsan";
     const std::map<std::string, std::string> noDisplay = {
         {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"SDL_VIDEODRIVER", ""}, {"LSAN_OPTIONS", suppressions}};
     const std::vector<Case> cases = {
@@ -583,7 +583,7 @@ TEST(WindowWithoutDisplay, SaysWhyInOneLineWithStatus2) {
          "SDL's offscreen driver shows nothing; without --window the game plays in the terminal\n"},
         // A display, but the terminal asked for: without one, the terminal's message.
         {{"--terminal"}, {{"DISPLAY", ":999"}, {"LSAN_OPTIONS", suppressions}},
-         "gourdfray needs a terminal; see --help for --headless\n"},
+         "gourdfray: the game needs a terminal; see --help for --headless\n"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args = c.args;

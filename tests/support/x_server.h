@@ -213,7 +213,7 @@ public:
         more["WAYLAND_DISPLAY"] = "";
         more["SDL_VIDEODRIVER"] = "x11";
         more.try_emplace("SDL_AUDIODRIVER", "dummy");
-        more["LSAN_OPTIONS"] = "print_suppressions=0:suppressions=" GOURDFRAY_SOURCE_DIR "/tests/support/window.lsan";
+        more["LSAN_OPTIONS"] = "print_suppressions=0:suppressions=" GOURDFRAY_SOURCE_DIR "/tests/support/system_libraries.lsan";
         return environmentWith(more);
     }
 

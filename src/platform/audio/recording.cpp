@@ -115,7 +115,7 @@ public:
         bytes.resize(chunkSamples * 2);
     }
     ~WavOutput() override {
-        if (!stopped) {
+        if (!stopped && !discarded) {
             renderUpTo(baseSample() + renderer.scheduleEnd() + SquareRenderer::lookaheadSamples + 1);
             flush();
         }
@@ -128,8 +128,9 @@ public:
         if (!writeHeader()) fail(errno);
     }
 
+    // Into /dev/null nothing is rendered at all: nobody hears it.
     void play(const SoundRecord& r) override {
-        if (stopped) return;
+        if (stopped || discarded) return;
         // Records are handed over at the game clock's present; nothing
         // queued later can start before it.
         renderUpTo(sampleAt(time.now()));
@@ -138,7 +139,7 @@ public:
         renderer.add(shifted);
     }
     void silence(Ticks at) override {
-        if (stopped) return;
+        if (stopped || discarded) return;
         renderUpTo(sampleAt(at));
         renderer.silence(at - baseTicks());
         renderUpTo(sampleAt(at) + SquareRenderer::lookaheadSamples + 1);

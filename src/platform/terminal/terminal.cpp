@@ -330,7 +330,7 @@ private:
 bool haveTerminal() { return ::isatty(inputFd) && ::isatty(outputFd); }
 
 std::optional<std::string> terminalCannotShowGame() {
-    if (!haveTerminal()) return "gourdfray needs a terminal; see --help for --headless";
+    if (!haveTerminal()) return "the game needs a terminal; see --help for --headless";
     const char* term = std::getenv("TERM");
     // The character set the locale promises the terminal uses; the game's
     // own formatting stays in the C locale.
@@ -377,7 +377,7 @@ void endUnlessGameLeaves(int signal) {
 int runTerminal(const Options& options, SoundOutput* sound, RealTime* time,
                 std::function<void(const SoundSetting&)> soundChanged, RealRun* run) {
     if (const std::optional<std::string> problem = terminalCannotShowGame()) {
-        std::fprintf(stderr, "%s\n", problem->c_str());
+        std::fprintf(stderr, "gourdfray: %s\n", problem->c_str());
         return 2;
     }
     RealTime ownTime;
