@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -107,6 +108,8 @@ struct Ending {
     bool midShow;  // in the showcase's shows, else at the colour prompt
 };
 
+void PrintTo(const Ending& e, std::ostream* os) { *os << e.name; }
+
 class SignalledOutputs : public ::testing::TestWithParam<Ending> {};
 
 TEST_P(SignalledOutputs, AreWholeUpToTheEndAndReplayToIt) {
@@ -195,5 +198,29 @@ INSTANTIATE_TEST_SUITE_P(TerminalEndings, SignalledOutputs,
                                            Ending{"TermMidShow", SIGTERM, true},
                                            Ending{"HupMidShow", SIGHUP, true}),
                          [](const ::testing::TestParamInfo<Ending>& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+// Every output on a full disk, in the terminal: each failure is a line of
+// its own once the terminal is back, and the status says so.
+TEST(TerminalEndings, EachOutputThatFailsIsALineOfItsOwn) {
+    requireTmux();
+    Pane pane("full", "--mute --record /dev/full --wav /dev/full --sound-log /dev/full");
+    ASSERT_TRUE(pane.started());
+    ASSERT_TRUE(waitFor([&] { return pane.showing("What is your bean's name?"); })) << pane.text();
+    pane.type("quit");
+    pane.send("Enter");
+    ASSERT_TRUE(waitFor([&] { return pane.ended(); })) << pane.text();
+    EXPECT_EQ(pane.file("status"), "2\n");
+    const std::string err = pane.file("err");
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 3) << err;
+    for (const char* stops : {"stops here\n", "stops there\n"})
+        EXPECT_NE(err.find("gourdfray: writing /dev/full failed: No space left on device; the recording " +
+                           std::string(stops)),
+                  std::string::npos)
+            << err;
+}
 
 }  // namespace
