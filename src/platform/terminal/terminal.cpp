@@ -388,7 +388,6 @@ int runTerminal(const Options& options, SoundOutput* sound, RealTime* time,
         if (RealRun* r = signalledRun.load()) r->endingBySignal(signal);
     });
     hungUp = false;
-    session.start();
     OutsideEnding ending;
     ending.wake = [&session] { session.keys().push({Key::special(KeyName::Other)}); };
     leaveGame(false);
@@ -402,6 +401,7 @@ int runTerminal(const Options& options, SoundOutput* sound, RealTime* time,
         if (ending.ask(128 + signal)) endUnlessGameLeaves(signal);
     });
     signalsRouted = true;
+    session.start();
     Display& shown = ending.screen(session.presenter());
     installHost(ending.wrap(run ? run->host(session.keys(), shown, sound) : Host{&session.keys(), &clock, &shown, sound},
                             false));
