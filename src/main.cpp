@@ -17,7 +17,8 @@
 #include "platform/settings/settings.h"
 #include "platform/terminal/terminal.h"
 #include "platform/window/window.h"
-#include "platform/window/window_signals.h"
+#include "platform/outside_ending.h"
+#include "platform/output_check.h"
 
 using namespace gourdfray;
 
@@ -38,6 +39,10 @@ SettingsFile* keptSettings = nullptr;
 int withSound(const Options& options, const char* program, const Play& play, bool speakerBeside = false) {
     if (const std::string clash = findFileClash(options); !clash.empty()) {
         std::cerr << clash << "\n";
+        return exitStatusBadInput;
+    }
+    if (const std::string unwritable = findUnwritableOutput(options); !unwritable.empty()) {
+        std::cerr << unwritable << "\n";
         return exitStatusBadInput;
     }
     RealTime time;
@@ -99,6 +104,9 @@ int playInTerminal(const Options& options, const char* program) {
     // Without a terminal that can show the game nothing is opened: the
     // terminal's front end says what is wrong.
     if (terminalCannotShowGame()) return runTerminal(options);
+    // Before the speaker starts a thread of its own (outside_ending.h).
+    blockSentSignals();
+    takeSentSignals();
     return withSound(options, program, [&](SoundOutput* sound, RealTime& time, auto soundChanged, RealRun* run) {
         return runTerminal(options, sound, &time, std::move(soundChanged), run);
     });
@@ -118,7 +126,7 @@ std::optional<int> playInWindow(const Options& options, const char* program) {
         return exitStatusBadInput;
     }
     if (!warning.empty()) std::cerr << "gourdfray: warning: " << warning << "\n";
-    // Before SDL starts any thread of its own (window_signals.h).
+    // Before SDL starts any thread of its own (outside_ending.h).
     blockSentSignals();
     const std::unique_ptr<GameWindow> window = GameWindow::open(options, *font, error);
     if (!window) {
@@ -150,8 +158,6 @@ std::optional<int> playInWindow(const Options& options, const char* program) {
         std::cerr << "gourdfray: window: " << f.framesDrawn << " frames drawn, " << f.framesLate << " late, "
                   << f.wakeUps << " wake-ups" << (f.endedBy ? std::string("; ended: ") + f.endedBy : "") << "\n";
     }
-    // Every output is closed: a signal that ends the program by itself does so now.
-    endIfSignalled();
     return status;
 }
 
@@ -177,16 +183,30 @@ int main(int argc, char** argv) {
     }
     try {
         if (options->audioCheck) return runAudioCheck(*options);
-        if (options->headless) return runHeadless(*options);
-        // A real game starts where the player left the settings; a file that
-        // cannot be used is one line, and the game starts all the same.
-        SettingsFile settings = SettingsFile::forThisUser(options->noSettings);
-        std::string warning;
-        const Options game = withSettings(*options, settings.load(warning));
-        if (!warning.empty()) std::cerr << "gourdfray: warning: " << warning << "\n";
-        keptSettings = &settings;
-        if (const std::optional<int> status = playInWindow(game, argv[0])) return *status;
-        return playInTerminal(game, argv[0]);
+        if (!options->shareFile.empty()) return runShare(*options);
+        int status;
+        if (options->headless) {
+            blockSentSignals();
+            takeSentSignals();
+            status = runHeadless(*options);
+        } else {
+            // A real game starts where the player left the settings; a file
+            // that cannot be used is one line, and the game starts all the same.
+            SettingsFile settings = SettingsFile::forThisUser(options->noSettings);
+            std::string warning;
+            const Options game = withSettings(*options, settings.load(warning));
+            if (!warning.empty()) std::cerr << "gourdfray: warning: " << warning << "\n";
+            keptSettings = &settings;
+            if (const std::optional<int> shown = playInWindow(game, argv[0])) {
+                status = *shown;
+            } else {
+                status = playInTerminal(game, argv[0]);
+            }
+            keptSettings = nullptr;
+        }
+        // Every output is closed: a signal that ended the game ends the program now.
+        endIfSignalled();
+        return status;
     } catch (const std::exception& e) {
         std::cerr << "gourdfray: " << e.what() << "\n";
         return exitStatusFault;

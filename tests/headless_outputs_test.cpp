@@ -187,10 +187,13 @@ TEST_F(ProgramTest, aFileThatFillsUpEndsTheRunWithStatus2AndOneLine) {
         std::string says;
     };
     const std::vector<Case> cases = {
-        {{"--wav", "/dev/full"}, "gourdfray: writing /dev/full failed: No space left on device\n"},
+        {{"--wav", "/dev/full"},
+         "gourdfray: writing /dev/full failed: No space left on device; the recording stops here\n"},
         {{"--sound-log", "/dev/full"},
          "gourdfray: writing /dev/full failed: No space left on device; the recording stops here\n"},
-        {{"--dump", "/dev/full"}, "gourdfray: writing the dump to /dev/full failed: No space left on device\n"},
+        {{"--dump", "/dev/full"},
+         "gourdfray: writing the dump to /dev/full failed: No space left on device; the dump stops before its first "
+         "screen\n"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args = {"--headless", "--keys", keys};
@@ -342,7 +345,11 @@ TEST_F(ProgramTest, aDumpIntoAPipeItsReaderClosedEndsWithStatus2) {
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
     ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
     EXPECT_EQ(WEXITSTATUS(status), exitStatusBadInput);
-    EXPECT_EQ(contents(errPath), "gourdfray: writing the dump to standard output failed: Broken pipe\n");
+    // How many screens the pipe took before its reader went is the system's business.
+    EXPECT_TRUE(std::regex_match(contents(errPath),
+                                 std::regex("gourdfray: writing the dump to standard output failed: Broken pipe; the "
+                                            "dump stops after screen [0-9]+, whole\n")))
+        << contents(errPath);
 }
 
 // Any two of the run's files that are one file are refused before anything

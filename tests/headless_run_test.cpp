@@ -140,7 +140,7 @@ TEST_F(ProgramTest, answersHelpAndVersion) {
 TEST_F(ProgramTest, withoutATerminalPointsToHeadlessRuns) {
     const Ran ran = run({});
     EXPECT_EQ(ran.status, exitStatusBadInput);
-    EXPECT_EQ(ran.err, "gourdfray needs a terminal; see --help for --headless\n");
+    EXPECT_EQ(ran.err, "gourdfray: the game needs a terminal; see --help for --headless\n");
 }
 
 // Quitting and running out at the next prompt both end with one screen at the

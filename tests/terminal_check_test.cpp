@@ -75,12 +75,12 @@ TEST(TerminalCheck, SaysWhatIsNeededAndWhatWasFound) {
         {"xterm-256color", "UTF-8", can, nullptr},
         {"linux", "UTF-8", can, nullptr},
         {"xterm-kitty", "UTF-8", std::nullopt, nullptr},  // no entry here: taken at its word
-        {nullptr, "UTF-8", std::nullopt, "gourdfray needs a terminal that can move its cursor (such as xterm or linux), but TERM is not set"},
+        {nullptr, "UTF-8", std::nullopt, "the game needs a terminal that can move its cursor (such as xterm or linux), but TERM is not set"},
         {"", "UTF-8", std::nullopt, "but TERM is not set"},
         {"dumb", "UTF-8", std::nullopt, "but TERM is dumb"},
         {"glass", "UTF-8", cannot, "but TERM is glass, which cannot"},
         {"xterm", "ANSI_X3.4-1968", can,
-         "gourdfray needs a UTF-8 locale (such as C.UTF-8), but the character set is ANSI_X3.4-1968; try LANG=C.UTF-8"},
+         "the game needs a UTF-8 locale (such as C.UTF-8), but the character set is ANSI_X3.4-1968; try LANG=C.UTF-8"},
         {"linux", "ISO-8859-1", can, "but the character set is ISO-8859-1"},
     };
     for (const Case& c : cases) {
@@ -119,7 +119,7 @@ TEST(TerminalCheck, TheLocaleAdviceNamesTheVariableThatDecides) {
         EXPECT_EQ(localeAdvice(variable), c.advice);
     }
     EXPECT_EQ(terminalProblem("xterm", "ANSI_X3.4-1968", entry(false, 20, true), "LC_ALL=POSIX decides it; try LC_ALL=C.UTF-8"),
-              "gourdfray needs a UTF-8 locale (such as C.UTF-8), but the character set is ANSI_X3.4-1968; LC_ALL=POSIX "
+              "the game needs a UTF-8 locale (such as C.UTF-8), but the character set is ANSI_X3.4-1968; LC_ALL=POSIX "
               "decides it; try LC_ALL=C.UTF-8");
 }
 

@@ -825,7 +825,7 @@ TEST(TerminalTmux, RefusesToRunWithoutATerminal) {
     int status = -1;
     const std::string err = shell(std::string("'") + GOURDFRAY_BINARY + "' </dev/null 2>&1 >/dev/null", &status);
     EXPECT_EQ(status, 2);
-    EXPECT_EQ(err, "gourdfray needs a terminal; see --help for --headless\n");
+    EXPECT_EQ(err, "gourdfray: the game needs a terminal; see --help for --headless\n");
 }
 
 }  // namespace

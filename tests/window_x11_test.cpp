@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/wait.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -277,6 +279,55 @@ TEST_F(WindowOnX, AGameEndedBySigtermReplaysToItsLastScreen) {
     for (const bool blinkOn : {true, false})
         for (const bool cursorOn : {true, false}) same = same || picture(screens.back(), font, blinkOn, cursorOn) == last->pixels;
     EXPECT_TRUE(same) << "the window's last picture is the replay's end";
+}
+
+// A recording of the window closed in the middle of a show, signed again
+// by a headless run: the new one keeps where and when the game ended, and
+// replays with the same status and nothing to tell, as the first does.
+TEST_F(WindowOnX, AWindowClosedMidShowIsSignedAgainWithItsEnding) {
+    const std::string recording = (dir / "game.keys").string(), signedAgain = (dir / "again.keys").string();
+    const std::string window = startGame({"--window", "--square-pixels", "--record", recording});
+    ASSERT_FALSE(window.empty());
+    const auto count = [&](const std::string& what) {
+        std::ifstream in(recording);
+        const std::string text(std::istreambuf_iterator<char>(in), {});
+        int n = 0;
+        for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+        return n;
+    };
+    const auto waitForCount = [&](const std::string& what, int n) {
+        const auto until = std::chrono::steady_clock::now() + 30s;
+        while (count(what) < n && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(20ms);
+        return count(what) >= n;
+    };
+    ASSERT_TRUE(waitForCount("{Check ", 1)) << "the name prompt";
+    type("VIXOR");
+    key("Return");
+    ASSERT_TRUE(waitForCount("{Check ", 2)) << "the colour prompt";
+    type("red");
+    key("Return");
+    // The showcase's banners, each shown scroll by scroll.
+    ASSERT_TRUE(waitForCount("{Shown ", 4)) << "the shows";
+    ASSERT_TRUE(x->askToClose(window));
+    ASSERT_EQ(gameEnds(), exitStatusEnded) << err();
+    ASSERT_EQ(count("{Ended 0 "), 1);
+
+    const auto run = [&](const std::string& args) {
+        const int status = std::system((std::string(GOURDFRAY_BINARY) + " --headless " + args + " 2>" +
+                                        (dir / "run.err").string()).c_str());
+        std::ifstream in(dir / "run.err");
+        return std::make_pair(WIFEXITED(status) ? WEXITSTATUS(status) : -1,
+                              std::string(std::istreambuf_iterator<char>(in), {}));
+    };
+    const auto replayed = run("--keys " + recording + " --dump " + (dir / "first.dump").string());
+    EXPECT_EQ(replayed, std::make_pair(0, std::string()));
+    EXPECT_EQ(run("--keys " + recording + " --dump /dev/null --record " + signedAgain), std::make_pair(0, std::string()));
+    EXPECT_EQ(run("--keys " + signedAgain + " --dump " + (dir / "again.dump").string()),
+              std::make_pair(0, std::string()));
+    std::ifstream first(dir / "first.dump"), again(dir / "again.dump");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(first), {}),
+              std::string(std::istreambuf_iterator<char>(again), {}))
+        << "the same screens at the same times of day";
 }
 
 // Started with no options, no terminal and a display, as from a desktop's
@@ -676,7 +727,7 @@ TEST(WindowWithoutDisplay, SaysWhyInOneLineWithStatus2) {
         std::map<std::string, std::string> env;
         std::string says;
     };
-    const std::string suppressions = "print_suppressions=0:suppressions=" GOURDFRAY_SOURCE_DIR "/tests/support/window.lsan";
+    const std::string suppressions = "print_suppressions=0:suppressions=" GOURDFRAY_SOURCE_DIR "/tests/support/system_libraries.lsan";
     const std::map<std::string, std::string> noDisplay = {
         {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"SDL_VIDEODRIVER", ""}, {"LSAN_OPTIONS", suppressions}};
     const std::vector<Case> cases = {
@@ -699,7 +750,7 @@ TEST(WindowWithoutDisplay, SaysWhyInOneLineWithStatus2) {
          "SDL's offscreen driver shows nothing; without --window the game plays in the terminal\n"},
         // A display, but the terminal asked for: without one, the terminal's message.
         {{"--terminal"}, {{"DISPLAY", ":999"}, {"LSAN_OPTIONS", suppressions}},
-         "gourdfray needs a terminal; see --help for --headless\n"},
+         "gourdfray: the game needs a terminal; see --help for --headless\n"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args = c.args;

@@ -1,5 +1,6 @@
 #include "platform/options.h"
 
+#include <cstdlib>
 #include <string_view>
 #include <utility>
 
@@ -107,7 +108,7 @@ std::string shownWord(std::string_view word) {
 
 std::optional<Options> parseOptions(int argc, const char* const* argv, std::string& error) {
     Options o;
-    bool keysGiven = false, startGiven = false, dumpGiven = false, maxOutputGiven = false;
+    bool keysGiven = false, startGiven = false, dumpGiven = false, maxOutputGiven = false, shareBaseGiven = false;
     auto fail = [&](std::string what) {
         error = std::move(what);
         return std::nullopt;
@@ -156,6 +157,7 @@ std::optional<Options> parseOptions(int argc, const char* const* argv, std::stri
                                      : name == "--video"     ? &o.videoFile
                                      : name == "--record"    ? &o.recordFile
                                      : name == "--replay"    ? &o.replayFile
+                                     : name == "--share"     ? &o.shareFile
                                                              : nullptr;
         // clang-format on
         if (flagField) {
@@ -166,6 +168,11 @@ std::optional<Options> parseOptions(int argc, const char* const* argv, std::stri
             *fileField = std::string(*v);
             keysGiven |= name == "--keys";
             dumpGiven |= name == "--dump";
+        } else if (name == "--share-base") {
+            const auto v = value();
+            if (!v || v->empty()) return fail("--share-base needs the page's address, such as https://example.org/gourdfray/");
+            o.shareBase = std::string(*v);
+            shareBaseGiven = true;
         } else if (name == "--start-time") {
             const auto v = value();
             const auto t = v ? timeOfDay(*v) : std::nullopt;
@@ -200,6 +207,16 @@ std::optional<Options> parseOptions(int argc, const char* const* argv, std::stri
     if (o.headless && !o.replayFile.empty())
         return fail("--replay and --headless do not go together: --replay watches a recording in the terminal or "
                     "the window; a headless run takes it as --keys FILE");
+    if (!o.shareFile.empty() && (o.headless || o.window || o.terminal || !o.replayFile.empty() || !o.recordFile.empty()))
+        return fail("--share prints a recording's link and plays nothing: it goes only with --share-base");
+    if (shareBaseGiven && o.shareFile.empty()) return fail("--share-base says where the link of --share FILE points");
+    if (!o.shareFile.empty() && !shareBaseGiven) {
+        const char* env = std::getenv("GOURDFRAY_SHARE_BASE");
+        o.shareBase = env && *env ? env : defaultShareBase();
+    }
+    for (const char ch : o.shareBase)
+        if (static_cast<unsigned char>(ch) <= ' ' || ch == 0x7F)
+            return fail("the page's address for --share has a blank or a control character in it");
     if (o.headless && !keysGiven) return fail("--headless needs --keys FILE (or --keys - for standard input)");
     if (!o.headless) {
         if (keysGiven) return fail("--keys works only with --headless");
@@ -223,6 +240,9 @@ std::optional<Options> parseOptions(int argc, const char* const* argv, std::stri
     if (!o.recordFile.empty() && !o.replayFile.empty()) return fail("--record and --replay do not go together");
     return o;
 }
+
+// The build says (CMake's GOURDFRAY_SHARE_BASE).
+std::string defaultShareBase() { return GOURDFRAY_SHARE_BASE; }
 
 std::string helpText() {
     return "Usage: gourdfray [OPTION]...\n"
@@ -261,7 +281,11 @@ std::string helpText() {
            "  --video-to SECONDS      the video ends this far into the run\n"
            "  --record FILE           write the game as a key script that replays it exactly\n"
            "                          (with --headless: the script again, checks made anew)\n"
-           "  --replay FILE           watch a recorded game at its own pace\n"
+           "  --replay FILE           watch a recorded game at its own pace (FILE may be a\n"
+           "                          link that --share printed, or its part after #)\n"
+           "  --share FILE            print a link that replays the recording in a browser\n"
+           "  --share-base URL        the page the link opens (default GOURDFRAY_SHARE_BASE\n"
+           "                          from the environment, else the build's own)\n"
            "  --no-settings           neither read nor write the settings file\n"
            "  -h, --help              show this help and stop\n"
            "  --version               show the version and stop\n"

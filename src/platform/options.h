@@ -57,7 +57,14 @@ struct Options {
     // it had when last closed (0: none kept).
     bool fullScreen = false;
     int windowWidth = 0, windowHeight = 0;
+    // --share FILE: the link of a recording, on the page at shareBase.
+    std::string shareFile;
+    std::string shareBase;
 };
+
+// Where --share's links point when neither --share-base nor the
+// environment's GOURDFRAY_SHARE_BASE says: the build's choice.
+std::string defaultShareBase();
 
 // Parses argv; on a bad command line returns nothing and sets `error` to one
 // line that says what is wrong.

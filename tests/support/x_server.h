@@ -212,7 +212,7 @@ public:
         more.try_emplace("SDL_AUDIODRIVER", "dummy");
         // The user's own settings are never read or written from here.
         more.try_emplace("GOURDFRAY_NO_SETTINGS", "1");
-        more["LSAN_OPTIONS"] = "print_suppressions=0:suppressions=" GOURDFRAY_SOURCE_DIR "/tests/support/window.lsan";
+        more["LSAN_OPTIONS"] = "print_suppressions=0:suppressions=" GOURDFRAY_SOURCE_DIR "/tests/support/system_libraries.lsan";
         return environmentWith(more);
     }
 

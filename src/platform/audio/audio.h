@@ -41,7 +41,8 @@ struct RecordingFaults {
 // Everything played, as a 16-bit 48 kHz mono WAV rendered from the schedule
 // itself, on `time`, the clock the game runs on (on virtual time the same
 // file on every run), at --volume (--mute silences the speaker only). Null,
-// with `error` set, when the file cannot be written. A file that cannot seek
+// with `error` set, when the file cannot be opened; a first write that
+// fails stops the recording as a later one does. A file that cannot seek
 // (a pipe) is written as a stream: one header of unknown length, then the
 // samples. A file stops at 4 GiB, the largest a WAV can say (12 hours).
 std::unique_ptr<SoundOutput> openWav(const std::string& path, TimeSource& time, int volume,

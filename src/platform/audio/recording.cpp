@@ -115,23 +115,22 @@ public:
         bytes.resize(chunkSamples * 2);
     }
     ~WavOutput() override {
-        if (!stopped) {
+        if (!stopped && !discarded) {
             renderUpTo(baseSample() + renderer.scheduleEnd() + SquareRenderer::lookaheadSamples + 1);
             flush();
         }
         ::close(fd);
     }
 
-    // The first header; false, with `error` set, when not even that can be written.
-    bool start(std::string& error) {
-        if (writeHeader()) return true;
-        error = "writing " + path + " failed: " + std::strerror(errno);
-        stopped = true;
-        return false;
+    // The first header. When not even that can be written the recording
+    // stops there, as at any failed write: the game goes on without it.
+    void start() {
+        if (!writeHeader()) fail(errno);
     }
 
+    // Into /dev/null nothing is rendered at all: nobody hears it.
     void play(const SoundRecord& r) override {
-        if (stopped) return;
+        if (stopped || discarded) return;
         // Records are handed over at the game clock's present; nothing
         // queued later can start before it.
         renderUpTo(sampleAt(time.now()));
@@ -140,7 +139,7 @@ public:
         renderer.add(shifted);
     }
     void silence(Ticks at) override {
-        if (stopped) return;
+        if (stopped || discarded) return;
         renderUpTo(sampleAt(at));
         renderer.silence(at - baseTicks());
         renderUpTo(sampleAt(at) + SquareRenderer::lookaheadSamples + 1);
@@ -255,7 +254,8 @@ private:
     void closeAtSize() {
         if (!seekable) return;
         [[maybe_unused]] const int cut = ::ftruncate(fd, off_t(headerBytes + dataBytes));
-        writeHeader();
+        // Not even a header fits: an empty file, not 44 bytes of nothing.
+        if (!writeHeader() && dataBytes == 0) [[maybe_unused]] const int none = ::ftruncate(fd, 0);
     }
 
     void fail(int error) {
@@ -387,7 +387,7 @@ std::unique_ptr<SoundOutput> openWav(const std::string& path, TimeSource& time, 
     const int fd = openForWriting(path, error);
     if (fd < 0) return nullptr;
     auto wav = std::make_unique<WavOutput>(path, fd, time, volume, faults);
-    if (!wav->start(error)) return nullptr;
+    wav->start();
     return wav;
 }
 

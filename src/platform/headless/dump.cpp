@@ -1,5 +1,7 @@
 #include "platform/headless/dump.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -59,6 +61,26 @@ std::string dumpScreen(const ConsoleState& screen, int number, WaitKind kind,
     return out;
 }
 
+DumpSink::DumpSink(int fd, std::uint64_t limitBytes) : fd_(fd), limit_(limitBytes) {
+    setp(buffer_, buffer_ + sizeof buffer_);
+    struct stat st{};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        const int flags = ::fcntl(fd, F_GETFL);
+        start_ = flags >= 0 && (flags & O_APPEND) ? st.st_size : ::lseek(fd, 0, SEEK_CUR);
+    }
+}
+
+void DumpSink::screenWritten() {
+    if (error_ != 0) return;
+    wholeBytes_ = written_ + std::uint64_t(pptr() - pbase());
+    ++wholeScreens_;
+}
+
+void DumpSink::cutToWholeScreens() {
+    if (error_ == 0 || start_ < 0) return;
+    [[maybe_unused]] const int cut = ::ftruncate(fd_, off_t(start_ + std::int64_t(wholeBytes_)));
+}
+
 bool DumpSink::drain() {
     const char* at = pbase();
     while (error_ == 0 && at < pptr()) {
@@ -100,6 +122,10 @@ void DumpDisplay::waiting(WaitKind kind) {
     ++written_;
     // Flushed screen by screen: after a crash the dump still shows the way there.
     out_ << text << std::flush;
+    if (sink) {
+        if (out_) sink->screenWritten();
+        else sink->cutToWholeScreens();
+    }
     if (!out_ && kind != WaitKind::End) throw ProgramEnd{exitStatusBadInput};
     if (alsoShow_ && !alsoShow_(screen, written_) && kind != WaitKind::End) throw ProgramEnd{exitStatusBadInput};
 }

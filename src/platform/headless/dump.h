@@ -29,12 +29,18 @@ std::string dumpScreen(const ConsoleState& screen, int number, WaitKind kind,
 // no screen that would go past, and ends the run there instead.
 class DumpSink final : public std::streambuf {
 public:
-    explicit DumpSink(int fd, std::uint64_t limitBytes = UINT64_MAX) : fd_(fd), limit_(limitBytes) {
-        setp(buffer_, buffer_ + sizeof buffer_);
-    }
+    explicit DumpSink(int fd, std::uint64_t limitBytes = UINT64_MAX);
     ~DumpSink() override { sync(); }
     // The errno of the write that failed; 0 while none has.
     int error() const { return error_; }
+
+    // A screen has gone out whole: a write that fails later cuts a file
+    // back to here, so that the dump ends with a whole screen (a full disk).
+    void screenWritten();
+    // After a failed write: a file is cut back to the end of its last whole
+    // screen. How many whole screens the dump holds.
+    void cutToWholeScreens();
+    int wholeScreens() const { return wholeScreens_; }
 
     // Whether `bytes` more still fit within the bound; if not, it is full.
     bool takes(std::size_t bytes) {
@@ -55,6 +61,9 @@ private:
 
     int fd_;
     int error_ = 0;
+    std::int64_t start_ = -1;        // a file's offset before the dump; -1: no file
+    std::uint64_t wholeBytes_ = 0;   // of the whole screens written
+    int wholeScreens_ = 0;
     std::uint64_t limit_;
     std::uint64_t written_ = 0;
     bool full_ = false;

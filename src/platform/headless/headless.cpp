@@ -1,9 +1,11 @@
 #include "platform/headless/headless.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <iostream>
@@ -18,20 +20,33 @@
 #include "platform/exit_status.h"
 #include "platform/file_clash.h"
 #include "platform/headless/dump.h"
+#include "platform/outside_ending.h"
+#include "platform/recording/recording_file.h"
+#include "platform/recording/script_text.h"
+#include "platform/output_check.h"
 #include "platform/picture/png_screens.h"
 #include "platform/picture/vga_font.h"
 #include "platform/recording/script_parser.h"
+#include "platform/recording/share_link.h"
 #include "platform/video/video_run.h"
 
 namespace gourdfray {
 
 namespace {
 
-// A script larger than this is surely not a key script (say /dev/zero).
-constexpr std::size_t largestScriptBytes = 16 << 20;
+// A script larger than largestScriptBytes (recording_file.h) is surely not
+// a key script (say /dev/zero): no recording is written larger.
 constexpr std::size_t readBytes = 64 << 10;
 
-std::string scriptName(const std::string& path) { return path == "-" ? "standard input" : path; }
+// A script named by a link (or its fragment) where no file has that name.
+bool namesLink(const std::string& path) {
+    struct stat st;
+    return path != "-" && looksLikeLink(path) && ::stat(path.c_str(), &st) != 0;
+}
+
+std::string scriptName(const std::string& path) {
+    return path == "-" ? "standard input" : namesLink(path) ? "the link" : path;
+}
 
 // The whole script, read before the game starts; nothing on a failure, with
 // `error` saying why. Room for the largest script is asked for at once: the
@@ -103,7 +118,7 @@ int playHeadless(const KeyScript& script, VirtualTime& time, std::ostream& dump,
     if (status != exitStatusEnded) stopSound();
     host().display->waiting(WaitKind::End);
     dump.flush();
-    if (ranOut && status == exitStatusScriptUsedUp)
+    if (ranOut && status == exitStatusScriptUsedUp && !keys.endedAsRecorded())
         *ranOut = std::string("the key script ran out while the game waited for ") +
                   (display.lastWait() == WaitKind::Line ? "a line" : "a key") + " at screen " +
                   std::to_string(display.screensWritten()) + " of the dump (the end screen)";
@@ -113,19 +128,46 @@ int playHeadless(const KeyScript& script, VirtualTime& time, std::ostream& dump,
     return status;
 }
 
+std::optional<std::string> readRecordingText(const std::string& path, std::string& error, const char* what) {
+    if (namesLink(path)) {
+        std::optional<std::string> text = recordingFromLink(path, error, largestScriptBytes);
+        if (!text) error = std::string("cannot read ") + what + " in the link: " + error;
+        return text;
+    }
+    std::optional<std::string> text = readScript(path, error);
+    if (!text) error = std::string("cannot read ") + what + " " + scriptName(path) + ": " + error;
+    return text;
+}
+
 std::optional<KeyScript> loadKeyScript(const std::string& path, std::string& error, const char* what) {
     // The text goes once it is parsed: the game plays from the packed script.
-    const std::optional<std::string> text = readScript(path, error);
-    if (!text) {
-        error = std::string("cannot read ") + what + " " + scriptName(path) + ": " + error;
-        return std::nullopt;
-    }
+    const std::optional<std::string> text = readRecordingText(path, error, what);
+    if (!text) return std::nullopt;
     ScriptError scriptError;
     std::optional<KeyScript> script = parseKeyScript(*text, scriptError);
     if (!script)
         error = scriptName(path) + ":" + std::to_string(scriptError.line) + ":" + std::to_string(scriptError.column) +
                 ": " + scriptError.what;
     return script;
+}
+
+int runShare(const Options& options) {
+    std::string error;
+    const std::optional<std::string> text = readRecordingText(options.shareFile, error, "the recording");
+    ScriptError scriptError;
+    if (text && !parseKeyScript(*text, scriptError))
+        error = scriptName(options.shareFile) + ":" + std::to_string(scriptError.line) + ":" +
+                std::to_string(scriptError.column) + ": " + scriptError.what;
+    if (!text || !error.empty()) {
+        std::cerr << "gourdfray: " << error << "\n";
+        return exitStatusBadInput;
+    }
+    std::cout << shareLink(options.shareBase, *text) << "\n" << std::flush;
+    if (!std::cout) {
+        std::cerr << "gourdfray: writing the link to standard output failed\n";
+        return exitStatusBadInput;
+    }
+    return exitStatusEnded;
 }
 
 std::string checksMessage(const std::string& path, const ScriptChecks& checks) {
@@ -136,6 +178,19 @@ std::string checksMessage(const std::string& path, const ScriptChecks& checks) {
 }
 
 int runHeadless(const Options& options) {
+    // A signal sent from outside ends the game at its next wait and the run
+    // closes every output as at any ending (outside_ending.h); before the
+    // game starts there is nothing to close and it ends the program at once.
+    OutsideEnding ending;
+    std::atomic<bool> playing{false};
+    routeSignals([&](int signal) {
+        endBySignalLater(signal);
+        if (!playing) endIfSignalled();
+        ending.ask(128 + signal);
+    });
+    struct Unroute {
+        ~Unroute() { routeSignals({}); }
+    } unroute;
     std::string error;
     const std::optional<KeyScript> script = loadKeyScript(options.keysFile, error);
     if (!script) {
@@ -144,6 +199,10 @@ int runHeadless(const Options& options) {
     }
     if (const std::string clash = findFileClash(options); !clash.empty()) {
         std::cerr << clash << "\n";
+        return exitStatusBadInput;
+    }
+    if (const std::string unwritable = findUnwritableOutput(options); !unwritable.empty()) {
+        std::cerr << unwritable << "\n";
         return exitStatusBadInput;
     }
 
@@ -170,25 +229,17 @@ int runHeadless(const Options& options) {
     }
 
     // --record: the script written again as it plays, its checks made anew.
-    int recordFd = -1;
-    std::string recordFailure;
+    std::unique_ptr<RecordingFile> record;
     std::function<void(const std::string&)> rewrite;
     if (!options.recordFile.empty()) {
-        recordFd = ::open(options.recordFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        const int recordFd = ::open(options.recordFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
         if (recordFd < 0) {
             std::cerr << "gourdfray: cannot write the recording " << options.recordFile << ": " << std::strerror(errno)
                       << "\n";
             return exitStatusBadInput;
         }
-        rewrite = [&](const std::string& text) {
-            std::string_view left = text;
-            while (!left.empty() && recordFailure.empty()) {
-                const ssize_t n = ::write(recordFd, left.data(), left.size());
-                if (n < 0 && errno == EINTR) continue;
-                if (n <= 0) recordFailure = std::strerror(n < 0 ? errno : ENOSPC);
-                else left.remove_prefix(static_cast<std::size_t>(n));
-            }
-        };
+        record = std::make_unique<RecordingFile>(recordFd);
+        rewrite = [&](const std::string& text) { record->write(text); };
         rewrite("{# gourdfray " GOURDFRAY_VERSION " recording, its checks made anew by a headless run}{Start " +
                 timeOfDayText(script->startHundredths.value_or(options.startHundredths)) + "}");
     }
@@ -208,6 +259,7 @@ int runHeadless(const Options& options) {
     std::string ranOut;
     int dumpError;
     bool dumpFull;
+    int dumpScreens;
     RecordingFaults faults;
     {
         DumpSink sink(fd, isNullDevice(fd) ? UINT64_MAX : options.maxOutputBytes);
@@ -231,9 +283,13 @@ int runHeadless(const Options& options) {
             recorder.emplace(*video, *videoFont, time, options.volume, !options.fastBanner,
                              options.videoFromTicks.value_or(0),
                              options.videoToTicks.value_or(std::numeric_limits<Ticks>::max()));
-            watch = [&](const Host& plain) { return recorder->wrap(plain); };
         }
+        watch = [&](const Host& plain) { return ending.wrap(recorder ? recorder->wrap(plain) : plain); };
+        playing = true;
         status = playHeadless(*script, time, dump, sound.get(), gameLoop, &checks, alsoShow, &ranOut, rewrite, watch);
+        // Ended by a signal: the recording says where, as a real game's does.
+        if (record && ending.asked())
+            record->write(endedText(status, placesPassed() + (ending.endedAtScroll() ? 0 : 1), time.now()));
         if (recorder) {
             recorder->end();
             if (!video->finish(error)) {
@@ -246,13 +302,20 @@ int runHeadless(const Options& options) {
         dump.flush();
         dumpError = sink.error();
         dumpFull = sink.full();
+        dumpScreens = sink.wholeScreens();
     }
     if (!toStandardOutput && ::close(fd) != 0 && dumpError == 0) dumpError = errno;
-    if (recordFd >= 0 && ::close(recordFd) != 0 && recordFailure.empty()) recordFailure = std::strerror(errno);
-    if (!recordFailure.empty()) {
-        std::cerr << "gourdfray: writing " << options.recordFile << " failed: " << recordFailure
-                  << "; the recording stops there\n";
-        return exitStatusBadInput;
+    if (record) {
+        record->close();
+        if (!record->failure().empty()) {
+            std::cerr << "gourdfray: writing " << options.recordFile << " failed: " << record->failure()
+                      << "; the recording stops there\n";
+            return exitStatusBadInput;
+        }
+        if (record->full()) {
+            std::cerr << recordingFullText(options.recordFile) << "\n";
+            return exitStatusBadInput;
+        }
     }
     if (dumpFull) {
         std::cerr << "gourdfray: the dump to " << dumpName << " has reached --max-output "
@@ -262,6 +325,9 @@ int runHeadless(const Options& options) {
     if (!ranOut.empty()) std::cerr << "gourdfray: " << ranOut << "\n";
     if (dumpError != 0) {
         std::cerr << "gourdfray: writing the dump to " << dumpName << " failed: " << std::strerror(dumpError)
+                  << "; the dump stops "
+                  << (dumpScreens == 0 ? std::string("before its first screen")
+                                       : "after screen " + std::to_string(dumpScreens) + ", whole")
                   << "\n";
         return exitStatusBadInput;
     }

@@ -23,7 +23,18 @@ namespace gourdfray {
 // name (--wav, --sound-log), rendered from the virtual time line.
 int runHeadless(const Options& options);
 
-// Reads and parses the key script at `path` ("-": standard input); on a
+// `--share FILE`: prints the link that replays the recording in the page
+// (at `--share-base`), after reading and parsing it as a replay would.
+int runShare(const Options& options);
+
+// The text of the script or recording at `path` ("-": standard input), or
+// in the link or link's fragment `path` is when no file has that name;
+// nothing on a fault, with `error` the line to show.
+std::optional<std::string> readRecordingText(const std::string& path, std::string& error,
+                                             const char* what = "the key script");
+
+// Reads and parses the key script at `path` ("-": standard input, or a
+// link as readRecordingText takes one); on a
 // fault nothing, and `error` is the line to show: "cannot read the key
 // script FILE: reason" (or what `what` calls it: "the recording") or
 // "FILE:LINE:COLUMN: what is wrong".

@@ -111,11 +111,19 @@ bool writeBeside(const std::string& path, const Write& write, std::string& error
         return false;
     }
     std::string message;
-    const bool written = write(file, message);
-    const int writeErrno = errno;
+    errno = 0;
+    bool written = write(file, message);
+    // A write the file refused (a full disk) is told by its own errno, not
+    // by libpng's word for it; most come only as the buffer goes out, at
+    // the flush or the close.
+    if (written && std::fflush(file) != 0) written = false;
+    const bool refused = std::ferror(file) != 0;
+    if (refused) message = std::strerror(errno);
+    errno = 0;
     const bool closed = std::fclose(file) == 0;
+    if (written && !closed) message = std::strerror(errno);
     if (!written || !closed) {
-        error = path + ": " + (!written ? message : std::strerror(writeErrno));
+        error = path + ": " + message;
         std::remove(part.c_str());
         return false;
     }

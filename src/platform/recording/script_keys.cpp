@@ -26,7 +26,19 @@ void ScriptKeys::skip() {
     const std::optional<ScriptItem> item = script_.at(next_, after);
     if (!item) return;
     next_ = after;
-    if (rewrite && item->kind != ScriptItem::Kind::Check) rewrite(scriptItemText(*item));
+    if (item->kind != ScriptItem::Kind::Check) written(scriptItemText(*item));
+}
+
+void ScriptKeys::written(const std::string& text) {
+    if (!rewrite) {
+        unwritten_ += text;
+        return;
+    }
+    if (!unwritten_.empty()) {
+        rewrite(unwritten_);
+        unwritten_.clear();
+    }
+    rewrite(text);
 }
 
 std::optional<Key> ScriptKeys::nextKey() {
@@ -49,7 +61,7 @@ std::optional<Key> ScriptKeys::nextKey() {
             case ScriptItem::Kind::BreakAt: break;
             case ScriptItem::Kind::Ended:
                 // Ended at this wait, from outside: no key came.
-                endFromOutside(*item);
+                endFromOutside(*item, false);
             case ScriptItem::Kind::Check:
                 // The recording waited here; this game goes straight on.
                 if (!mismatch_) mismatch_ = Mismatch{item->line, item->column};
@@ -74,7 +86,15 @@ bool ScriptKeys::exhausted() const {
     return true;
 }
 
-void ScriptKeys::endFromOutside(const ScriptItem& end) {
+void ScriptKeys::endFromOutside(const ScriptItem& end, bool ahead) {
+    // At its place in the middle of a show it is still ahead, past the
+    // {Shown} before it: written again with them.
+    if (ahead) {
+        for (std::optional<ScriptItem> item = peek(); item && item->kind != ScriptItem::Kind::Ended; item = peek())
+            skip();
+        skip();
+    }
+    endedAsRecorded_ = true;
     time_.moveTo(end.ticks);
     if (onEnding) onEnding();
     stopSound();
@@ -89,7 +109,7 @@ void ScriptKeys::armPlaces() {
             return;
         }
         if (item->kind == ScriptItem::Kind::Ended) {
-            atPlace(item->place, item->ticks, [this, end = *item] { endFromOutside(end); });
+            atPlace(item->place, item->ticks, [this, end = *item] { endFromOutside(end, true); });
             return;
         }
         if (item->kind != ScriptItem::Kind::Shown) return;
@@ -110,7 +130,7 @@ void ScriptKeys::screenWaited(const ConsoleState& screen) {
     if (rewrite) {
         char check[20];
         std::snprintf(check, sizeof check, "{Check %08X}", digest);
-        rewrite(check);
+        written(check);
     }
     if (!checked) return;
     skip();

@@ -49,11 +49,17 @@ public:
     };
     const std::optional<Mismatch>& firstMismatch() const { return mismatch_; }
     int mismatches() const { return mismatchCount_; }
+    // The game ended at a recorded {Ended}, not for want of keys.
+    bool endedAsRecorded() const { return endedAsRecorded_; }
 
 private:
     std::optional<ScriptItem> peek() const;
     void skip();
-    [[noreturn]] void endFromOutside(const ScriptItem& end);
+    // `ahead`: not yet read (acted on at its place, not at a wait).
+    [[noreturn]] void endFromOutside(const ScriptItem& end, bool ahead);
+    // Text for `rewrite`; what comes before it is set (the start's {Shown})
+    // waits for it.
+    void written(const std::string& text);
 
     const KeyScript& script_;
     VirtualTime& time_;
@@ -63,6 +69,8 @@ private:
     CheckDigest digest_;
     std::optional<Mismatch> mismatch_;
     int mismatchCount_ = 0;
+    bool endedAsRecorded_ = false;
+    std::string unwritten_;
 };
 
 }  // namespace gourdfray

@@ -20,6 +20,7 @@
 #include "platform/recording/script_keys.h"
 #include "platform/recording/script_parser.h"
 #include "platform/recording/script_text.h"
+#include "platform/recording/recording_file.h"
 #include "platform/replay/game_time.h"
 
 namespace gourdfray {
@@ -61,15 +62,13 @@ char* putDigits(char* out, std::uint64_t v, int least = 1) {
 class PlayedRun final : public RealRun, Display {
 public:
     PlayedRun(TimeSource& steady, int fd, std::string path)
-        : clock_(steady, steady.timeOfDayHundredths()), fd_(fd), path_(std::move(path)) {
+        : clock_(steady, steady.timeOfDayHundredths()), path_(std::move(path)) {
+        if (fd >= 0) file_.emplace(fd);
         // Kept in memory whether or not a file is written, for the window's clips.
         clock_.onScreenInstant = [this](Ticks at) { write("{Shown " + secondsText(at) + "}"); };
         // No line end before the first key: in a script it would be Enter.
         write("{# gourdfray " GOURDFRAY_VERSION " recording; gourdfray --headless --keys FILE replays it}{Start " +
               timeOfDayText(clock_.startHundredths()) + "}");
-    }
-    ~PlayedRun() override {
-        if (fd_ >= 0) ::close(fd_);
     }
 
     TimeSource& time() override { return clock_; }
@@ -85,7 +84,7 @@ public:
         return kept_;
     }
     std::optional<int> finish(std::ostream& err) override {
-        if (fd_ < 0) return std::nullopt;
+        if (!file_) return std::nullopt;
         if (outsideStatus_ >= 0) {
             // Ended at a key, or in a sleep: before the place after the last
             // one passed; at a scroll, which comes before anything of its
@@ -93,11 +92,13 @@ public:
             write(endedText(outsideStatus_, placesPassed() + (endedAtScroll_ ? 0 : 1), clock_.elapsed()));
         }
         sealed_ = true;
-        const bool closed = ::close(fd_) == 0;
-        fd_ = -1;
-        if (failure_.empty() && !closed) failure_ = std::strerror(errno);
-        if (failure_.empty()) return std::nullopt;
-        err << "gourdfray: writing " << path_ << " failed: " << failure_ << "; the recording stops there\n";
+        file_->close();
+        if (!file_->failure().empty())
+            err << "gourdfray: writing " << path_ << " failed: " << file_->failure() << "; the recording stops there\n";
+        else if (file_->full())
+            err << recordingFullText(path_) << "\n";
+        else
+            return std::nullopt;
         return exitStatusBadInput;
     }
     void endedFromOutside(int status) override {
@@ -105,7 +106,7 @@ public:
         outsideStatus_.compare_exchange_strong(none, status);
     }
     void endingBySignal(int signal) override {
-        if (fd_ < 0 || sealed_.exchange(true)) return;
+        if (!file_ || file_->fd() < 0 || sealed_.exchange(true)) return;
         // A piece being written from another thread is let finish (the
         // handler on the writing thread itself waits a moment for nothing).
         for (int i = 0; i < 100 && writing_.load() > 0; ++i) ::poll(nullptr, 0, 1);
@@ -123,7 +124,7 @@ public:
         *p++ = '.';
         p = putDigits(p, ns % 1'000'000'000, 9);
         *p++ = '}';
-        [[maybe_unused]] const ssize_t n = ::write(fd_, text, static_cast<std::size_t>(p - text));
+        [[maybe_unused]] const ssize_t n = ::write(file_->fd(), text, static_cast<std::size_t>(p - text));
     }
 
     std::optional<Key> takeKey() {
@@ -131,6 +132,9 @@ public:
         if (!k) return k;
         if (const int status = outsideStatus_.load(); status >= 0) {
             // The key that woke the wait is the front end's, not the player's.
+            // The game ends now, not when the wait began: its time (and the
+            // sound's record of it) goes on to this instant.
+            clock_.keyTaken();
             stopSound();
             throw ProgramEnd{status};
         }
@@ -171,27 +175,17 @@ private:
             std::lock_guard lock(keptLock_);
             kept_ += text;
         }
-        if (fd_ < 0 || !failure_.empty()) return;
+        if (!file_) return;
         ++writing_;
-        std::string_view left = text;
-        while (!left.empty() && !sealed_.load()) {
-            const ssize_t n = ::write(fd_, left.data(), left.size());
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) {
-                failure_ = std::strerror(n < 0 ? errno : ENOSPC);
-                break;
-            }
-            left.remove_prefix(static_cast<std::size_t>(n));
-        }
+        if (!sealed_.load()) file_->write(text);
         --writing_;
     }
 
     GameTime clock_;
     mutable std::mutex keptLock_;
     std::string kept_;  // everything written, also with no file
-    int fd_;
+    std::optional<RecordingFile> file_;  // --record's
     std::string path_;
-    std::string failure_;
     KeyQueue* keyboard_ = nullptr;
     Display* screen_ = nullptr;
     KeysOf<PlayedRun> keys_{*this};

@@ -32,6 +32,7 @@ RestoreBytes restoreCopies[2];
 std::atomic<int> currentCopy{0};
 
 std::atomic<void (*)(int)> endingHook{nullptr};
+std::atomic<long long> waitDeadline{0};  // 0: none
 std::atomic<bool> ending{false};
 std::atomic<int> writesInFlight{0};
 std::atomic<bool> restoring{false};
@@ -102,6 +103,21 @@ void endBySignal(int signal) {
 }
 
 }  // namespace
+
+void endTerminalNowBy(int signal) {
+    endBySignal(signal);
+    endNowBy(signal);
+}
+
+void waitForTerminalAtMost(int ms) {
+    long long none = 0;
+    waitDeadline.compare_exchange_strong(none, nowMs() + ms);
+}
+
+bool terminalWaitOver() {
+    const long long deadline = waitDeadline.load();
+    return deadline != 0 && nowMs() >= deadline;
+}
 
 void catchEndingSignals(int outputFd, const termios& savedMode) {
     handlerFd = outputFd;

@@ -23,6 +23,16 @@ void onEndingSignal(void (*hook)(int signal));
 // the terminal's size).
 void setRestoreBytes(std::string_view bytes);
 
+// From any thread, for an ending that plain code carries out (a signal
+// taken by outside_ending.h's thread): the recording's hook, the terminal
+// put right without blocking, and the program ended by `signal`.
+[[noreturn]] void endTerminalNowBy(int signal);
+// The program is ending: a write to a terminal that has stopped reading
+// waits for it at most `ms` more, and is then dropped.
+void waitForTerminalAtMost(int ms);
+// That time has passed.
+bool terminalWaitOver();
+
 // Every write of ours to the terminal goes between these: false once the
 // program is ending, when nothing more may be written. The handler waits for
 // a write in flight (a non-blocking one is short) before it writes its own.

@@ -22,7 +22,8 @@ bool writeAll(int fd, std::string_view bytes) {
             continue;
         } else if (n < 0 && errno == EAGAIN) {
             // A terminal that has stopped reading: wait, looking again now and
-            // then whether the program is ending.
+            // then whether the program is ending, and for how long it may.
+            if (terminalWaitOver()) return true;
             pollfd p{fd, POLLOUT, 0};
             ::poll(&p, 1, 20);
         } else {

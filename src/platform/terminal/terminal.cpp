@@ -10,6 +10,8 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -26,6 +28,7 @@
 
 #include "console/console.h"
 #include "game/game_state.h"
+#include "platform/outside_ending.h"
 #include "platform/realtime/key_queue.h"
 #include "platform/realtime/sound_keys.h"
 #include "platform/terminal/ending_signals.h"
@@ -46,6 +49,10 @@ constexpr int outputFd = 1;
 // reader and the terminal's old mode. The signals that end the program are
 // not handed on: their handler (ending_signals.h) puts the terminal right.
 int signalPipe[2] = {-1, -1};
+// The signals sent from outside come to the game as plain code
+// (outside_ending.h); the terminal going away is one of them.
+std::atomic<bool> signalsRouted{false};
+std::atomic<bool> hungUp{false};
 termios savedMode{};
 constexpr std::uint8_t stopReading = 0;  // not a signal number: the reader is to end
 
@@ -210,7 +217,7 @@ private:
 
     // The terminal as it was, the user's title popped once for each push.
     void restore() {
-        writeAll(outputFd, restoreText(kind_.linuxConsole, lastRow(), titlePushed_));
+        writeAll(output_, restoreText(kind_.linuxConsole, lastRow(), titlePushed_));
         titlePushed_ = false;
         updateRestoreBytes(bottomRow_);
         ::tcsetattr(inputFd, TCSADRAIN, &savedMode);
@@ -223,7 +230,11 @@ private:
     }
 
     // The terminal is gone: nothing to restore on it and nobody to tell.
-    [[noreturn]] static void hangUp() {
+    // The game ends as by SIGHUP, its outputs closed as at any ending; with
+    // nobody to hand that to, at once.
+    static void hangUp() {
+        if (hungUp.exchange(true)) return;
+        if (signalsRouted.load()) return deliverSignal(SIGHUP);
         ::signal(SIGHUP, SIG_DFL);
         ::raise(SIGHUP);
         std::_Exit(128 + SIGHUP);
@@ -252,14 +263,14 @@ private:
             }
             if (n < 0) {
                 if (errno == EINTR) continue;
-                hangUp();
+                return hangUp();
             }
             keys.clear();
             if (n == 0 && decoderWaits) decoder_.timeout(keys);
             if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
                 const ssize_t got = ::read(inputFd, bytes, sizeof bytes);
                 if (got > 0) decoder_.feed(std::string_view(bytes, static_cast<std::size_t>(got)), keys);
-                else if (got == 0 || (errno != EINTR && errno != EAGAIN)) hangUp();
+                else if (got == 0 || (errno != EINTR && errno != EAGAIN)) return hangUp();
             }
             pushKeys(keys);
             if (fds[1].revents & POLLIN) {
@@ -365,7 +376,7 @@ private:
 bool haveTerminal() { return ::isatty(inputFd) && ::isatty(outputFd); }
 
 std::optional<std::string> terminalCannotShowGame() {
-    if (!haveTerminal()) return "gourdfray needs a terminal; see --help for --headless";
+    if (!haveTerminal()) return "the game needs a terminal; see --help for --headless";
     const char* term = std::getenv("TERM");
     // The character set the locale promises the terminal uses; the game's
     // own formatting stays in the C locale.
@@ -380,10 +391,40 @@ std::optional<std::string> terminalCannotShowGame() {
 // The run a signal ends, for the handler to tell (--record).
 static std::atomic<RealRun*> signalledRun{nullptr};
 
+namespace {
+
+// Whether the game has left its loop and given the terminal back since a
+// signal asked it to end; one that has not within a few seconds (stuck
+// where nothing wakes it) is ended as the handler of a signal would.
+struct LeftGame {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool left = false;
+};
+LeftGame* const leftGame = new LeftGame;  // outlives every thread that waits on it
+
+void leaveGame(bool left) {
+    {
+        std::lock_guard lock(leftGame->mutex);
+        leftGame->left = left;
+    }
+    leftGame->changed.notify_all();
+}
+
+void endUnlessGameLeaves(int signal) {
+    std::thread([signal] {
+        std::unique_lock lock(leftGame->mutex);
+        if (!leftGame->changed.wait_for(lock, std::chrono::seconds(5), [] { return leftGame->left; }))
+            endTerminalNowBy(signal);
+    }).detach();
+}
+
+}  // namespace
+
 int runTerminal(const Options& options, SoundOutput* sound, RealTime* time,
                 std::function<void(const SoundSetting&)> soundChanged, RealRun* run) {
     if (const std::optional<std::string> problem = terminalCannotShowGame()) {
-        std::fprintf(stderr, "%s\n", problem->c_str());
+        std::fprintf(stderr, "gourdfray: %s\n", problem->c_str());
         return 2;
     }
     RealTime ownTime;
@@ -393,28 +434,46 @@ int runTerminal(const Options& options, SoundOutput* sound, RealTime* time,
     onEndingSignal([](int signal) {
         if (RealRun* r = signalledRun.load()) r->endingBySignal(signal);
     });
-    Host host = run ? run->host(session.keys(), session.presenter(), sound)
-                    : Host{&session.keys(), &clock, &session.presenter(), sound};
+    hungUp = false;
+    OutsideEnding ending;
+    ending.wake = [&session] { session.keys().push({Key::special(KeyName::Other)}); };
+    leaveGame(false);
+    // Every signal sent from outside (and the terminal going away) ends the
+    // game at its next wait, then the program by that signal once every
+    // output is closed.
+    routeSignals([run, &ending](int signal) {
+        endBySignalLater(signal);
+        if (run) run->endedFromOutside(128 + signal);
+        waitForTerminalAtMost(750);
+        if (ending.ask(128 + signal)) endUnlessGameLeaves(signal);
+    });
+    signalsRouted = true;
+    Display& shown = ending.screen(session.presenter());
+    Host host = run ? run->host(session.keys(), shown, sound) : Host{&session.keys(), &clock, &shown, sound};
     HeldKeys held(*host.keys);
     host.keys = &held;
     // Before the reader starts, which tells it of every change of size.
     session.hold(&held);
     session.start();
-    installHost(host);
+    installHost(ending.wrap(host, false));
     int status = 0;
+    const auto leave = [&] {
+        session.end();
+        leaveGame(true);
+        signalsRouted = false;
+        routeSignals({});
+        signalledRun = nullptr;
+        installHost({});
+    };
     try {
         gameLoop();
     } catch (const ProgramEnd& end) {
         status = end.status;
     } catch (...) {
-        session.end();
-        signalledRun = nullptr;
-        installHost({});
+        leave();
         throw;
     }
-    session.end();
-    signalledRun = nullptr;
-    installHost({});
+    leave();
     return status;
 }
 

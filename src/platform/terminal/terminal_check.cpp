@@ -74,7 +74,7 @@ std::string localeAdvice(const char* (*variable)(const char*)) {
 
 std::optional<std::string> terminalProblem(const char* term, std::string_view codeset,
                                            const std::optional<std::string>& entry, const std::string& advice) {
-    const std::string needs = "gourdfray needs a terminal that can move its cursor (such as xterm or linux), ";
+    const std::string needs = "the game needs a terminal that can move its cursor (such as xterm or linux), ";
     if (!term || !*term) return needs + "but TERM is not set";
     const std::string_view t = term;
     if (t == "dumb") return needs + "but TERM is dumb";
@@ -83,7 +83,7 @@ std::optional<std::string> terminalProblem(const char* term, std::string_view co
         if (cup && !*cup) return needs + "but TERM is " + std::string(t) + ", which cannot";
     }
     if (codeset != "UTF-8")
-        return "gourdfray needs a UTF-8 locale (such as C.UTF-8), but the character set is " +
+        return "the game needs a UTF-8 locale (such as C.UTF-8), but the character set is " +
                std::string(codeset.empty() ? "not known" : codeset) + "; " + advice;
     return std::nullopt;
 }

@@ -30,7 +30,7 @@
 #include "platform/window/full_screen.h"
 #include "platform/window/screenshot.h"
 #include "platform/window/window_keys.h"
-#include "platform/window/window_signals.h"
+#include "platform/outside_ending.h"
 #include "platform/window/x11_watch.h"
 
 namespace gourdfray {
@@ -65,6 +65,11 @@ void wakeEventLoop() {
     e.type = wakeEventType;
     SDL_PushEvent(&e);
 }
+
+// TERM and HUP end the game as closing the window does, with status 0; the
+// others (but INT, which is Break) end the program by the same signal once
+// every output is closed.
+constexpr bool endsLikeClosing(int signal) { return signal == SIGTERM || signal == SIGHUP; }
 
 // What the game's thread shares with the window's: the keys, whether the
 // game waits for one, the banner's pacing, and whether the window closed.
@@ -264,7 +269,7 @@ bool GameWindow::Impl::create(std::string& error) {
         error = "no display to open a window on (DISPLAY and WAYLAND_DISPLAY are not set)";
         return false;
     }
-    // Signals are the window's own business (window_signals.h).
+    // Signals are the window's own business (outside_ending.h).
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // The picture is scaled here and only changed rows go out: the window's
     // own pixels (XShm on X11), not a GPU texture redrawn whole each frame.
@@ -560,6 +565,7 @@ int GameWindow::Impl::play(SoundOutput* sound, RealTime& time,
     installHost({&windowKeys, &windowTime, inner.display, inner.sound});
     // INT is Break; the others end the game as closing the window does.
     routeSignals([this](int signal) {
+        if (signal != SIGINT && !endsLikeClosing(signal)) endBySignalLater(signal);
         if (signal == SIGINT) {
             side.queue.push({Key::special(KeyName::Break)});
         } else {
