@@ -17,6 +17,7 @@
 #include <string>
 #include <thread>
 
+#include "support/needs_tool.h"
 #include "support/shell.h"
 #include "support/wav.h"
 
@@ -88,12 +89,6 @@ private:
     bool started_ = false;
 };
 
-void requireTmux() {
-    int status = -1;
-    shell("tmux -V", &status);
-    ASSERT_EQ(status, 0) << "tmux is missing: install it (tools/setup-debian.sh lists it)";
-}
-
 // The game waits for a key or a line: the recording's last word is the
 // wait's check.
 bool recordingWaits(const Pane& pane) {
@@ -113,7 +108,7 @@ void PrintTo(const Ending& e, std::ostream* os) { *os << e.name; }
 class SignalledOutputs : public ::testing::TestWithParam<Ending> {};
 
 TEST_P(SignalledOutputs, AreWholeUpToTheEndAndReplayToIt) {
-    requireTmux();
+    GOURDFRAY_NEEDS_TOOL("tmux", "tmux");
     const Ending e = GetParam();
     Pane pane(e.name, "--mute --wav game.wav --sound-log game.log --record game.keys");
     ASSERT_TRUE(pane.started());
@@ -206,7 +201,7 @@ namespace {
 // Every output on a full disk, in the terminal: each failure is a line of
 // its own once the terminal is back, and the status says so.
 TEST(TerminalEndings, EachOutputThatFailsIsALineOfItsOwn) {
-    requireTmux();
+    GOURDFRAY_NEEDS_TOOL("tmux", "tmux");
     Pane pane("full", "--mute --record /dev/full --wav /dev/full --sound-log /dev/full");
     ASSERT_TRUE(pane.started());
     ASSERT_TRUE(waitFor([&] { return pane.showing("What is your bean's name?"); })) << pane.text();

@@ -409,7 +409,7 @@ TEST(TerminalTmux, StoppingGivesTheTerminalBackUntilFg) {
 // the game back where it was, and what the script does after the game
 // happens only when the game has ended.
 TEST(TerminalTmux, CtrlZStopsTheScriptThatRunsTheGameWithIt) {
-    requireTmux();
+    GOURDFRAY_NEEDS_TOOL("tmux", "tmux");
     // AFTER is said only by the script: the typed line reads AF"T"ER.
     Pane pane("group", 25, true, "", "COLORTERM=truecolor LC_ALL=C.UTF-8", 80, "sh -c '\"$GOURDFRAY\"; echo AF\"T\"ER'");
     ASSERT_TRUE(pane.started());
@@ -501,7 +501,7 @@ TEST(TerminalTmux, ATooSmallPaneShowsTheSizeNeededAndTheScreenComesBackWhole) {
 // While the terminal is too small the game is held at its next key: what is
 // typed waits in the queue and is taken when the game can be seen again.
 TEST(TerminalTmux, ATooSmallPaneHoldsTheGameUntilItCanBeSeen) {
-    requireTmux();
+    GOURDFRAY_NEEDS_TOOL("tmux", "tmux");
     Pane pane("held", 24);
     ASSERT_TRUE(pane.started());
     ASSERT_TRUE(pane.waitForText("What is your bean's name?")) << pane.text();
