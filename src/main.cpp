@@ -91,7 +91,7 @@ int playInTerminal(const Options& options, const char* program) {
 // tried instead.
 std::optional<int> playInWindow(const Options& options, const char* program) {
     const bool asked = options.window;
-    if (!asked && (options.terminal || ::isatty(STDIN_FILENO) || !haveDisplay())) return std::nullopt;
+    if (!asked && (options.terminal || startedInTerminal() || !haveDisplay())) return std::nullopt;
     std::string error;
     std::string warning;
     const std::optional<VgaFont> font = loadChosenFont(options.fontFile, error, &warning);
