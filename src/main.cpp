@@ -1,7 +1,4 @@
 // gourdfray: reads the command line and starts the front end it asks for.
-#include <signal.h>
-#include <unistd.h>
-
 #include <functional>
 #include <iostream>
 
@@ -14,6 +11,7 @@
 #include "platform/options.h"
 #include "platform/picture/vga_font.h"
 #include "platform/replay/real_run.h"
+#include "platform/system/system.h"
 #include "platform/terminal/terminal.h"
 #include "platform/window/window.h"
 #include "platform/window/window_signals.h"
@@ -77,10 +75,17 @@ int withSound(const Options& options, const char* program, const Play& play, boo
     return faults.failed && status == exitStatusEnded ? exitStatusBadInput : status;
 }
 
+std::optional<int> playInWindow(const Options& options, const char* program, bool asked);
+
 int playInTerminal(const Options& options, const char* program) {
     // Without a terminal that can show the game nothing is opened: the
-    // terminal's front end says what is wrong.
-    if (terminalCannotShowGame()) return runTerminal(options);
+    // terminal's front end says what is wrong. Where the window stands in
+    // for it, one line says why and the window opens.
+    if (const std::optional<std::string> why = terminalCannotShowGame()) {
+        if (options.terminal || !windowStandsInForTerminal()) return runTerminal(options);
+        if (startedInTerminal()) std::cerr << *why << "; the game opens its window\n";
+        return *playInWindow(options, program, true);
+    }
     return withSound(options, program, [&](SoundOutput* sound, RealTime& time, auto soundChanged, RealRun* run) {
         return runTerminal(options, sound, &time, std::move(soundChanged), run);
     });
@@ -89,8 +94,7 @@ int playInTerminal(const Options& options, const char* program) {
 // --window, or started from a desktop's menu: a display and no terminal to
 // type in. Nothing when the window cannot open and the terminal is to be
 // tried instead.
-std::optional<int> playInWindow(const Options& options, const char* program) {
-    const bool asked = options.window;
+std::optional<int> playInWindow(const Options& options, const char* program, bool asked) {
     if (!asked && (options.terminal || startedInTerminal() || !haveDisplay())) return std::nullopt;
     std::string error;
     std::string warning;
@@ -110,6 +114,7 @@ std::optional<int> playInWindow(const Options& options, const char* program) {
         return exitStatusBadInput;
     }
     takeSentSignals();
+    if (!startedInTerminal()) leaveOwnConsole();
     const int status = withSound(
         options, program,
         [&](SoundOutput* sound, RealTime& time, auto soundChanged, RealRun* run) {
@@ -129,11 +134,13 @@ std::optional<int> playInWindow(const Options& options, const char* program) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // A reader that has gone (`| head`) is a failed write like any other,
-    // told and ended with status 2, not a silent death.
-    ::signal(SIGPIPE, SIG_IGN);
+    const std::vector<std::string> arguments = startProgram(argc, argv);
+    std::vector<char*> args;
+    for (const std::string& a : arguments) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    argv = args.data();
     std::string error;
-    const std::optional<Options> options = parseOptions(argc, argv, error);
+    const std::optional<Options> options = parseOptions(int(arguments.size()), argv, error);
     if (!options) {
         std::cerr << "gourdfray: " << error << "\n";
         return exitStatusBadInput;
@@ -149,7 +156,7 @@ int main(int argc, char** argv) {
     try {
         if (options->audioCheck) return runAudioCheck(*options);
         if (options->headless) return runHeadless(*options);
-        if (const std::optional<int> status = playInWindow(*options, argv[0])) return *status;
+        if (const std::optional<int> status = playInWindow(*options, argv[0], options->window)) return *status;
         return playInTerminal(*options, argv[0]);
     } catch (const std::exception& e) {
         std::cerr << "gourdfray: " << e.what() << "\n";

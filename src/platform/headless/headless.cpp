@@ -18,6 +18,7 @@
 #include "platform/exit_status.h"
 #include "platform/file_clash.h"
 #include "platform/headless/dump.h"
+#include "platform/system/system.h"
 #include "platform/picture/png_screens.h"
 #include "platform/picture/vga_font.h"
 #include "platform/video/video_run.h"
@@ -36,7 +37,7 @@ std::string scriptName(const std::string& path) { return path == "-" ? "standard
 // `error` saying why. Room for the largest script is asked for at once: the
 // pages not filled cost nothing, and the text is never moved.
 std::optional<std::string> readScript(const std::string& path, std::string& error) {
-    const int fd = path == "-" ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = path == "-" ? STDIN_FILENO : openForReading(path);
     if (fd < 0) {
         error = std::strerror(errno);
         return std::nullopt;
@@ -173,7 +174,7 @@ int runHeadless(const Options& options) {
     std::string recordFailure;
     std::function<void(const std::string&)> rewrite;
     if (!options.recordFile.empty()) {
-        recordFd = ::open(options.recordFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        recordFd = openForWriting(options.recordFile);
         if (recordFd < 0) {
             std::cerr << "gourdfray: cannot write the recording " << options.recordFile << ": " << std::strerror(errno)
                       << "\n";
@@ -196,7 +197,7 @@ int runHeadless(const Options& options) {
     const std::string dumpName = toStandardOutput ? std::string("standard output") : options.dumpFile;
     int fd = STDOUT_FILENO;
     if (!toStandardOutput) {
-        fd = ::open(options.dumpFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        fd = openForWriting(options.dumpFile);
         if (fd < 0) {
             std::cerr << "gourdfray: cannot write the dump file " << options.dumpFile << ": "
                       << std::strerror(errno) << "\n";

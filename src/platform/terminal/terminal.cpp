@@ -318,8 +318,6 @@ private:
 
 bool haveTerminal() { return ::isatty(inputFd) && ::isatty(outputFd); }
 
-bool startedInTerminal() { return ::isatty(inputFd); }
-
 std::optional<std::string> terminalCannotShowGame() {
     if (!haveTerminal()) return "gourdfray needs a terminal; see --help for --headless";
     const char* term = std::getenv("TERM");

@@ -17,11 +17,6 @@ namespace gourdfray {
 // says so on standard error and returns 2.
 bool haveTerminal();
 
-// The game was started from a terminal it is to play in, so no window opens
-// for it: standard input is a terminal (on Windows, a console the game
-// can be shown in and did not come with the game's own start).
-bool startedInTerminal();
-
 // Puts the terminal in raw mode, installs the host (the terminal's keys and
 // presenter, `time` and `sound`), runs gameLoop until endProgram and puts
 // the terminal back as it was, the last screen left standing. Returns the

@@ -13,6 +13,10 @@ namespace gourdfray {
 
 namespace {
 
+// TERM and HUP end the game as closing the window does; the others (but
+// INT, which is Break) end the program by the same signal.
+constexpr bool endsLikeClosing(int signal) { return signal == SIGTERM || signal == SIGHUP; }
+
 sigset_t sentSet() {
     sigset_t set;
     sigemptyset(&set);

@@ -23,10 +23,6 @@ void unblockSentSignals();
 void takeSentSignals();
 void routeSignals(std::function<void(int)> to);
 
-// TERM and HUP end the game as closing the window does; the others (but
-// INT, which is Break) end the program by the same signal.
-constexpr bool endsLikeClosing(int signal) { return signal == SIGTERM || signal == SIGHUP; }
-
 // The status the program will end with: 0, or 128 + the signal it is to
 // end by (what a recording writes as the game's ending).
 int endingStatus();

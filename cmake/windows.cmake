@@ -1,0 +1,37 @@
+# The Windows build's libraries and its choices of sources, included by
+# CMakeLists.txt when cross-building with cmake/mingw-w64-x86_64.cmake.
+if(NOT GOURDFRAY_WINDOWS_LIBS)
+  message(FATAL_ERROR "The Windows build needs GOURDFRAY_WINDOWS_LIBS: the folder tools/windows/libs.sh prints (make windows sets it)")
+endif()
+find_package(SDL2 REQUIRED CONFIG)
+add_library(gourdfray_windows_libs INTERFACE)
+target_include_directories(gourdfray_windows_libs INTERFACE ${GOURDFRAY_WINDOWS_LIBS}/include)
+target_link_libraries(gourdfray_windows_libs INTERFACE
+  SDL2::SDL2-static ${GOURDFRAY_WINDOWS_LIBS}/lib/libpng16.a ${GOURDFRAY_WINDOWS_LIBS}/lib/libz.a
+  shell32 ole32 winmm)
+set(GOURDFRAY_SYSTEM_LIBS gourdfray_windows_libs)
+
+# What stays out of the Windows build: the X11 watch has a twin, the
+# terminal's job-control signals have no counterpart. Until the console has
+# a front end of its own (terminal_windows.cpp), the terminal's place is
+# held by terminal_absent_windows.cpp, which opens the window.
+function(gourdfray_windows_sources var)
+  set(sources ${${var}})
+  set(terminal ${CMAKE_CURRENT_SOURCE_DIR}/src/platform/terminal)
+  if(EXISTS ${terminal}/terminal_windows.cpp)
+    # The console's own events stand for the terminal's signals.
+    list(REMOVE_ITEM sources ${terminal}/terminal_absent_windows.cpp ${terminal}/ending_signals.cpp)
+  else()
+    list(REMOVE_ITEM sources ${terminal}/terminal.cpp ${terminal}/ending_signals.cpp ${terminal}/presenter.cpp)
+  endif()
+  set(${var} ${sources} PARENT_SCOPE)
+endfunction()
+
+# The exe: everything static (it needs only the DLLs every Windows has), a
+# console program (so that it plays in the console it is started from and
+# its output can be redirected), with a manifest that makes UTF-8 its code
+# page.
+function(gourdfray_windows_program target)
+  target_sources(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src/platform/system/gourdfray.rc)
+  target_link_options(${target} PRIVATE -static -static-libgcc -static-libstdc++)
+endfunction()
