@@ -268,29 +268,10 @@ bool haveTerminal() {
            ::GetConsoleMode(::GetStdHandle(STD_OUTPUT_HANDLE), &mode);
 }
 
-bool startedInTerminal() {
-    if (!haveTerminal()) return false;
-    // A console of its own, which Windows makes for a start from Explorer or
-    // the Start menu, is no terminal the player typed in: it goes, and the
-    // window opens.
-    DWORD processes[2];
-    if (::GetConsoleProcessList(processes, 2) == 1) {
-        ::FreeConsole();
-        return false;
-    }
-    if (!consoleCanShowGame()) {
-        std::fprintf(stderr, "gourdfray: this console has no virtual-terminal mode (Windows 10 1809 and later "
-                             "have it), so the game opens in its window\n");
-        return false;
-    }
-    return true;
-}
-
 std::optional<std::string> terminalCannotShowGame() {
     if (!haveTerminal()) return "gourdfray needs a terminal; see --help for --headless";
     if (!consoleCanShowGame())
-        return "gourdfray: this console cannot show the game: it has no virtual-terminal mode (Windows 10 1809 "
-               "and later have it); --window plays it in a window";
+        return "gourdfray needs a console with a virtual-terminal mode (Windows 10 1809 and later have it)";
     return std::nullopt;
 }
 
