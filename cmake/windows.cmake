@@ -35,3 +35,36 @@ function(gourdfray_windows_program target)
   target_sources(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src/platform/system/gourdfray.rc)
   target_link_options(${target} PRIVATE -static -static-libgcc -static-libstdc++)
 endfunction()
+
+# The tests under wine: each in a Wine prefix of its own (tools/windows/wine-run).
+find_program(GOURDFRAY_WINE wine)
+if(GOURDFRAY_WINE)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_SOURCE_DIR}/tools/windows/wine-run
+      ${CMAKE_CURRENT_BINARY_DIR}/wine-template)
+endif()
+
+# The test files that need no POSIX tools (no shell, no terminal, no X
+# server, no program started from a test, no mkdtemp or setenv) make the
+# Windows test program.
+function(gourdfray_windows_tests)
+  find_package(GTest REQUIRED CONFIG)
+  file(GLOB candidates CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
+  set(tests)
+  foreach(file ${candidates})
+    file(READ ${file} text)
+    if(NOT text MATCHES "#include [<\"](unistd\\.h|sys/|support/program\\.h|support/shell\\.h|support/vterm_terminal\\.h|support/x_server\\.h)"
+       AND NOT text MATCHES "mkdtemp|setenv\\(")
+      list(APPEND tests ${file})
+    endif()
+  endforeach()
+  add_executable(gourdfray_tests ${tests})
+  target_include_directories(gourdfray_tests PRIVATE tests)
+  target_link_libraries(gourdfray_tests PRIVATE gourdfray_core GTest::gtest GTest::gtest_main)
+  target_link_options(gourdfray_tests PRIVATE -static -static-libgcc -static-libstdc++)
+  target_compile_definitions(gourdfray_tests PRIVATE
+    GOURDFRAY_BINARY="$<TARGET_FILE:gourdfray>"
+    GOURDFRAY_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}"
+    GOURDFRAY_EXAMPLES="${CMAKE_CURRENT_SOURCE_DIR}/examples")
+  include(GoogleTest)
+  gtest_discover_tests(gourdfray_tests DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 300)
+endfunction()

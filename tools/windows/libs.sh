@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # tools/windows/libs.sh BUILD_DIR CACHE_DIR
 #
-# SDL2, libpng and zlib for the Windows build, from Debian's own source
+# SDL2, libpng and zlib for the Windows build (and GoogleTest for its tests), from Debian's own source
 # packages, cross-built static with the mingw-w64 compilers. The sources
 # come through an apt configuration of their own inside BUILD_DIR (its own
 # sources list with a deb-src line, its own state and cache), so the
@@ -38,7 +38,7 @@ if [ -z "$(find "$apt/state/lists" -maxdepth 1 -name '*Sources*' -mtime -1 2>/de
   apt-get "${aptOptions[@]}" -qq update
 fi
 
-packages=(libsdl2 libpng1.6 zlib)
+packages=(libsdl2 libpng1.6 zlib googletest)
 key=
 for p in "${packages[@]}"; do
   v=$(apt-cache "${aptOptions[@]}" showsrc "$p" | sed -n 's/^Version: //p' | sort -V | tail -1)
@@ -95,6 +95,9 @@ cp "$p/LICENSE" "$prefix/licences/libpng.txt"
 s=$(dir libsdl2)
 cmakeBuild sdl2 "$s" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL_STATIC_PIC=OFF
 cp "$s/LICENSE.txt" "$prefix/licences/SDL2.txt"
+
+g=$(dir googletest)
+cmakeBuild googletest "$g" -DBUILD_GMOCK=OFF -DINSTALL_GTEST=ON
 
 printf '%s\n' "$key" >"$prefix/.complete"
 echo "$prefix"
