@@ -131,7 +131,9 @@ TEST(WinConsoleKeys, GiveWhatTheTerminalGivesForTheSamePresses) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(describe(translate(c.events)), describe(c.keys));
-        if (c.xterm) EXPECT_EQ(describe(terminalKeys(*c.xterm)), describe(c.keys)) << "the terminal differs";
+        if (c.xterm) {
+            EXPECT_EQ(describe(terminalKeys(*c.xterm)), describe(c.keys)) << "the terminal differs";
+        }
     }
 }
 
