@@ -6,9 +6,10 @@
 # ending from outside) with the native build and with the Windows build
 # under wine, and compares what each wrote byte for byte: the dump, the WAV,
 # the PNG pictures, the sound log, the recording signed anew, what went to
-# standard error and the exit status.
+# standard error and the exit status; then the dump on standard output, and
+# a dump whose name is not ASCII.
 set -uo pipefail
-native=$1 exe=$2 source=$3 wineRun=$4 template=$5
+native=$(realpath "$1") exe=$(realpath "$2") source=$(realpath "$3") wineRun=$(realpath "$4") template=$(realpath -m "$5")
 font=${GOURDFRAY_TEST_FONT:-/usr/share/consolefonts/default8x16.psf.gz}
 [ -f "$font" ] || { echo "no PC font at $font"; exit 77; }
 work=$(mktemp -d)
@@ -49,4 +50,24 @@ for script in "$work"/cases/*.keys; do
     failed=1
   fi
 done
+
+# Standard input and output, which Windows opens in text mode unless told.
+"$native" --headless --keys - <"$source/examples/whole-fight.keys" >"$work/stdout-native" 2>/dev/null
+"$wineRun" "$template" "$exe" --headless --keys - <"$source/examples/whole-fight.keys" >"$work/stdout-wine" 2>/dev/null
+if cmp -s "$work/stdout-native" "$work/stdout-wine"; then
+  echo "the dump on standard output, the keys on standard input: the same"
+else
+  echo "the dump on standard output: DIFFERENT"
+  failed=1
+fi
+
+# A file name outside ASCII, as typed.
+mkdir "$work/named"
+(cd "$work/named" && "$wineRun" "$template" "$exe" --headless --keys "$source/examples/quit.keys" --dump 豆.dump)
+if [ -f "$work/named/豆.dump" ] && cmp -s "$work/named/豆.dump" "$work/quit-native/dump"; then
+  echo "--dump 豆.dump: that file, the same dump"
+else
+  echo "--dump 豆.dump: not that file: $(ls "$work/named")"
+  failed=1
+fi
 exit $failed
