@@ -4,9 +4,10 @@
 # The Windows build's window under wine on an Xvfb of its own: at the name
 # prompt and, after a name typed with xdotool, at the colour prompt, the
 # window shows the very picture --png makes of that wait in a headless run
-# of the same keys; Alt+F4 ends the game with status 0.
+# of the same keys; Ctrl+F5 saves a picture in the Pictures folder; Alt+F4
+# ends the game with status 0.
 set -uo pipefail
-exe=$1 wineRun=$2 template=$3
+exe=$(realpath "$1") wineRun=$(realpath "$2") template=$(realpath -m "$3")
 font=${GOURDFRAY_TEST_FONT:-/usr/share/consolefonts/default8x16.psf.gz}
 for tool in Xvfb xdotool xwd convert compare; do
   command -v $tool >/dev/null || { echo "no $tool"; exit 77; }
@@ -70,6 +71,18 @@ xdotool windowfocus --sync "$window" 2>/dev/null
 xdotool type --delay 30 Bob
 xdotool key Return
 shows "$work/png/screen-0002.png" && echo "the colour prompt: as --png draws it" || failed=1
+# Ctrl+F5: the picture goes to the Pictures folder as Windows names it.
+xdotool key ctrl+F5
+saved=
+for _ in $(seq 300); do
+  saved=$(xdotool getwindowname "$window" 2>/dev/null | sed -n 's/^Gourdfray - saved //p')
+  [ -n "$saved" ] && break
+  sleep 0.05
+done
+case $saved in
+  *'\Pictures'[/\\]gourdfray-*.png) echo "Ctrl+F5: saved in the Pictures folder ($saved)" ;;
+  *) echo "Ctrl+F5: the title says '$(xdotool getwindowname "$window")'"; failed=1 ;;
+esac
 xdotool key alt+F4
 status=
 for _ in $(seq 300); do
