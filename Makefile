@@ -52,6 +52,9 @@ test:
 	$(call configure,build-test,-DCMAKE_BUILD_TYPE=RelWithDebInfo)
 	@cmake --build build-test -j $(JOBS) 2>&1 | { $(quiet); }
 	@ctest --test-dir build-test --output-on-failure -j $(JOBS)
+	@if command -v x86_64-w64-mingw32-g++-posix >/dev/null && command -v wine >/dev/null && command -v makensis >/dev/null; then \
+	  JOBS=$(JOBS) tools/windows/test.sh build-test/gourdfray; \
+	else echo "The Windows build's tests skipped: tools/setup-debian.sh windows installs what they need"; fi
 
 bench:
 	@tools/setup-debian.sh test

@@ -11,6 +11,22 @@ target_link_libraries(gourdfray_windows_libs INTERFACE
   shell32 ole32 winmm)
 set(GOURDFRAY_SYSTEM_LIBS gourdfray_windows_libs)
 
+# --video: FFmpeg's DLLs are opened when a video is made (beside the exe or
+# on PATH); building it in needs only FFmpeg's headers, which are the same
+# for Windows: Debian's (libavformat-dev and the others), copied into the
+# build so that no other Linux header is in reach.
+set(ffmpegHeaders /usr/include/x86_64-linux-gnu)
+if(EXISTS ${ffmpegHeaders}/libavformat/avformat.h AND EXISTS ${ffmpegHeaders}/libavcodec/avcodec.h
+   AND EXISTS ${ffmpegHeaders}/libavutil/avconfig.h)
+  set(headers ${CMAKE_CURRENT_BINARY_DIR}/ffmpeg-headers)
+  file(MAKE_DIRECTORY ${headers})
+  file(COPY ${ffmpegHeaders}/libavformat ${ffmpegHeaders}/libavcodec ${ffmpegHeaders}/libavutil DESTINATION ${headers})
+  set(GOURDFRAY_WINDOWS_FFMPEG_HEADERS ${headers})
+  message(STATUS "--video: built in, with FFmpeg's DLLs opened when a video is made")
+else()
+  message(STATUS "--video: not built in (no FFmpeg headers: libavformat-dev, libavcodec-dev, libavutil-dev)")
+endif()
+
 # What stays out of the Windows build: the X11 watch has a twin, the
 # terminal's job-control signals have no counterpart. Until the console has
 # a front end of its own (terminal_windows.cpp), the terminal's place is
@@ -25,6 +41,13 @@ function(gourdfray_windows_sources var)
     list(REMOVE_ITEM sources ${terminal}/terminal.cpp ${terminal}/ending_signals.cpp ${terminal}/presenter.cpp)
   endif()
   set(${var} ${sources} PARENT_SCOPE)
+endfunction()
+
+function(gourdfray_windows_video target)
+  if(GOURDFRAY_WINDOWS_FFMPEG_HEADERS)
+    target_include_directories(${target} PRIVATE ${GOURDFRAY_WINDOWS_FFMPEG_HEADERS})
+    target_compile_definitions(${target} PUBLIC GOURDFRAY_HAVE_FFMPEG=1)
+  endif()
 endfunction()
 
 # The exe: everything static (it needs only the DLLs every Windows has), a
@@ -67,4 +90,29 @@ function(gourdfray_windows_tests)
     GOURDFRAY_EXAMPLES="${CMAKE_CURRENT_SOURCE_DIR}/examples")
   include(GoogleTest)
   gtest_discover_tests(gourdfray_tests DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 300)
+  gourdfray_windows_script_tests()
+endfunction()
+
+# What only the whole Windows build can show, run from the native build's
+# point of view (tools/windows/test.sh sets these): the same outputs as the
+# native program, the window under wine on Xvfb, the installer.
+set(GOURDFRAY_NATIVE_BINARY "" CACHE FILEPATH "The native build's gourdfray, for the comparison tests")
+set(GOURDFRAY_WINDOWS_SETUP "" CACHE FILEPATH "The installer made from this build, for its test")
+function(gourdfray_windows_script_tests)
+  set(run ${CMAKE_CURRENT_SOURCE_DIR}/tools/windows/wine-run)
+  set(template ${CMAKE_CURRENT_BINARY_DIR}/wine-template)
+  set(scripts ${CMAKE_CURRENT_SOURCE_DIR}/tests/windows)
+  if(GOURDFRAY_NATIVE_BINARY)
+    add_test(NAME WindowsBuild.SameOutputsAsTheNativeBuild
+      COMMAND ${scripts}/same_outputs.sh ${GOURDFRAY_NATIVE_BINARY} $<TARGET_FILE:gourdfray>
+              ${CMAKE_CURRENT_SOURCE_DIR} ${run} ${template})
+  endif()
+  add_test(NAME WindowsBuild.WindowUnderWineOnXvfb
+    COMMAND ${scripts}/window.sh $<TARGET_FILE:gourdfray> ${run} ${template})
+  if(GOURDFRAY_NATIVE_BINARY AND GOURDFRAY_WINDOWS_SETUP)
+    add_test(NAME WindowsBuild.InstallerSilentlyInstallsAndUninstalls
+      COMMAND ${scripts}/installer.sh ${GOURDFRAY_WINDOWS_SETUP} ${GOURDFRAY_NATIVE_BINARY}
+              ${CMAKE_CURRENT_SOURCE_DIR} ${run} ${template})
+  endif()
+  set_tests_properties(WindowsBuild.WindowUnderWineOnXvfb PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300)
 endfunction()

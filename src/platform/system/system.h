@@ -43,6 +43,13 @@ long long writeAt(int fd, const void* data, std::size_t size, std::int64_t offse
 std::FILE* openStream(const std::string& path, const char* mode);
 // `from` renamed to `to`, which it replaces when it is there: errno on a failure.
 bool replaceFile(const std::string& from, const std::string& to);
+// A file removed: false when it could not be.
+bool removeFile(const std::string& path);
+// A new, empty file of a name made from `pattern` (ending in XXXXXX, which
+// is replaced), readable as the user's files are; false with errno set.
+bool makeTemporaryFile(std::string& pattern);
+// Whether the path is a plain file (not a folder, a device or a pipe).
+bool isPlainFile(const std::string& path);
 // A folder made (true when it is there already).
 bool makeFolder(const std::string& path);
 // Whether the name exists, a dangling link included.
@@ -74,6 +81,12 @@ std::pair<std::time_t, long> wallClock();
 void sharpenSleepsOfThisThread();
 // A short wait, for loops that look again now and then.
 void pause(int milliseconds);
+
+// A shared library of the system's form opened by its base name and major
+// version ("avutil", 57: libavutil.so.57, avutil-57.dll beside the program
+// or on PATH), or nullptr with `error` naming it; a symbol found in one.
+void* openLibrary(const std::string& base, int major, std::string& error);
+void* librarySymbol(void* library, const char* name);
 
 // Whether the game was started from a terminal (or console) it can play
 // in, rather than from a desktop's menu: a console that Windows made for

@@ -1,4 +1,5 @@
 // The system layer on Linux and the other POSIX systems.
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -38,6 +39,23 @@ std::FILE* openStream(const std::string& path, const char* mode) { return std::f
 
 bool replaceFile(const std::string& from, const std::string& to) {
     return std::rename(from.c_str(), to.c_str()) == 0;
+}
+
+bool removeFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }
+
+bool makeTemporaryFile(std::string& pattern) {
+    const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd < 0) return false;
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    [[maybe_unused]] const int chmodded = ::fchmod(fd, 0666 & ~mask);
+    ::close(fd);
+    return true;
+}
+
+bool isPlainFile(const std::string& path) {
+    struct stat s{};
+    return ::stat(path.c_str(), &s) == 0 && S_ISREG(s.st_mode);
 }
 
 bool makeFolder(const std::string& path) { return ::mkdir(path.c_str(), 0777) == 0 || errno == EEXIST; }
@@ -107,6 +125,15 @@ void sharpenSleepsOfThisThread() {
 }
 
 void pause(int milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
+
+void* openLibrary(const std::string& base, int major, std::string& error) {
+    const std::string name = "lib" + base + ".so." + std::to_string(major);
+    void* library = ::dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!library) error = ::dlerror();
+    return library;
+}
+
+void* librarySymbol(void* library, const char* name) { return ::dlsym(library, name); }
 
 bool startedInTerminal() { return ::isatty(STDIN_FILENO) == 1; }
 

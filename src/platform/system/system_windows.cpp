@@ -66,6 +66,8 @@ std::vector<std::string> startProgram(int, char**) {
     _setmode(0, _O_BINARY);
     _setmode(1, _O_BINARY);
     _setmode(2, _O_BINARY);
+    // DLLs (FFmpeg's, for --video) are not looked for in the current folder.
+    ::SetDllDirectoryW(L"");
     // Sleeps end within a millisecond rather than the default 15.6 ms tick.
     ::timeBeginPeriod(1);
     return args;
@@ -110,6 +112,35 @@ bool replaceFile(const std::string& from, const std::string& to) {
     if (::MoveFileExW(wide(from).c_str(), wide(to).c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
     errno = ::GetLastError() == ERROR_ACCESS_DENIED ? EACCES : EIO;
     return false;
+}
+
+bool removeFile(const std::string& path) { return ::DeleteFileW(wide(path).c_str()); }
+
+bool makeTemporaryFile(std::string& pattern) {
+    const std::string stem = pattern.substr(0, pattern.size() - 6);
+    for (int tries = 0; tries < 100; ++tries) {
+        char suffix[7];
+        std::snprintf(suffix, sizeof suffix, "%06lx",
+                      static_cast<unsigned long>((::GetTickCount64() * 2654435761u + ::GetCurrentProcessId() + tries) &
+                                                 0xFFFFFF));
+        const std::string name = stem + suffix;
+        const int fd = ::_wopen(wide(name).c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
+                                _S_IREAD | _S_IWRITE);
+        if (fd >= 0) {
+            ::_close(fd);
+            pattern = name;
+            return true;
+        }
+        if (errno != EEXIST) return false;
+    }
+    return false;
+}
+
+bool isPlainFile(const std::string& path) {
+    const DWORD a = ::GetFileAttributesW(wide(path).c_str());
+    if (a == INVALID_FILE_ATTRIBUTES || (a & FILE_ATTRIBUTE_DIRECTORY)) return false;
+    const std::optional<FileIdentity> id = identityOfPath(path);
+    return id && id->kind == FileIdentity::file;
 }
 
 bool makeFolder(const std::string& path) {
@@ -172,6 +203,21 @@ std::pair<std::time_t, long> wallClock() {
 void sharpenSleepsOfThisThread() {}  // timeBeginPeriod in startProgram holds for every thread
 
 void pause(int milliseconds) { ::Sleep(DWORD(milliseconds)); }
+
+void* openLibrary(const std::string& base, int major, std::string& error) {
+    // Beside the exe first, then the system's folders and PATH (never the
+    // current folder: startProgram takes it out of the search).
+    const std::string name = base + "-" + std::to_string(major) + ".dll";
+    HMODULE library = ::LoadLibraryExW(wide(besideProgram(name.c_str())).c_str(), nullptr,
+                                       LOAD_WITH_ALTERED_SEARCH_PATH);
+    if (!library) library = ::LoadLibraryW(wide(name).c_str());
+    if (!library) error = name + " is neither beside " + programPath() + " nor on PATH";
+    return reinterpret_cast<void*>(library);
+}
+
+void* librarySymbol(void* library, const char* name) {
+    return reinterpret_cast<void*>(::GetProcAddress(static_cast<HMODULE>(library), name));
+}
 
 namespace {
 
