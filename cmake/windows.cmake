@@ -115,4 +115,13 @@ function(gourdfray_windows_script_tests)
               ${CMAKE_CURRENT_SOURCE_DIR} ${run} ${template})
   endif()
   set_tests_properties(WindowsBuild.WindowUnderWineOnXvfb PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300)
+  # The console under wine in tmux, with a probe of the console's modes.
+  add_executable(gourdfray_console_probe ${scripts}/console_probe.cpp
+                 ${CMAKE_CURRENT_SOURCE_DIR}/src/platform/terminal/console_modes_windows.cpp)
+  target_include_directories(gourdfray_console_probe PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
+  target_link_options(gourdfray_console_probe PRIVATE -static)
+  add_test(NAME WindowsBuild.ConsoleUnderWineInTmux
+    COMMAND ${run} ${template} --script ${scripts}/console_wine_test.sh
+            $<TARGET_FILE:gourdfray> $<TARGET_FILE:gourdfray_console_probe>)
+  set_tests_properties(WindowsBuild.ConsoleUnderWineInTmux PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300)
 endfunction()

@@ -4,18 +4,25 @@
 # records shows which keys it got; the probe shows the console's modes
 # before, during and after the game. (Wine's console does not interpret the
 # escape sequences, so the picture is not looked at.)
-# Usage: console_wine_test.sh GOURDFRAY_EXE CONSOLE_PROBE_EXE. Status 77: no wine or tmux.
+# Usage: console_wine_test.sh GOURDFRAY_EXE CONSOLE_PROBE_EXE, in the prefix
+# WINEPREFIX names (tools/windows/wine-run --script), or one of its own.
+# Status 77: no wine or tmux.
 set -euo pipefail
-exe=$1
-probe=$2
+exe=$(realpath "$1")
+probe=$(realpath "$2")
 command -v wine >/dev/null && command -v tmux >/dev/null || { echo "needs wine and tmux"; exit 77; }
 
 work=$(mktemp -d)
 socket=gourdfray-console-$$-$RANDOM
-export WINEPREFIX=$work/prefix WINEDEBUG=-all SDL_AUDIODRIVER=dummy
+ownPrefix=
+if [ -z "${WINEPREFIX:-}" ]; then
+    export WINEPREFIX=$work/prefix
+    ownPrefix=1
+fi
+export WINEDEBUG=-all SDL_AUDIODRIVER=dummy
 cleanup() {
     tmux -L "$socket" kill-server 2>/dev/null || true
-    wineserver -k 2>/dev/null || true
+    [ -z "$ownPrefix" ] || wineserver -k 2>/dev/null || true
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -37,7 +44,7 @@ waitFor() {
 }
 inRecording() { grep -q -- "$1" "$work/game.keys" 2>/dev/null; }
 
-wineboot -i >/dev/null 2>&1 || true
+[ -z "$ownPrefix" ] || wineboot -i >/dev/null 2>&1 || true
 cp "$exe" "$work/gourdfray.exe"
 cp "$probe" "$work/probe.exe"
 cd "$work"
