@@ -19,6 +19,7 @@
 #include "platform/realtime/key_queue.h"
 #include "platform/realtime/sound_keys.h"
 #include "platform/terminal/console_modes_windows.h"
+#include "platform/terminal/outside_ending.h"
 #include "platform/terminal/presenter.h"
 #include "platform/terminal/renderer.h"
 #include "platform/terminal/terminal.h"
@@ -82,7 +83,6 @@ public:
     Session(const Options& options, std::function<void(const SoundSetting&)> soundChanged, RealRun* run)
         : in_(::GetStdHandle(STD_INPUT_HANDLE)),
           out_(::GetStdHandle(STD_OUTPUT_HANDLE)),
-          run_(run),
           presenter_(outputFd, makeRenderer(), !options.fastBanner, [this] { endFromOutside(); }),
           soundKeys_({options.volume, options.mute},
                      [changed = std::move(soundChanged)](const SoundSetting& s) {
@@ -91,6 +91,7 @@ public:
                      }),
           keys_(!options.noTypeAhead, {[this](const Key& k) { return soundKeys_.take(k); },
                                        [this] { presenter_.bell(); }}),
+          ending_(keys_, run),
           stop_(::CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
 
     ~Session() { ::CloseHandle(stop_); }
@@ -120,16 +121,10 @@ public:
 
     // The console is closing (or gone): the game ends at its next key, sleep
     // or scroll as it does when the window is closed, its outputs whole.
-    void endFromOutside() {
-        if (closing_.exchange(true)) return;
-        if (run_) run_->endedFromOutside(0);
-        keys_.push({Key::special(KeyName::Other)});
-    }
-    void endIfClosing() {
-        if (closing_.load()) endProgram();
-    }
+    void endFromOutside() { ending_.endGame(); }
 
     KeyQueue& keys() { return keys_; }
+    OutsideEnding& ending() { return ending_; }
     Presenter& presenter() { return presenter_; }
 
 private:
@@ -172,14 +167,13 @@ private:
     }
 
     HANDLE in_, out_;
-    RealRun* run_;
     int rows_ = 0, columns_ = 0;
     Presenter presenter_;
     SoundKeys soundKeys_;
     KeyQueue keys_;
+    OutsideEnding ending_;
     HANDLE stop_;
     std::thread reader_;
-    std::atomic<bool> closing_{false};
 };
 
 // Ctrl+C (when another program left the console processing it) and
@@ -209,56 +203,6 @@ BOOL WINAPI onConsoleEvent(DWORD event) {
         default: return FALSE;
     }
 }
-
-// The game's keys, clock and screen, with the console's closing looked at
-// around every wait, as the window does.
-class ClosingKeys final : public KeySource {
-public:
-    ClosingKeys(Session& s, KeySource& inner) : session_(s), inner_(inner) {}
-    void waiting(WaitKind kind) override { inner_.waiting(kind); }
-    std::optional<Key> nextKey() override {
-        session_.endIfClosing();
-        std::optional<Key> k = inner_.nextKey();
-        session_.endIfClosing();
-        return k;
-    }
-
-private:
-    Session& session_;
-    KeySource& inner_;
-};
-
-class ClosingTime final : public TimeSource {
-public:
-    ClosingTime(Session& s, TimeSource& inner) : session_(s), inner_(inner) {}
-    Ticks now() override { return inner_.now(); }
-    // The Console sleeps in hundredths while a keyboard is attached.
-    void sleepUntil(Ticks t) override {
-        session_.endIfClosing();
-        inner_.sleepUntil(t);
-        session_.endIfClosing();
-    }
-    std::int32_t timeOfDayHundredths() override { return inner_.timeOfDayHundredths(); }
-
-private:
-    Session& session_;
-    TimeSource& inner_;
-};
-
-class ClosingDisplay final : public Display {
-public:
-    ClosingDisplay(Session& s, Display& inner) : session_(s), inner_(inner) {}
-    void waiting(WaitKind kind) override { inner_.waiting(kind); }
-    void beforeScroll() override {
-        inner_.beforeScroll();
-        session_.endIfClosing();
-    }
-    void bell() override { inner_.bell(); }
-
-private:
-    Session& session_;
-    Display& inner_;
-};
 
 }  // namespace
 
@@ -295,10 +239,7 @@ int runTerminal(const Options& options, SoundOutput* sound, RealTime* time,
     session.start();
     const Host inner = run ? run->host(session.keys(), session.presenter(), sound)
                            : Host{&session.keys(), &clock, &session.presenter(), sound};
-    ClosingKeys keys(session, *inner.keys);
-    ClosingTime times(session, *inner.time);
-    ClosingDisplay display(session, *inner.display);
-    installHost({&keys, &times, &display, inner.sound});
+    installHost(session.ending().host(inner));
     int status = 0;
     auto finish = [&] {
         session.end();
