@@ -10,6 +10,8 @@ target_link_libraries(gourdfray_windows_libs INTERFACE
   SDL2::SDL2-static ${GOURDFRAY_WINDOWS_LIBS}/lib/libpng16.a ${GOURDFRAY_WINDOWS_LIBS}/lib/libz.a
   shell32 ole32 winmm)
 set(GOURDFRAY_SYSTEM_LIBS gourdfray_windows_libs)
+# No path of this checkout in the exe: the same bytes from any folder.
+add_compile_options(-ffile-prefix-map=${CMAKE_CURRENT_SOURCE_DIR}=.)
 
 # --video: FFmpeg's DLLs are opened when a video is made (beside the exe or
 # on PATH); building it in needs only FFmpeg's headers, which are the same
