@@ -3,13 +3,18 @@
 if(NOT GOURDFRAY_WINDOWS_LIBS)
   message(FATAL_ERROR "The Windows build needs GOURDFRAY_WINDOWS_LIBS: the folder tools/windows/libs.sh prints (make windows sets it)")
 endif()
-find_package(SDL2 REQUIRED CONFIG)
+# Looked for again at every configure: another GOURDFRAY_WINDOWS_LIBS (new
+# source versions) must not link the libraries found before.
+unset(SDL2_DIR CACHE)
+find_package(SDL2 REQUIRED CONFIG PATHS ${GOURDFRAY_WINDOWS_LIBS} NO_DEFAULT_PATH)
 add_library(gourdfray_windows_libs INTERFACE)
 target_include_directories(gourdfray_windows_libs INTERFACE ${GOURDFRAY_WINDOWS_LIBS}/include)
 target_link_libraries(gourdfray_windows_libs INTERFACE
   SDL2::SDL2-static ${GOURDFRAY_WINDOWS_LIBS}/lib/libpng16.a ${GOURDFRAY_WINDOWS_LIBS}/lib/libz.a
   shell32 ole32 winmm)
 set(GOURDFRAY_SYSTEM_LIBS gourdfray_windows_libs)
+# No path of this checkout in the exe: the same bytes from any folder.
+add_compile_options(-ffile-prefix-map=${CMAKE_CURRENT_SOURCE_DIR}=.)
 
 # --video: FFmpeg's DLLs are opened when a video is made (beside the exe or
 # on PATH); building it in needs only FFmpeg's headers, which are the same
@@ -70,7 +75,8 @@ endif()
 # server, no program started from a test, no mkdtemp or setenv) make the
 # Windows test program.
 function(gourdfray_windows_tests)
-  find_package(GTest REQUIRED CONFIG)
+  unset(GTest_DIR CACHE)
+  find_package(GTest REQUIRED CONFIG PATHS ${GOURDFRAY_WINDOWS_LIBS} NO_DEFAULT_PATH)
   file(GLOB candidates CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
   set(tests)
   foreach(file ${candidates})

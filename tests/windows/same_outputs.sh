@@ -6,8 +6,9 @@
 # ending from outside) with the native build and with the Windows build
 # under wine, and compares what each wrote byte for byte: the dump, the WAV,
 # the PNG pictures, the sound log, the recording signed anew, what went to
-# standard error and the exit status; then the dump on standard output, and
-# a dump whose name is not ASCII.
+# standard error and the exit status; then the dump on standard output, a
+# dump whose name is not ASCII, a file named twice (by a hard link), and
+# --video without FFmpeg's DLLs.
 set -uo pipefail
 native=$(realpath "$1") exe=$(realpath "$2") source=$(realpath "$3") wineRun=$(realpath "$4") template=$(realpath -m "$5")
 font=${GOURDFRAY_TEST_FONT:-/usr/share/consolefonts/default8x16.psf.gz}
@@ -68,6 +69,34 @@ if [ -f "$work/named/豆.dump" ] && cmp -s "$work/named/豆.dump" "$work/quit-na
   echo "--dump 豆.dump: that file, the same dump"
 else
   echo "--dump 豆.dump: not that file: $(ls "$work/named")"
+  failed=1
+fi
+
+# One file named twice is refused by both (and the runs above, whose five
+# outputs are files of their own, were not: Windows' stat gives every file
+# the same inode).
+mkdir "$work/clash-native" "$work/clash-wine"
+(cd "$work/clash-native" && cp "$source/examples/quit.keys" k && ln k same &&
+  "$native" --headless --keys k --dump out --wav same 2>stderr; echo $? >status)
+(cd "$work/clash-wine" && cp "$source/examples/quit.keys" k && ln k same &&
+  "$wineRun" "$template" "$exe" --headless --keys k --dump out --wav same 2>stderr; echo $? >status)
+if diff -r "$work/clash-native" "$work/clash-wine" >/dev/null && [ "$(cat "$work/clash-wine/status")" = 2 ] &&
+  grep -q 'same file' "$work/clash-wine/stderr"; then
+  echo "a key script and the WAV that are one file (a hard link): refused by both, in the same words"
+else
+  echo "a file named twice: native said '$(cat "$work/clash-native/stderr")', wine '$(cat "$work/clash-wine/stderr")'"
+  failed=1
+fi
+
+# --video without FFmpeg's DLLs: one line that says what it needs, status 2.
+mkdir "$work/video"
+(cd "$work/video" && "$wineRun" "$template" "$exe" --headless --keys "$source/examples/quit.keys" --dump NUL \
+  --video clip.mp4 2>stderr; echo $? >status)
+if [ "$(cat "$work/video/status")" = 2 ] && [ "$(wc -l <"$work/video/stderr")" = 1 ] &&
+  grep -q "needs FFmpeg's libraries: avutil-[0-9]*.dll" "$work/video/stderr" && [ ! -e "$work/video/clip.mp4" ]; then
+  echo "--video without FFmpeg's DLLs: $(cat "$work/video/stderr")"
+else
+  echo "--video without FFmpeg's DLLs: status $(cat "$work/video/status"), said: $(cat "$work/video/stderr")"
   failed=1
 fi
 exit $failed

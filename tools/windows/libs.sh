@@ -46,7 +46,9 @@ for p in "${packages[@]}"; do
   key+="${p}_${v//:/%}-"
 done
 compiler=$(x86_64-w64-mingw32-gcc-posix -dumpfullversion)
-key+="gcc$compiler"
+# And this script's own recipe: a change to it builds them anew.
+recipe=$(sha256sum "$0" | cut -c1-8)
+key+="gcc$compiler-$recipe"
 prefix=$cache/$key
 if [ -f "$prefix/.complete" ]; then
   echo "$prefix"
@@ -67,18 +69,22 @@ cmakeBuild() { # name sourcedir options...
   shift 2
   echo "Building $name for Windows ..."
   cmake -S "$from" -B "$build/lib-$name" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+    -DCMAKE_C_FLAGS="$pathless" -DCMAKE_CXX_FLAGS="$pathless" \
     -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_PREFIX_PATH="$prefix" \
     -DGOURDFRAY_WINDOWS_LIBS="$prefix" "$@" >>"$log" 2>&1 &&
     cmake --build "$build/lib-$name" -j "$jobs" >>"$log" 2>&1 &&
     cmake --install "$build/lib-$name" >>"$log" 2>&1 || { tail -40 "$log" >&2; exit 1; }
 }
 
+# The sources' folder is not written into the libraries (SDL's assertions
+# name their files): the same bytes from any build folder.
+pathless="-ffile-prefix-map=$src=."
 echo "Building zlib for Windows ..."
 z=$(dir zlib)
 # Debian's zlib source has no win32/ folder; its library is these files.
 (cd "$z" && for c in adler32 compress crc32 deflate gzclose gzlib gzread gzwrite infback inffast \
   inflate inftrees trees uncompr zutil; do
-  x86_64-w64-mingw32-gcc-posix -O2 -c "$c.c" -o "$c.o" || exit 1
+  x86_64-w64-mingw32-gcc-posix -O2 $pathless -c "$c.c" -o "$c.o" || exit 1
 done && x86_64-w64-mingw32-ar rcD libz.a adler32.o compress.o crc32.o deflate.o gzclose.o gzlib.o \
   gzread.o gzwrite.o infback.o inffast.o inflate.o inftrees.o trees.o uncompr.o zutil.o) >>"$log" 2>&1 ||
   { tail -40 "$log" >&2; exit 1; }

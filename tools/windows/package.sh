@@ -13,7 +13,9 @@ here=$(cd "$(dirname "$0")" && pwd)
 top=$(cd "$here/../.." && pwd)
 font=${GOURDFRAY_ICON_FONT:-/usr/share/consolefonts/default8x16.psf.gz}
 [ -f "$font" ] || { echo "package.sh: no PC font at $font (Debian's console-data)" >&2; exit 1; }
-epoch=${SOURCE_DATE_EPOCH:-0}
+# strip, too, stamps the exe with this time rather than the present one.
+export SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git -C "$top" log -1 --format=%ct 2>/dev/null || echo 0)}
+epoch=$SOURCE_DATE_EPOCH
 
 name=gourdfray-$version-win64
 stage=$work/$name

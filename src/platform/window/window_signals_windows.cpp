@@ -1,11 +1,13 @@
 // The window's signals on Windows: the console's control events. Ctrl+C
 // and Ctrl+Break in the console the game was started from are Break (as
 // SIGINT); closing that console, logging off or shutting down end the game
-// as closing the window does (as SIGTERM), its outputs whole, with status 0.
+// as closing the window does (as SIGTERM), its outputs whole, with status 0
+// (endIfSignalled ends the program then, before Windows does).
 // Windows runs the handler on a thread of its own, which is where the
 // window's route is called from, as the POSIX signal thread does.
 #include <windows.h>
 
+#include <atomic>
 #include <csignal>
 #include <mutex>
 
@@ -18,7 +20,7 @@ namespace {
 std::mutex routeMutex;
 std::function<void(int)> route;
 int heldEnding = 0;  // asked for while no route was set
-bool taking = false;
+std::atomic<bool> closing{false};  // the console is closing, or the session ending
 
 void deliver(int signal) {
     std::lock_guard lock(routeMutex);
@@ -31,16 +33,12 @@ BOOL WINAPI onControl(DWORD event) {
         deliver(SIGINT);
         return TRUE;
     }
+    closing.store(true);
     deliver(SIGTERM);
-    // Windows ends the process when this returns from a close event: give
-    // the game the few seconds it allows to close its outputs.
-    for (int i = 0; i < 100; ++i) {
-        {
-            std::lock_guard lock(routeMutex);
-            if (!taking) break;
-        }
-        ::Sleep(50);
-    }
+    // Windows ends the process when this returns from a close event, and
+    // allows it about five seconds: the outputs are closed meanwhile, and
+    // endIfSignalled ends the program with status 0 once they are.
+    ::Sleep(5000);
     return TRUE;
 }
 
@@ -50,13 +48,7 @@ void blockSentSignals() {}
 
 void unblockSentSignals() {}
 
-void takeSentSignals() {
-    {
-        std::lock_guard lock(routeMutex);
-        taking = true;
-    }
-    ::SetConsoleCtrlHandler(onControl, TRUE);
-}
+void takeSentSignals() { ::SetConsoleCtrlHandler(onControl, TRUE); }
 
 void routeSignals(std::function<void(int)> to) {
     std::lock_guard lock(routeMutex);
@@ -65,12 +57,12 @@ void routeSignals(std::function<void(int)> to) {
         route(heldEnding);
         heldEnding = 0;
     }
-    // The game has let go of its outputs: a close event may end the process.
-    if (!route) taking = false;
 }
 
 int endingStatus() { return 0; }
 
-void endIfSignalled() {}
+void endIfSignalled() {
+    if (closing.load()) ::ExitProcess(0);
+}
 
 }  // namespace gourdfray
