@@ -13,7 +13,7 @@ probe=$(realpath "$2")
 command -v wine >/dev/null && command -v tmux >/dev/null || { echo "needs wine and tmux"; exit 77; }
 
 work=$(mktemp -d)
-socket=gourdfray-console-$$-$RANDOM
+socket=$work/tmux.socket
 ownPrefix=
 if [ -z "${WINEPREFIX:-}" ]; then
     export WINEPREFIX=$work/prefix
@@ -21,7 +21,7 @@ if [ -z "${WINEPREFIX:-}" ]; then
 fi
 export WINEDEBUG=-all SDL_AUDIODRIVER=dummy
 cleanup() {
-    tmux -L "$socket" kill-server 2>/dev/null || true
+    tmux -S "$socket" kill-server 2>/dev/null || true
     [ -z "$ownPrefix" ] || wineserver -k 2>/dev/null || true
     rm -rf "$work"
 }
@@ -29,7 +29,7 @@ trap cleanup EXIT
 fail() {
     echo "FAIL: $*"
     echo "--- recording:"; cat "$work/game.keys" 2>/dev/null || true; echo
-    echo "--- pane:"; tmux -L "$socket" capture-pane -p 2>/dev/null | tail -5 || true
+    echo "--- pane:"; tmux -S "$socket" capture-pane -p 2>/dev/null | tail -5 || true
     exit 1
 }
 # Waits (generously: wine starts slowly on a busy machine) for a command to hold.
@@ -51,7 +51,7 @@ cd "$work"
 # The second probe looks at the console while the game has it. Without
 # ISIG on the pane, Ctrl+\ reaches the console as a key, as on Windows (a
 # signal would end wine).
-tmux -L "$socket" new-session -d -x 100 -y 30 -c "$work" \
+tmux -S "$socket" new-session -d -x 100 -y 30 -c "$work" \
     "stty -isig; wine cmd /c \"probe.exe before.txt & start /b probe.exe during.txt 3000 & gourdfray.exe --record game.keys & probe.exe after.txt & echo done>finished.txt\"; sleep 600"
 
 waitFor "game started" inRecording "{Shown"
@@ -61,7 +61,7 @@ typeUntilRecorded() {
     local key=$1 text=$2
     for _ in $(seq 1 600); do
         inRecording "$text" && return 0
-        tmux -L "$socket" send-keys "$key"
+        tmux -S "$socket" send-keys "$key"
         sleep 0.2
     done
     fail "the key $key never reached the game"
@@ -70,15 +70,15 @@ typeUntilRecorded Z "}Z"
 waitFor "probe during the game" test -s during.txt
 
 # Alt+M is the sound key: the title says so, and the game never sees it.
-tmux -L "$socket" send-keys M-m
-waitFor "muted title" bash -c "tmux -L $socket display -p '#{pane_title}' | grep -qx 'Gourdfray (muted)'"
+tmux -S "$socket" send-keys M-m
+waitFor "muted title" bash -c "tmux -S $socket display -p '#{pane_title}' | grep -qx 'Gourdfray (muted)'"
 typeUntilRecorded Up "}{Up}"
 typeUntilRecorded F5 "}{F5}"
 # Ctrl+\ is Break: the game says so and waits for a key. (Wine's console
 # drops Ctrl+C when it is no signal; a Windows console gives it as a key.)
-tmux -L "$socket" send-keys 'C-\'
+tmux -S "$socket" send-keys 'C-\'
 waitFor "Break" inRecording "{KeyboardBreak}"
-tmux -L "$socket" send-keys x
+tmux -S "$socket" send-keys x
 waitFor "the game's end" test -s finished.txt
 
 if grep -qi "m}" game.keys; then fail "Alt+M reached the game"; fi
