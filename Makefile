@@ -32,7 +32,7 @@ define configure
 	@cmake -S . -B $(1) $(2) >$(1)/configure.log 2>&1 || { cat $(1)/configure.log; exit 1; }
 endef
 
-.PHONY: all play test bench fuzz setup install uninstall deb web web-serve
+.PHONY: all play test bench fuzz setup install uninstall deb web web-serve windows
 .DEFAULT_GOAL := all
 
 # What playing needs, installed when it is missing.
@@ -52,6 +52,9 @@ test:
 	$(call configure,build-test,-DCMAKE_BUILD_TYPE=RelWithDebInfo)
 	@cmake --build build-test -j $(JOBS) 2>&1 | { $(quiet); }
 	@ctest --test-dir build-test --output-on-failure -j $(JOBS)
+	@if command -v x86_64-w64-mingw32-g++-posix >/dev/null && command -v wine >/dev/null && command -v makensis >/dev/null; then \
+	  JOBS=$(JOBS) tools/windows/test.sh build-test/gourdfray; \
+	else echo "The Windows build's tests skipped: tools/setup-debian.sh windows installs what they need"; fi
 
 bench:
 	@tools/setup-debian.sh test
@@ -83,6 +86,13 @@ uninstall:
 deb:
 	@tools/setup-debian.sh deb
 	DEB_BUILD_OPTIONS="parallel=$(JOBS) $(DEB_BUILD_OPTIONS)" tools/build-deb.sh
+
+# gourdfray-VERSION-win64.zip and gourdfray-VERSION-win64-setup.exe here:
+# the game cross-built for 64-bit Windows with mingw-w64, SDL2, libpng and
+# zlib built from Debian's sources once (tools/windows/build.sh).
+windows:
+	@tools/setup-debian.sh windows
+	@JOBS=$(JOBS) tools/windows/build.sh
 
 # The page with Debian's emscripten, which finds Debian's acorn for emcc -O2
 # only through NODE_PATH; its icons are drawn by the game's icon program,

@@ -1,7 +1,4 @@
 // gourdfray: reads the command line and starts the front end it asks for.
-#include <signal.h>
-#include <unistd.h>
-
 #include <functional>
 #include <iostream>
 
@@ -15,6 +12,7 @@
 #include "platform/picture/vga_font.h"
 #include "platform/replay/real_run.h"
 #include "platform/settings/settings.h"
+#include "platform/system/system.h"
 #include "platform/terminal/terminal.h"
 #include "platform/window/window.h"
 #include "platform/outside_ending.h"
@@ -100,10 +98,17 @@ int withSound(const Options& options, const char* program, const Play& play, boo
     return faults.failed && status == exitStatusEnded ? exitStatusBadInput : status;
 }
 
+std::optional<int> playInWindow(const Options& options, const char* program, bool asked);
+
 int playInTerminal(const Options& options, const char* program) {
     // Without a terminal that can show the game nothing is opened: the
-    // terminal's front end says what is wrong.
-    if (terminalCannotShowGame()) return runTerminal(options);
+    // terminal's front end says what is wrong. Where the window stands in
+    // for it, one line says why and the window opens.
+    if (const std::optional<std::string> why = terminalCannotShowGame()) {
+        if (options.terminal || !windowStandsInForTerminal()) return runTerminal(options);
+        if (startedInTerminal()) std::cerr << *why << "; the game opens its window\n";
+        return *playInWindow(options, program, true);
+    }
     // Before the speaker starts a thread of its own (outside_ending.h).
     blockSentSignals();
     takeSentSignals();
@@ -115,9 +120,8 @@ int playInTerminal(const Options& options, const char* program) {
 // --window, or started from a desktop's menu: a display and no terminal to
 // type in. Nothing when the window cannot open and the terminal is to be
 // tried instead.
-std::optional<int> playInWindow(const Options& options, const char* program) {
-    const bool asked = options.window;
-    if (!asked && (options.terminal || ::isatty(STDIN_FILENO) || !haveDisplay())) return std::nullopt;
+std::optional<int> playInWindow(const Options& options, const char* program, bool asked) {
+    if (!asked && (options.terminal || startedInTerminal() || !haveDisplay())) return std::nullopt;
     std::string error;
     std::string warning;
     const std::optional<VgaFont> font = loadChosenFont(options.fontFile, error, &warning);
@@ -136,6 +140,7 @@ std::optional<int> playInWindow(const Options& options, const char* program) {
         return exitStatusBadInput;
     }
     takeSentSignals();
+    if (!startedInTerminal()) leaveOwnConsole();
     window->whenViewChanges([](const WindowView& v) {
         if (!keptSettings) return;
         Settings changed;
@@ -164,11 +169,13 @@ std::optional<int> playInWindow(const Options& options, const char* program) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // A reader that has gone (`| head`) is a failed write like any other,
-    // told and ended with status 2, not a silent death.
-    ::signal(SIGPIPE, SIG_IGN);
+    const std::vector<std::string> arguments = startProgram(argc, argv);
+    std::vector<char*> args;
+    for (const std::string& a : arguments) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    argv = args.data();
     std::string error;
-    const std::optional<Options> options = parseOptions(argc, argv, error);
+    const std::optional<Options> options = parseOptions(int(arguments.size()), argv, error);
     if (!options) {
         std::cerr << "gourdfray: " << error << "\n";
         return exitStatusBadInput;
@@ -197,7 +204,7 @@ int main(int argc, char** argv) {
             const Options game = withSettings(*options, settings.load(warning));
             if (!warning.empty()) std::cerr << "gourdfray: warning: " << warning << "\n";
             keptSettings = &settings;
-            if (const std::optional<int> shown = playInWindow(game, argv[0])) {
+            if (const std::optional<int> shown = playInWindow(game, argv[0], game.window)) {
                 status = *shown;
             } else {
                 status = playInTerminal(game, argv[0]);

@@ -8,6 +8,7 @@
 #   web   play, and emscripten, node, chromium and firefox-esr
 #   deb   play, and what builds and checks the Debian package
 #   chroot  what tools/check-deb-in-chroot.sh needs
+#   windows  the cross compilers, wine, nsis and zip for make windows
 #
 # A package counts as there when dpkg says it is installed or when what it
 # provides is found (a command on the PATH, a pkg-config module, a file), so
@@ -63,6 +64,12 @@ libavformat-dev|pc:libavformat|the FFmpeg container library and headers
 libavcodec-dev|pc:libavcodec|the FFmpeg codec library and headers
 libavutil-dev|pc:libavutil|the FFmpeg utility library and headers
 ffmpeg|cmd:ffprobe|ffmpeg and ffprobe
+g++-mingw-w64-x86-64-posix|cmd:x86_64-w64-mingw32-g++-posix|the mingw-w64 C++ cross compiler (posix threads)
+gcc-mingw-w64-x86-64-posix|cmd:x86_64-w64-mingw32-gcc-posix|the mingw-w64 C cross compiler (posix threads)
+wine|cmd:wine|Wine
+wine64|file:/usr/lib/wine/wine64|the 64-bit Wine loader
+nsis|cmd:makensis|NSIS
+zip|cmd:zip|zip
 '
 
 play='cmake g++ make pkg-config libsdl2-dev libx11-dev libpng-dev zlib1g-dev console-data'
@@ -75,6 +82,7 @@ declare -A groups=(
   [web]="$play $web"
   [deb]="$play debhelper dpkg-dev fakeroot lintian file git libavformat-dev libavcodec-dev libavutil-dev libgtest-dev libvterm-dev tmux sox ffmpeg desktop-file-utils appstream groff-base"
   [chroot]="debootstrap tmux"
+  [windows]="cmake make dpkg-dev console-data g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix wine wine64 nsis zip"
 )
 # The plain commands of each group, for systems this script does not serve.
 declare -A commands=(
@@ -84,10 +92,11 @@ declare -A commands=(
   [web]='emcmake cmake -S . -B build-web (see the README)'
   [deb]='dpkg-buildpackage -us -uc -b (needs the Build-Depends of debian/control)'
   [chroot]='tools/check-deb-in-chroot.sh needs root, debootstrap and tmux'
+  [windows]='make windows needs the mingw-w64 cross compilers (posix threads), wine, nsis, zip and apt-get source'
 )
 
 usage() {
-  echo "usage: tools/setup-debian.sh GROUP... (groups: play test fuzz web deb chroot)" >&2
+  echo "usage: tools/setup-debian.sh GROUP... (groups: play test fuzz web deb chroot windows)" >&2
   exit 2
 }
 

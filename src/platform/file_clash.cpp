@@ -1,8 +1,5 @@
 #include "platform/file_clash.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <optional>
@@ -15,42 +12,35 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Where a file is or would be: its device and inode, or, for one that does
+// Where a file is or would be: its volume and index, or, for one that does
 // not exist yet, its folder's and its name.
 struct Identity {
-    dev_t device = 0;
-    ino_t inode = 0;
+    FileIdentity where;
     std::string name;
     friend bool operator==(const Identity&, const Identity&) = default;
 };
 
-std::optional<Identity> identityOf(const struct stat& st, std::string name = {}) {
-    if (S_ISCHR(st.st_mode)) return std::nullopt;
-    return Identity{st.st_dev, st.st_ino, std::move(name)};
+std::optional<Identity> identityOf(const std::optional<FileIdentity>& id, std::string name = {}) {
+    if (!id || id->kind == FileIdentity::device) return std::nullopt;
+    return Identity{*id, std::move(name)};
 }
 
-std::optional<Identity> identityOfDescriptor(int fd) {
-    struct stat st{};
-    if (::fstat(fd, &st) != 0) return std::nullopt;
-    return identityOf(st);
-}
-
-std::optional<Identity> identityOfPath(fs::path path) {
-    struct stat st{};
+std::optional<Identity> whereIs(fs::path path) {
     // A dangling link creates its target: follow it by hand.
-    for (int links = 0; ::stat(path.c_str(), &st) != 0; ++links) {
+    for (int links = 0; !identityOfPath(utf8(path)); ++links) {
         std::error_code error;
         if (links == 8 || !fs::is_symlink(fs::symlink_status(path, error))) break;
         const fs::path target = fs::read_symlink(path, error);
         if (error) break;
         path = target.is_absolute() ? target : path.parent_path() / target;
     }
-    if (::stat(path.c_str(), &st) == 0) return identityOf(st);
+    if (const std::optional<FileIdentity> id = identityOfPath(utf8(path))) return identityOf(id);
     // Not there yet: the file it would be is a name in a folder. A folder
     // that is not there either is told when the file is opened.
     const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
-    if (::stat(folder.c_str(), &st) != 0) return std::nullopt;
-    return identityOf(st, path.filename().string());
+    const std::optional<FileIdentity> id = identityOfPath(utf8(folder));
+    if (!id) return std::nullopt;
+    return identityOf(id, utf8(path.filename()));
 }
 
 // What --png DIR writes there: screen-NNNN.png, and that name with .part
@@ -68,21 +58,20 @@ bool isPictureName(std::string_view name) {
 // picture there yet to be made, or one there already (by any name: a link,
 // standard input). A folder yet to be made is known by its path.
 bool picturesWrite(const std::string& dir, const std::string& path, const std::optional<Identity>& file) {
-    struct stat st{};
-    if (::stat(dir.c_str(), &st) != 0) {
+    const std::optional<FileIdentity> folder = identityOfPath(dir);
+    if (!folder) {
         if (path.empty()) return false;
         std::error_code error;
-        const fs::path where = fs::weakly_canonical(fs::absolute(path, error), error);
-        return !error && isPictureName(where.filename().string()) &&
-               where.parent_path() == fs::weakly_canonical(fs::absolute(dir, error), error);
+        const fs::path where = fs::weakly_canonical(fs::absolute(pathOf(path), error), error);
+        return !error && isPictureName(utf8(where.filename())) &&
+               where.parent_path() == fs::weakly_canonical(fs::absolute(pathOf(dir), error), error);
     }
-    if (!S_ISDIR(st.st_mode) || !file) return false;
-    if (!file->name.empty() && file->device == st.st_dev && file->inode == st.st_ino && isPictureName(file->name))
-        return true;
+    if (folder->kind != FileIdentity::folder || !file) return false;
+    if (!file->name.empty() && file->where == *folder && isPictureName(file->name)) return true;
     std::error_code error;
-    for (fs::directory_iterator entry(dir, error), end; !error && entry != end; entry.increment(error)) {
-        if (!isPictureName(entry->path().filename().string())) continue;
-        if (identityOfPath(entry->path()) == file) return true;
+    for (fs::directory_iterator entry(pathOf(dir), error), end; !error && entry != end; entry.increment(error)) {
+        if (!isPictureName(utf8(entry->path().filename()))) continue;
+        if (whereIs(entry->path()) == file) return true;
     }
     return false;
 }
@@ -96,24 +85,18 @@ struct NamedFile {
 
 }  // namespace
 
-bool isNullDevice(int fd) {
-    struct stat st{}, null{};
-    return ::fstat(fd, &st) == 0 && S_ISCHR(st.st_mode) && ::stat("/dev/null", &null) == 0 &&
-           S_ISCHR(null.st_mode) && st.st_rdev == null.st_rdev;
-}
-
 std::string findFileClash(const Options& options) {
     std::vector<NamedFile> files;
     auto add = [&](const char* option, const std::string& path, bool output) {
-        if (!path.empty()) files.push_back({std::string(option) + " " + path, path, output, identityOfPath(path)});
+        if (!path.empty()) files.push_back({std::string(option) + " " + path, path, output, whereIs(pathOf(path))});
     };
     if (options.keysFile == "-")
-        files.push_back({"--keys - (standard input)", {}, false, identityOfDescriptor(STDIN_FILENO)});
+        files.push_back({"--keys - (standard input)", {}, false, identityOf(identityOfDescriptor(0))});
     else
         add("--keys", options.keysFile, false);
     add("--replay", options.replayFile, false);
     if (options.headless && (options.dumpFile.empty() || options.dumpFile == "-"))
-        files.push_back({"the dump (standard output)", {}, true, identityOfDescriptor(STDOUT_FILENO)});
+        files.push_back({"the dump (standard output)", {}, true, identityOf(identityOfDescriptor(1))});
     else
         add("--dump", options.dumpFile, true);
     add("--wav", options.wavFile, true);

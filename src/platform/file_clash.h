@@ -7,6 +7,9 @@
 #include <string>
 
 #include "platform/options.h"
+// isNullDevice: the null device keeps nothing, so silence need not be
+// written there, and what goes there needs no bound.
+#include "platform/system/system.h"
 
 namespace gourdfray {
 
@@ -18,9 +21,5 @@ namespace gourdfray {
 // inputs may be one file. A file yet to be created is known by its folder
 // and name.
 std::string findFileClash(const Options& options);
-
-// Whether `fd` is /dev/null, which keeps nothing: silence need not be
-// written there, and what goes there needs no bound.
-bool isNullDevice(int fd);
 
 }  // namespace gourdfray

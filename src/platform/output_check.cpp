@@ -1,35 +1,34 @@
 #include "platform/output_check.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 
+#include "platform/system/system.h"
+
 namespace gourdfray {
 
 namespace {
 
-// Why `path` cannot be written, or empty when it can (or is no regular file).
+// Why `path` cannot be written, or empty when it can (or is no plain file
+// nor folder: a device, a pipe, which are not to be opened to ask).
 std::string whyNotWritable(const std::string& path) {
-    struct stat st{};
-    if (::stat(path.c_str(), &st) == 0) {
-        if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) return {};
-        const int fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (isPlainFile(path) || isFolder(path)) {
+        const int fd = openExistingForWriting(path);
         if (fd < 0) return std::strerror(errno);
         ::close(fd);
         return {};
     }
-    if (errno != ENOENT) return std::strerror(errno);
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
+    if (identityOfPath(path)) return {};
+    const int fd = openNewForWriting(path);
     if (fd < 0) {
         // A link to nowhere: the opening itself makes its file, or says why not.
         if (errno == EEXIST) return {};
         return std::strerror(errno);
     }
     ::close(fd);
-    ::unlink(path.c_str());
+    removeFile(path);
     return {};
 }
 

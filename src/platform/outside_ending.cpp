@@ -1,53 +1,21 @@
 #include "platform/outside_ending.h"
 
-#include <pthread.h>
-#include <signal.h>
-
 #include <mutex>
-#include <thread>
 
 #include "console/console.h"
 #include "console/sound.h"
-#include "platform/sent_signals.h"
+#include "platform/outside_signals.h"
 
 namespace gourdfray {
 
 namespace {
 
-sigset_t sentSet() {
-    sigset_t set;
-    sigemptyset(&set);
-    forEachSentSignal([&](int s) { sigaddset(&set, s); });
-    return set;
-}
-
-sigset_t maskBefore;
-std::once_flag takerStarted;
 std::mutex routeMutex;
 std::function<void(int)> route;
 int heldSignal = 0;  // asked for while no route was set
 std::atomic<int> endingBy{0};
 
 }  // namespace
-
-void blockSentSignals() {
-    const sigset_t set = sentSet();
-    ::pthread_sigmask(SIG_BLOCK, &set, &maskBefore);
-}
-
-void unblockSentSignals() { ::pthread_sigmask(SIG_SETMASK, &maskBefore, nullptr); }
-
-void takeSentSignals() {
-    std::call_once(takerStarted, [] {
-        std::thread([] {
-            const sigset_t set = sentSet();
-            for (;;) {
-                siginfo_t info;
-                if (const int s = ::sigwaitinfo(&set, &info); s > 0) deliverSignal(s);
-            }
-        }).detach();
-    });
-}
 
 void deliverSignal(int signal) {
     std::lock_guard lock(routeMutex);
@@ -75,13 +43,14 @@ int endingStatus() {
 }
 
 void endIfSignalled() {
-    if (const int s = endingBy.load(); s != 0) endNowBy(s);
+    endIfSystemEnds();
+    if (const int s = endingBy.load(); s != 0) endProcessBy(s);
     int held;
     {
         std::lock_guard lock(routeMutex);
         held = heldSignal;
     }
-    if (held != 0 && held != SIGINT) endNowBy(held);
+    if (held != 0 && held != SIGINT) endProcessBy(held);
 }
 
 bool OutsideEnding::ask(int status) {

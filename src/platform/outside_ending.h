@@ -8,7 +8,9 @@
 //
 // No handler runs in the middle of the game's work: the signals sent from
 // outside are blocked in every thread and taken one by one by a thread of
-// our own, which hands each to the front end as plain code.
+// our own, which hands each to the front end as plain code. On Windows the
+// console's control events stand for them (outside_signals_windows.cpp):
+// Ctrl+C and Ctrl+Break as INT, the console closing as TERM.
 #pragma once
 
 #include <signal.h>
@@ -33,6 +35,11 @@ void routeSignals(std::function<void(int)> to);
 // As though `signal` had been sent: the front end's own word for an ending
 // from outside (the terminal has gone: SIGHUP).
 void deliverSignal(int signal);
+
+// Whether `signal` ends the game as closing the window does, with status 0
+// (TERM and HUP; on Windows the console closing, as TERM), rather than the
+// program by that signal.
+bool endsLikeClosing(int signal);
 
 // The program is to end by `signal` once every output is closed (the first
 // one asked for stays).

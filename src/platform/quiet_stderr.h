@@ -1,13 +1,14 @@
-// Standard error sent to /dev/null for a while: the libraries that SDL
+// Standard error sent to the null device for a while: the libraries that SDL
 // tries one after another (ALSA, Wayland, ...) print their complaints there,
 // which on the game's screen or under a one-line message are only clutter;
 // the reason SDL gives is kept anyway.
 #pragma once
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
+
+#include "platform/system/system.h"
 
 namespace gourdfray {
 
@@ -17,7 +18,7 @@ struct StandardErrorHushed {
         if (!on) return;
         std::fflush(stderr);
         saved = ::dup(STDERR_FILENO);
-        const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        const int null = openForWriting(nullDevice());
         if (saved < 0 || null < 0) {
             if (null >= 0) ::close(null);
             return;

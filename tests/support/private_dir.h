@@ -1,8 +1,6 @@
-// A folder of one test's own (mkdtemp), removed with it: tests that run at
+// A folder of one test's own (mkdtemp, or its twin on Windows), removed with it: tests that run at
 // the same time, in one suite or in two, never share a file.
 #pragma once
-
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -10,13 +8,15 @@
 #include <string>
 #include <system_error>
 
+#include "platform/system/system.h"
+
 namespace gourdfray::testing {
 
 class PrivateDir {
 public:
     PrivateDir() {
         std::string pattern = ::testing::TempDir() + "gourdfray-test-XXXXXX";
-        if (::mkdtemp(pattern.data())) path_ = pattern;
+        if (makeTemporaryFolder(pattern)) path_ = pathOf(pattern);
         else ADD_FAILURE() << "cannot make a folder like " << pattern;
     }
     ~PrivateDir() {
@@ -27,7 +27,7 @@ public:
     PrivateDir& operator=(const PrivateDir&) = delete;
 
     const std::filesystem::path& path() const { return path_; }
-    std::string file(const std::string& name) const { return (path_ / name).string(); }
+    std::string file(const std::string& name) const { return utf8(path_ / name); }
 
 private:
     std::filesystem::path path_;

@@ -18,6 +18,7 @@
 #include "platform/audio/audio.h"
 #include "platform/audio/square_renderer.h"
 #include "platform/file_clash.h"
+#include "platform/system/system.h"
 
 namespace gourdfray {
 
@@ -41,7 +42,7 @@ std::string writeFailed(const std::string& path, int error) {
 }
 
 int openForWriting(const std::string& path, std::string& error) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    const int fd = gourdfray::openForWriting(path);
     if (fd < 0) error = "cannot write " + path + ": " + std::strerror(errno);
     return fd;
 }
@@ -57,7 +58,7 @@ std::size_t writeOut(int fd, const std::uint8_t* data, std::size_t size, std::in
     std::size_t done = 0;
     while (done < size) {
         const ssize_t n = offset < 0 ? ::write(fd, data + done, size - done)
-                                     : ::pwrite(fd, data + done, size - done, offset + std::int64_t(done));
+                                     : writeAt(fd, data + done, size - done, offset + std::int64_t(done));
         if (n > 0) {
             done += static_cast<std::size_t>(n);
         } else if (n < 0 && errno == EINTR) {

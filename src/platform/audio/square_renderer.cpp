@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <numbers>
 #include <vector>
 
 namespace gourdfray {
@@ -39,7 +40,7 @@ struct StepResidual {
             const double t = x / H;
             if (t <= -1.0 || t >= 1.0) return 0.0;
             const double w = besselI0(kaiserBeta * std::sqrt(1.0 - t * t)) / besselI0(kaiserBeta);
-            const double a = 2.0 * M_PI * cutoff * x;
+            const double a = 2.0 * std::numbers::pi * cutoff * x;
             return 2.0 * cutoff * (x == 0.0 ? 1.0 : std::sin(a) / a) * w;
         };
         std::vector<double> integral(n, 0.0);

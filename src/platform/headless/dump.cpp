@@ -1,7 +1,5 @@
 #include "platform/headless/dump.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -12,6 +10,7 @@
 #include "console/cp437.h"
 #include "platform/exit_status.h"
 #include "platform/recording/script_keys.h"
+#include "platform/system/system.h"
 
 namespace gourdfray {
 
@@ -63,11 +62,7 @@ std::string dumpScreen(const ConsoleState& screen, int number, WaitKind kind,
 
 DumpSink::DumpSink(int fd, std::uint64_t limitBytes) : fd_(fd), limit_(limitBytes) {
     setp(buffer_, buffer_ + sizeof buffer_);
-    struct stat st{};
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-        const int flags = ::fcntl(fd, F_GETFL);
-        start_ = flags >= 0 && (flags & O_APPEND) ? st.st_size : ::lseek(fd, 0, SEEK_CUR);
-    }
+    start_ = writePosition(fd);
 }
 
 void DumpSink::screenWritten() {
@@ -78,7 +73,7 @@ void DumpSink::screenWritten() {
 
 void DumpSink::cutToWholeScreens() {
     if (error_ == 0 || start_ < 0) return;
-    [[maybe_unused]] const int cut = ::ftruncate(fd_, off_t(start_ + std::int64_t(wholeBytes_)));
+    cutFile(fd_, start_ + std::int64_t(wholeBytes_));
 }
 
 bool DumpSink::drain() {

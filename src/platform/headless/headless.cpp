@@ -24,6 +24,7 @@
 #include "platform/recording/recording_file.h"
 #include "platform/recording/script_text.h"
 #include "platform/output_check.h"
+#include "platform/system/system.h"
 #include "platform/picture/png_screens.h"
 #include "platform/picture/vga_font.h"
 #include "platform/recording/script_parser.h"
@@ -40,8 +41,7 @@ constexpr std::size_t readBytes = 64 << 10;
 
 // A script named by a link (or its fragment) where no file has that name.
 bool namesLink(const std::string& path) {
-    struct stat st;
-    return path != "-" && looksLikeLink(path) && ::stat(path.c_str(), &st) != 0;
+    return path != "-" && looksLikeLink(path) && !identityOfPath(path);
 }
 
 std::string scriptName(const std::string& path) {
@@ -52,7 +52,7 @@ std::string scriptName(const std::string& path) {
 // `error` saying why. Room for the largest script is asked for at once: the
 // pages not filled cost nothing, and the text is never moved.
 std::optional<std::string> readScript(const std::string& path, std::string& error) {
-    const int fd = path == "-" ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = path == "-" ? STDIN_FILENO : openForReading(path);
     if (fd < 0) {
         error = std::strerror(errno);
         return std::nullopt;
@@ -232,7 +232,7 @@ int runHeadless(const Options& options) {
     std::unique_ptr<RecordingFile> record;
     std::function<void(const std::string&)> rewrite;
     if (!options.recordFile.empty()) {
-        const int recordFd = ::open(options.recordFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        const int recordFd = openForWriting(options.recordFile);
         if (recordFd < 0) {
             std::cerr << "gourdfray: cannot write the recording " << options.recordFile << ": " << std::strerror(errno)
                       << "\n";
@@ -248,7 +248,7 @@ int runHeadless(const Options& options) {
     const std::string dumpName = toStandardOutput ? std::string("standard output") : options.dumpFile;
     int fd = STDOUT_FILENO;
     if (!toStandardOutput) {
-        fd = ::open(options.dumpFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        fd = openForWriting(options.dumpFile);
         if (fd < 0) {
             std::cerr << "gourdfray: cannot write the dump file " << options.dumpFile << ": "
                       << std::strerror(errno) << "\n";

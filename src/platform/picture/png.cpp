@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/system/system.h"
+
 namespace gourdfray {
 
 namespace {
@@ -105,7 +107,7 @@ template <class Write>
 bool writeBeside(const std::string& path, const Write& write, std::string& error) {
     // Written beside it and then renamed: nobody ever sees half a picture.
     const std::string part = path + ".part";
-    std::FILE* file = std::fopen(part.c_str(), "wb");
+    std::FILE* file = openStream(part, "wb");
     if (!file) {
         error = path + ": " + std::strerror(errno);
         return false;
@@ -127,7 +129,7 @@ bool writeBeside(const std::string& path, const Write& write, std::string& error
         std::remove(part.c_str());
         return false;
     }
-    if (std::rename(part.c_str(), path.c_str()) != 0) {
+    if (!replaceFile(part, path)) {
         error = path + ": " + std::strerror(errno);
         std::remove(part.c_str());
         return false;

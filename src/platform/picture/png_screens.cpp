@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/picture/png.h"
+#include "platform/system/system.h"
 
 namespace gourdfray {
 
@@ -14,7 +15,7 @@ std::unique_ptr<PngScreens> PngScreens::open(const std::string& dir, const std::
                                              std::string& error, std::uint64_t limitBytes) {
     const std::optional<VgaFont> font = loadChosenFont(fontFile, error);
     if (!font) return nullptr;
-    if (::mkdir(dir.c_str(), 0777) != 0 && errno != EEXIST) {
+    if (!makeFolder(dir)) {
         error = "cannot make the folder " + dir + " for --png: " + std::strerror(errno);
         return nullptr;
     }

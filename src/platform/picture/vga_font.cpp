@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "console/cp437.h"
+#include "platform/system/system.h"
 
 namespace gourdfray {
 
@@ -158,8 +159,10 @@ std::optional<VgaFont> parsePsfFont(std::string_view bytes, const std::string& n
 std::optional<VgaFont> loadVgaFont(const std::string& path, std::string& error) {
     // gzread passes a file that is not gzipped through as it is.
     errno = 0;
-    gzFile file = gzopen(path.c_str(), "rb");
+    const int fd = openForReading(path);
+    gzFile file = fd < 0 ? nullptr : gzdopen(fd, "rb");
     if (!file) {
+        if (fd >= 0) ::close(fd);
         error = path + ": " + (errno ? std::strerror(errno) : "cannot be opened");
         return std::nullopt;
     }
@@ -206,6 +209,7 @@ const char* const installedFontPath = "";
 #endif
 
 std::string findSystemFont() {
+    if (const std::string beside = besideProgram("pc-8x16.psf"); !beside.empty() && pathExists(beside)) return beside;
     if (*installedFontPath && ::access(installedFontPath, R_OK) == 0) return installedFontPath;
     for (const char* path : systemFontPaths)
         if (::access(path, R_OK) == 0) return path;
@@ -273,6 +277,8 @@ std::optional<VgaFont> loadChosenFont(const std::string& fontFile, std::string& 
     if (path.empty()) {
         std::vector<std::string> searched(systemFontPaths.begin(), systemFontPaths.end());
         if (*installedFontPath) searched.insert(searched.begin(), installedFontPath);
+        if (const std::string beside = besideProgram("pc-8x16.psf"); !beside.empty())
+            searched.insert(searched.begin(), beside);
         std::string places;
         for (std::size_t i = 0; i < searched.size(); ++i)
             places += (i == 0 ? "" : i + 1 == searched.size() ? " or " : ", ") + searched[i];

@@ -1,10 +1,10 @@
 #include "platform/realtime/real_time.h"
 
-#include <sys/prctl.h>
-
 #include <algorithm>
 #include <ctime>
 #include <thread>
+
+#include "platform/system/system.h"
 
 namespace gourdfray {
 
@@ -47,12 +47,7 @@ void RealTime::resume() {
 
 RealTime::RealTime() : start_(Clock::now()) { sharpenSleepsOfThisThread(); }
 
-void RealTime::sharpenSleepsOfThisThread() {
-    // The game's sleeps end on the release instants of its tones, some only
-    // 5 ms apart: ask the kernel to wake this thread within a microsecond
-    // rather than its usual 50.
-    ::prctl(PR_SET_TIMERSLACK, 1000UL, 0UL, 0UL, 0UL);
-}
+void RealTime::sharpenSleepsOfThisThread() { gourdfray::sharpenSleepsOfThisThread(); }
 
 void RealTime::sleepUntil(Ticks t) {
     // Woken when the instant comes, or after a pause: the instant then lies
@@ -64,12 +59,10 @@ void RealTime::sleepUntil(Ticks t) {
 }
 
 std::int32_t RealTime::timeOfDayHundredths() {
-    timespec ts{};
-    clock_gettime(CLOCK_REALTIME, &ts);
-    tm local{};
-    localtime_r(&ts.tv_sec, &local);
+    const auto [seconds, nanoseconds] = wallClock();
+    const std::tm local = localTime(seconds);
     return ((local.tm_hour * 60 + local.tm_min) * 60 + local.tm_sec) * 100 +
-           static_cast<std::int32_t>(ts.tv_nsec / 10'000'000);
+           static_cast<std::int32_t>(nanoseconds / 10'000'000);
 }
 
 }  // namespace gourdfray

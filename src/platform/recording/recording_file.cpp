@@ -1,21 +1,15 @@
 #include "platform/recording/recording_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 
+#include "platform/system/system.h"
+
 namespace gourdfray {
 
-RecordingFile::RecordingFile(int fd) : fd_(fd) {
-    struct stat st{};
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-        const int flags = ::fcntl(fd, F_GETFL);
-        start_ = flags >= 0 && (flags & O_APPEND) ? st.st_size : ::lseek(fd, 0, SEEK_CUR);
-    }
-}
+RecordingFile::RecordingFile(int fd) : fd_(fd), start_(writePosition(fd)) {}
 
 RecordingFile::~RecordingFile() { close(); }
 
@@ -32,10 +26,7 @@ bool RecordingFile::write(std::string_view piece) {
         if (n <= 0) {
             failure_ = std::strerror(n < 0 ? errno : ENOSPC);
             // Half a record does not read back: the file ends after the last whole piece.
-            if (landed > 0 && start_ >= 0) {
-                [[maybe_unused]] const int cut = ::ftruncate(fd_, off_t(start_ + std::int64_t(written_)));
-                [[maybe_unused]] const off_t back = ::lseek(fd_, 0, SEEK_END);
-            }
+            if (landed > 0 && start_ >= 0) cutFile(fd_, start_ + std::int64_t(written_));
             return false;
         }
         landed += static_cast<std::size_t>(n);

@@ -1,7 +1,6 @@
 #include "platform/replay/real_run.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -22,6 +21,7 @@
 #include "platform/recording/script_text.h"
 #include "platform/recording/recording_file.h"
 #include "platform/replay/game_time.h"
+#include "platform/system/system.h"
 
 namespace gourdfray {
 
@@ -109,7 +109,7 @@ public:
         if (!file_ || file_->fd() < 0 || sealed_.exchange(true)) return;
         // A piece being written from another thread is let finish (the
         // handler on the writing thread itself waits a moment for nothing).
-        for (int i = 0; i < 100 && writing_.load() > 0; ++i) ::poll(nullptr, 0, 1);
+        for (int i = 0; i < 100 && writing_.load() > 0; ++i) pause(1);
         const Ticks at = clock_.elapsed();
         const std::uint64_t ns =
             std::uint64_t(at / ticksPerSecond) * 1'000'000'000 + std::uint64_t(at % ticksPerSecond) * 1'000'000'000 / ticksPerSecond;
@@ -311,7 +311,7 @@ std::unique_ptr<RealRun> RealRun::open(const Options& options, RealTime& steady,
 }
 
 std::unique_ptr<RealRun> recordGame(const std::string& path, TimeSource& steady, std::string& error) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    const int fd = openForWriting(path);
     if (fd < 0) {
         error = "cannot write the recording " + path + ": " + std::strerror(errno);
         return nullptr;

@@ -1,7 +1,5 @@
 #include "platform/settings/settings.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <utility>
+
+#include "platform/system/system.h"
 
 namespace gourdfray {
 
@@ -116,14 +116,18 @@ std::string settingsFolder(const char* (*variable)(const char*)) {
 SettingsFile SettingsFile::forThisUser(bool noSettings) {
     const char* off = std::getenv(noSettingsVariable);
     if (noSettings || (off && *off)) return SettingsFile("");
-    const std::string folder = settingsFolder([](const char* n) -> const char* { return std::getenv(n); });
+    // Where the system names a folder for the user's settings (Windows'
+    // roaming application data), there; else by the XDG rules.
+    std::string folder = knownUserFolder("XDG_CONFIG_HOME");
+    folder = folder.empty() ? settingsFolder([](const char* n) -> const char* { return std::getenv(n); })
+                            : folder + "/gourdfray";
     return SettingsFile(folder.empty() ? "" : folder + "/settings");
 }
 
 Settings SettingsFile::load(std::string& warning) {
     std::lock_guard lock(mutex_);
     if (path_.empty()) return {};
-    const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = openForReading(path_);
     // No file yet is the usual first start, and no fault.
     if (fd < 0 && errno == ENOENT) return {};
     std::string text;
@@ -173,19 +177,19 @@ void SettingsFile::write() {
     const std::string folder = path_.substr(0, path_.rfind('/'));
     const std::string config = folder.substr(0, folder.rfind('/'));
     // The folders as a user's configuration folders are made: the user's own.
-    ::mkdir(config.c_str(), 0700);
-    ::mkdir(folder.c_str(), 0700);
+    makeOwnFolder(config);
+    makeOwnFolder(folder);
     // Written whole beside it, then put in its place: never half a file.
     std::string temporary = path_ + ".XXXXXX";
-    const int fd = ::mkstemp(temporary.data());
+    const int fd = makeTemporaryFile(temporary) ? openForWriting(temporary) : -1;
     const std::string text = settingsText(kept_);
     bool ok = fd >= 0 && ::write(fd, text.data(), text.size()) == ssize_t(text.size());
     const int writeErrno = errno;
     if (fd >= 0) ok = (::close(fd) == 0) && ok;
-    if (ok) ok = ::rename(temporary.c_str(), path_.c_str()) == 0;
+    if (ok) ok = replaceFile(temporary, path_);
     if (!ok) {
         const int e = fd < 0 ? writeErrno : errno ? errno : writeErrno;
-        if (fd >= 0) ::unlink(temporary.c_str());
+        if (fd >= 0) removeFile(temporary);
         failed_ = true;
         warning_ = "cannot keep the settings in " + path_ + ": " + std::strerror(e) + "; they are lost when the game ends";
         return;

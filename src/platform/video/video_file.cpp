@@ -6,11 +6,6 @@
 #include "platform/picture/screen_picture.h"
 
 #if GOURDFRAY_HAVE_FFMPEG
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <dlfcn.h>
-#include <unistd.h>
-
 #include <array>
 #include <cerrno>
 #include <cmath>
@@ -21,6 +16,7 @@
 #include <vector>
 
 #include "platform/picture/scaling.h"
+#include "platform/system/system.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -120,22 +116,22 @@ const Ffmpeg& ffmpeg() {
     static const Ffmpeg loaded = [] {
         Ffmpeg f;
         // The versions the program was built against, by their sonames.
-        const std::string names[] = {"libavutil.so." + std::to_string(LIBAVUTIL_VERSION_MAJOR),
-                                     "libavcodec.so." + std::to_string(LIBAVCODEC_VERSION_MAJOR),
-                                     "libavformat.so." + std::to_string(LIBAVFORMAT_VERSION_MAJOR)};
+        const std::pair<const char*, int> names[] = {{"avutil", LIBAVUTIL_VERSION_MAJOR},
+                                                     {"avcodec", LIBAVCODEC_VERSION_MAJOR},
+                                                     {"avformat", LIBAVFORMAT_VERSION_MAJOR}};
         std::vector<void*> libraries;
-        for (const std::string& name : names) {
-            void* library = ::dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
+        for (const auto& [name, major] : names) {
+            std::string why;
+            void* library = openLibrary(name, major, why);
             if (!library) {
-                f.error = "--video needs FFmpeg's libraries: " + std::string(::dlerror()) +
-                          "; install " GOURDFRAY_VIDEO_PACKAGES;
+                f.error = "--video needs FFmpeg's libraries: " + why + "; install " GOURDFRAY_VIDEO_PACKAGES;
                 return f;
             }
             libraries.push_back(library);
         }
         auto find = [&](const char* symbol) -> void* {
             for (void* library : libraries)
-                if (void* at = ::dlsym(library, symbol)) return at;
+                if (void* at = librarySymbol(library, symbol)) return at;
             if (f.error.empty()) f.error = std::string("--video: FFmpeg's libraries here lack ") + symbol;
             return nullptr;
         };
@@ -171,7 +167,7 @@ public:
 
     ~FfmpegVideoFile() override {
         release();
-        if (!placed_ && !temporary_.empty()) ::unlink(temporary_.c_str());
+        if (!placed_ && !temporary_.empty()) removeFile(temporary_);
     }
 
     bool open(std::string& error);
@@ -224,30 +220,24 @@ private:
 
 bool FfmpegVideoFile::open(std::string& error) {
     namespace fs = std::filesystem;
-    struct stat st{};
-    const bool exists = ::stat(path_.c_str(), &st) == 0;
-    if (exists && S_ISDIR(st.st_mode)) {
+    const bool exists = identityOfPath(path_).has_value();
+    if (exists && isFolder(path_)) {
         error = "cannot write the video " + path_ + ": it is a folder";
         return false;
     }
     std::string target = path_;
     // A device (/dev/null) is written in place; a file appears whole or not at all.
-    if (!exists || S_ISREG(st.st_mode)) {
-        const fs::path p(path_);
+    if (!exists || isPlainFile(path_)) {
+        const fs::path p = pathOf(path_);
         const fs::path folder = p.has_parent_path() ? p.parent_path() : fs::path(".");
         std::string hidden = ".";  // appended, not "." + name: g++ 12 warns falsely on that
-        hidden += p.filename().string();
+        hidden += utf8(p.filename());
         hidden += ".XXXXXX";
-        std::string pattern = (folder / hidden).string();
-        const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-        if (fd < 0) {
+        std::string pattern = utf8(folder / pathOf(hidden));
+        if (!makeTemporaryFile(pattern)) {
             error = "cannot write the video " + path_ + ": " + std::strerror(errno);
             return false;
         }
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        [[maybe_unused]] const int chmodded = ::fchmod(fd, 0666 & ~mask);
-        ::close(fd);
         temporary_ = pattern;
         target = pattern;
     }
@@ -564,7 +554,7 @@ bool FfmpegVideoFile::finish(std::string& error) {
         if (output_->pb->error < 0) failed("", output_->pb->error);
         if (const int e = ffmpeg().avio_closep(&output_->pb); e < 0) failed("", e);
     }
-    if (fault_.empty() && !temporary_.empty() && ::rename(temporary_.c_str(), path_.c_str()) != 0)
+    if (fault_.empty() && !temporary_.empty() && !replaceFile(temporary_, path_))
         failed(std::strerror(errno), 0);
     if (!fault_.empty()) {
         error = fault_;

@@ -1,27 +1,16 @@
 #include "platform/window/screenshot.h"
 
-#include <sys/stat.h>
-
 #include <filesystem>
 #include <fstream>
 #include <system_error>
 
 #include "platform/picture/screen_picture.h"
 #include "platform/picture/scaling.h"
+#include "platform/system/system.h"
 
 namespace gourdfray {
 
 namespace {
-
-bool isFolder(const std::string& path) {
-    struct stat s{};
-    return !path.empty() && ::stat(path.c_str(), &s) == 0 && S_ISDIR(s.st_mode);
-}
-
-bool exists(const std::string& path) {
-    struct stat s{};
-    return ::lstat(path.c_str(), &s) == 0;
-}
 
 // XDG_PICTURES_DIR="$HOME/Pictures" as xdg-user-dirs writes it: a path in
 // quotes, absolute or starting with $HOME.
@@ -54,6 +43,7 @@ std::string userFolder(const char* xdgName, const char* inHome, const char* (*va
         return v ? v : "";
     };
     if (const std::string d = get(xdgName); isFolder(d)) return d;
+    if (const std::string d = knownUserFolder(xdgName); isFolder(d)) return d;
     const std::string home = get("HOME");
     std::string config = get("XDG_CONFIG_HOME");
     if (config.empty() && !home.empty()) config = home + "/.config";
@@ -63,7 +53,7 @@ std::string userFolder(const char* xdgName, const char* inHome, const char* (*va
     // Named in full, so that the title says where the picture went.
     std::error_code error;
     const std::filesystem::path here = std::filesystem::current_path(error);
-    return error ? "." : here.string();
+    return error ? "." : utf8(here);
 }
 
 ScreenshotImage screenshotImage(const Rgb* picture, bool squarePixels) {
@@ -84,13 +74,12 @@ ScreenshotImage screenshotImage(const Rgb* picture, bool squarePixels) {
 }
 
 std::string screenshotPath(const std::string& folder, std::time_t when, const std::string& extension) {
-    std::tm local{};
-    localtime_r(&when, &local);
+    const std::tm local = localTime(when);
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%Y-%m-%d-%H%M%S", &local);
     const std::string base = folder + "/gourdfray-" + stamp;
     std::string path = base + extension;
-    for (int n = 2; exists(path); ++n) path = base + "-" + std::to_string(n) + extension;
+    for (int n = 2; pathExists(path); ++n) path = base + "-" + std::to_string(n) + extension;
     return path;
 }
 

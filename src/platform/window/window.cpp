@@ -1,9 +1,6 @@
 #include "platform/window/window.h"
 
 #include <SDL.h>
-#include <poll.h>
-#include <sys/eventfd.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <condition_variable>
@@ -32,6 +29,7 @@
 #include "platform/window/window_keys.h"
 #include "platform/outside_ending.h"
 #include "platform/window/x11_watch.h"
+#include "platform/system/system.h"
 
 namespace gourdfray {
 
@@ -52,24 +50,17 @@ std::uint32_t wakeEventType = 0;
 // SDL would wake its wait through a second X connection of its own, which,
 // written to from another thread once the server has gone, ends the process
 // in Xlib's handler, where ours cannot reach.
-int wakeFd = -1;
-int xFd = -1;
+std::atomic<bool> waitOnX11{false};
 
 void wakeEventLoop() {
-    if (wakeFd >= 0) {
-        const std::uint64_t one = 1;
-        [[maybe_unused]] const ssize_t n = ::write(wakeFd, &one, sizeof one);
+    if (waitOnX11.load()) {
+        wakeX11Wait();
         return;
     }
     SDL_Event e{};
     e.type = wakeEventType;
     SDL_PushEvent(&e);
 }
-
-// TERM and HUP end the game as closing the window does, with status 0; the
-// others (but INT, which is Break) end the program by the same signal once
-// every output is closed.
-constexpr bool endsLikeClosing(int signal) { return signal == SIGTERM || signal == SIGHUP; }
 
 // What the game's thread shares with the window's: the keys, whether the
 // game waits for one, the banner's pacing, and whether the window closed.
@@ -188,6 +179,7 @@ private:
 }  // namespace
 
 bool haveDisplay() {
+    if (desktopAlwaysThere()) return true;
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"})
         if (const char* v = std::getenv(name); v && *v) return true;
     return false;
@@ -312,8 +304,7 @@ bool GameWindow::Impl::create(std::string& error) {
         SDL_FreeSurface(s);
     }
     watchX11(window, wakeEventLoop);
-    xFd = x11ConnectionFd();
-    if (xFd >= 0) wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    waitOnX11.store(openX11Wait());
     return true;
 }
 
@@ -462,7 +453,7 @@ void GameWindow::Impl::frame(std::uint64_t number) {
 // The next event, waiting for one at most `timeoutMs` (-1: as long as it
 // takes; 0: not at all); 0 when none came.
 int GameWindow::Impl::nextEvent(SDL_Event& e, int timeoutMs) {
-    if (wakeFd < 0) {
+    if (!waitOnX11.load()) {
         if (timeoutMs == 0) return SDL_PollEvent(&e);
         ++wakeUps;
         return timeoutMs < 0 ? SDL_WaitEvent(&e) : SDL_WaitEventTimeout(&e, timeoutMs);
@@ -471,12 +462,8 @@ int GameWindow::Impl::nextEvent(SDL_Event& e, int timeoutMs) {
     // is still to be read.
     if (SDL_PollEvent(&e)) return 1;
     if (timeoutMs == 0) return 0;
-    pollfd fds[2] = {{wakeFd, POLLIN, 0}, {xFd, POLLIN, 0}};
-    // A connection that is gone is always readable, and has nothing to say.
-    ::poll(fds, x11Trouble() == XTrouble::ServerGone ? 1 : 2, timeoutMs);
+    waitX11(timeoutMs);
     ++wakeUps;
-    std::uint64_t wakes = 0;
-    [[maybe_unused]] const ssize_t n = ::read(wakeFd, &wakes, sizeof wakes);
     return SDL_PollEvent(&e);
 }
 
@@ -556,7 +543,7 @@ int GameWindow::Impl::play(SoundOutput* sound, RealTime& time,
     side.run = run;
     this->run = run;
     steady = &time;
-    clip.emplace(options, "/proc/self/exe", videosFolder([](const char* n) -> const char* { return std::getenv(n); }));
+    clip.emplace(options, programPath(), videosFolder([](const char* n) -> const char* { return std::getenv(n); }));
     const Host inner = run ? run->host(side.queue, display, sound) : Host{&side.queue, &time, &display, sound};
     WindowKeys windowKeys(side, *inner.keys);
     WindowTime windowTime(side, *inner.time);

@@ -1,6 +1,9 @@
 #include "platform/window/x11_watch.h"
 
 #include <SDL_syswm.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <atomic>
 
@@ -12,6 +15,7 @@ std::atomic<XTrouble> trouble{XTrouble::Fine};
 ::Display* watchedDisplay = nullptr;
 ::Window watchedWindow = 0;
 void (*wakeLoop)() = nullptr;
+int wakeFd = -1;
 
 void note(XTrouble t) {
     XTrouble fine = XTrouble::Fine;
@@ -54,6 +58,25 @@ void watchX11(SDL_Window* window, void (*wake)()) {
 XTrouble x11Trouble() { return trouble.load(); }
 
 int x11ConnectionFd() { return watchedDisplay ? ConnectionNumber(watchedDisplay) : -1; }
+
+bool openX11Wait() {
+    if (x11ConnectionFd() < 0) return false;
+    if (wakeFd < 0) wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    return wakeFd >= 0;
+}
+
+void wakeX11Wait() {
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const ssize_t n = ::write(wakeFd, &one, sizeof one);
+}
+
+void waitX11(int timeoutMs) {
+    pollfd fds[2] = {{wakeFd, POLLIN, 0}, {x11ConnectionFd(), POLLIN, 0}};
+    // A connection that is gone is always readable, and has nothing to say.
+    ::poll(fds, x11Trouble() == XTrouble::ServerGone ? 1 : 2, timeoutMs);
+    std::uint64_t wakes = 0;
+    [[maybe_unused]] const ssize_t n = ::read(wakeFd, &wakes, sizeof wakes);
+}
 
 bool x11SaysDestroyed(const SDL_Event& e) {
     if (e.type != SDL_SYSWMEVENT || !watchedDisplay || e.syswm.msg->subsystem != SDL_SYSWM_X11) return false;

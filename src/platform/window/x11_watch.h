@@ -17,6 +17,13 @@ enum class XTrouble { Fine, WindowGone, ServerGone };
 // trouble is first noted, so that a loop waiting for events looks again.
 void watchX11(SDL_Window* window, void (*wake)());
 XTrouble x11Trouble();
+// The event loop's own wait on the watched connection and a wake-up of its
+// own (see window.cpp): false, and nothing made, when there is no connection.
+bool openX11Wait();
+// Wakes waitX11 from any thread; a wake before the wait is kept.
+void wakeX11Wait();
+// Until the connection has something to read, a wake, or `timeoutMs`.
+void waitX11(int timeoutMs);
 // The watched connection's file descriptor, for a loop to wait on; -1 when
 // there is none.
 int x11ConnectionFd();

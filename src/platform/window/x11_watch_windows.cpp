@@ -1,0 +1,16 @@
+// No X server under a Windows window: nothing to watch, and the event loop
+// waits in SDL.
+#include "platform/window/x11_watch.h"
+
+namespace gourdfray {
+
+void watchX11(SDL_Window*, void (*)()) {}
+XTrouble x11Trouble() { return XTrouble::Fine; }
+bool openX11Wait() { return false; }
+void wakeX11Wait() {}
+void waitX11(int) {}
+int x11ConnectionFd() { return -1; }
+bool x11SaysDestroyed(const SDL_Event&) { return false; }
+void syncX11() {}
+
+}  // namespace gourdfray
