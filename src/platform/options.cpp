@@ -4,6 +4,7 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/recording/time_of_day.h"
 #include "platform/video/video_file.h"
 
 namespace gourdfray {
@@ -23,20 +24,10 @@ std::optional<int> fixedNumber(std::string_view s, std::size_t digits, int large
 }
 
 // HH:MM:SS or HH:MM:SS.hh, as hundredths of a second since midnight.
-std::optional<std::int32_t> timeOfDay(std::string_view s) {
-    if (s.size() != 8 && s.size() != 11) return std::nullopt;
-    if (s[2] != ':' || s[5] != ':' || (s.size() == 11 && s[8] != '.')) return std::nullopt;
-    const auto hours = fixedNumber(s.substr(0, 2), 2, 23);
-    const auto minutes = fixedNumber(s.substr(3, 2), 2, 59);
-    const auto seconds = fixedNumber(s.substr(6, 2), 2, 59);
-    const auto hundredths = s.size() == 11 ? fixedNumber(s.substr(9, 2), 2, 99) : std::optional<int>(0);
-    if (!hours || !minutes || !seconds || !hundredths) return std::nullopt;
-    return ((*hours * 60 + *minutes) * 60 + *seconds) * 100 + *hundredths;
-}
+std::optional<std::int32_t> timeOfDay(std::string_view s) { return parseTimeOfDay(s); }
 
 }  // namespace
 
-std::optional<std::int32_t> parseTimeOfDay(std::string_view text) { return timeOfDay(text); }
 
 std::optional<std::uint64_t> parseSize(std::string_view s) {
     constexpr std::uint64_t largest = std::uint64_t{1} << 40;

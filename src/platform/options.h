@@ -61,9 +61,6 @@ std::string defaultShareBase();
 // line that says what is wrong.
 std::optional<Options> parseOptions(int argc, const char* const* argv, std::string& error);
 
-// HH:MM:SS or HH:MM:SS.hh as hundredths of a second since midnight, as
-// --start-time and a key script's {Start} take it.
-std::optional<std::int32_t> parseTimeOfDay(std::string_view text);
 
 // A size as --max-output takes it: a whole number of bytes, or of K, M or G
 // (1,024, 1,048,576, 1,073,741,824 bytes), from 1 to 1024G; and one shown
