@@ -40,6 +40,11 @@ struct Options {
     std::string fontFile;               // empty: the system's VGA font
     std::string pngDir;                 // headless: every dumped screen as a PNG
     std::string videoFile;              // headless: the run as a video (.mp4, .webm, .gif)
+    // The video's lines (0: its default), frames a second and quality
+    // (0 small, 1 good, 2 best).
+    int videoHeight = 0;
+    int videoFps = 70;
+    int videoQuality = 1;
     // The part of the run the video shows, in ticks from its start.
     std::optional<std::int64_t> videoFromTicks, videoToTicks;
     // Headless: the most the dump, and the PNG folder's pictures, may hold.

@@ -22,6 +22,7 @@
 #include "platform/picture/png_screens.h"
 #include "platform/picture/vga_font.h"
 #include "platform/recording/script_parser.h"
+#include "platform/recording/script_text.h"
 #include "platform/recording/share_link.h"
 #include "platform/video/video_run.h"
 
@@ -184,6 +185,19 @@ int runHeadless(const Options& options) {
         return exitStatusBadInput;
     }
 
+    if (!options.videoFile.empty()) {
+        // A still screen costs frames: a script whose own time alone takes
+        // the clip past the longest a video holds is refused before anything.
+        const Ticks from = options.videoFromTicks.value_or(0);
+        const Ticks to = std::min(scriptTimeOf(*script), options.videoToTicks.value_or(std::numeric_limits<Ticks>::max()));
+        if (to - from > longestVideoSeconds * ticksPerSecond) {
+            std::cerr << "gourdfray: the video would run past " << longestVideoSeconds / 3600
+                      << " hour, the longest one holds: the key script's pauses and instants alone take it to "
+                      << secondsText(to - from) << " s (--video-from and --video-to make a part of it)\n";
+            return exitStatusBadInput;
+        }
+    }
+
     std::unique_ptr<PngScreens> pngs;
     if (!options.pngDir.empty()) {
         pngs = PngScreens::open(options.pngDir, options.fontFile, error, options.maxOutputBytes);
@@ -199,7 +213,13 @@ int runHeadless(const Options& options) {
     std::unique_ptr<VideoFile> video;
     if (!options.videoFile.empty()) {
         videoFont = loadChosenFont(options.fontFile, error);
-        if (videoFont) video = openVideoFile(options.videoFile, options.squarePixels, error);
+        VideoSettings settings;
+        settings.squarePixels = options.squarePixels;
+        settings.height = options.videoHeight;
+        settings.framesPerSecond = options.videoFps;
+        settings.quality = static_cast<VideoQuality>(options.videoQuality);
+        settings.maxBytes = options.maxOutputBytes;
+        if (videoFont) video = openVideoFile(options.videoFile, settings, error);
         if (!video) {
             std::cerr << "gourdfray: " << error << "\n";
             return exitStatusBadInput;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -45,6 +46,10 @@ public:
     void end();
 
     std::int64_t framesMade() const { return nextFrame_; }
+    // Hears, every few frames, how far the video's time line has come.
+    std::function<void(Ticks)> progress;
+    // After the last screen, the video holds it this long (within the clip).
+    static constexpr Ticks heldAtEnd = ticksPerSecond;
     // How far the video's time line is ahead of the run's virtual time.
     Ticks offset() const { return offset_; }
 
@@ -61,6 +66,8 @@ private:
     // Frames up to `until` on the video's time line show `screen`.
     void showUntil(Ticks until, const ConsoleState& screen);
     void emit(std::int64_t frame, const ConsoleState& screen);
+    // Nothing more is made: the file has failed, or the clip is over.
+    bool done() const;
     void scrolling();
     void soundUpTo(Ticks until);
 
