@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <cerrno>
 #include <cstring>
 #include <iostream>
@@ -33,6 +35,29 @@ namespace {
 // A script larger than this is surely not a key script (say /dev/zero).
 constexpr std::size_t largestScriptBytes = 16 << 20;
 constexpr std::size_t readBytes = 64 << 10;
+
+// Every half second after the first two: how much of the script the video
+// has come through (by its keys), and how many times faster than it plays.
+std::function<void(Ticks, std::int64_t)> videoProgress(const std::string& name, const KeyScript& script) {
+    std::int64_t keys = 0;
+    std::size_t offset = 0, next = 0;
+    while (const std::optional<ScriptItem> item = script.at(offset, next)) {
+        keys += item->kind == ScriptItem::Kind::Key;
+        offset = next;
+    }
+    const auto start = std::chrono::steady_clock::now();
+    auto last = start;
+    return [=](Ticks at, std::int64_t taken) mutable {
+        const auto now = std::chrono::steady_clock::now();
+        if (now - start < std::chrono::seconds(2) || now - last < std::chrono::milliseconds(500)) return;
+        last = now;
+        const double made = double(at) / ticksPerSecond, took = std::chrono::duration<double>(now - start).count();
+        char line[160];
+        std::snprintf(line, sizeof line, "\rgourdfray: %s: %.0f%% (%.1f s made, %.1f times as fast as it plays)\033[K",
+                      name.c_str(), keys > 0 ? std::min(99.0, 100.0 * double(taken) / double(keys)) : 0.0, made, made / took);
+        std::cerr << line << std::flush;
+    };
+}
 
 // A script named by a link (or its fragment) where no file has that name.
 bool namesLink(const std::string& path) {
@@ -289,10 +314,13 @@ int runHeadless(const Options& options) {
                              options.videoFromTicks.value_or(0),
                              options.videoToTicks.value_or(std::numeric_limits<Ticks>::max()));
             watch = [&](const Host& plain) { return recorder->wrap(plain); };
+            // A render that takes a while tells how far it is on a terminal.
+            if (::isatty(STDERR_FILENO)) recorder->progress = videoProgress(options.videoFile, *script);
         }
         status = playHeadless(*script, time, dump, sound.get(), gameLoop, &checks, alsoShow, &ranOut, rewrite, watch);
         if (recorder) {
             recorder->end();
+            if (recorder->progress) std::cerr << "\r\033[K" << std::flush;
             if (!video->finish(error)) {
                 std::cerr << "gourdfray: " << error << "\n";
                 faults.failed = true;

@@ -401,6 +401,9 @@ bool FfmpegVideoFile::openVideo(std::string& error) {
         } else {
             ffmpeg().av_dict_set(&options, "deadline", "realtime", 0);
             ffmpeg().av_dict_set(&options, "cpu-used", "8", 0);
+            // A block that has not changed is passed over, not searched: most
+            // of a game is a still screen.
+            ffmpeg().av_dict_set(&options, "static-thresh", "100000", 0);
             ffmpeg().av_dict_set(&options, "row-mt", "1", 0);
             ffmpeg().av_dict_set(&options, "tile-columns", "2", 0);
             // Frames are not held back to look ahead: less memory, no delay.

@@ -21,6 +21,7 @@ public:
         r_.offsetBeforeScrolls_.reset();
         const ConsoleState screen = snapshotConsole();
         std::optional<Key> key = inner_.nextKey();
+        if (key) ++r_.keysTaken_;
         r_.seen_ = r_.time_.current();
         r_.showUntil(r_.seen_ + r_.offset_, screen);
         return key;
@@ -184,7 +185,7 @@ void VideoRecorder::emit(std::int64_t frame, const ConsoleState& screen) {
                       " hour, the longest one holds; it is not kept (--video-from and --video-to make a part of it)");
         return;
     }
-    if (progress && frame % 64 == 0) progress(start);
+    if (progress && frame % 64 == 0) progress(start, keysTaken_);
     // Phases as the window counts them, from the run's first frame.
     const bool changed = picture_.update(screen, blinkOnInFrame(std::uint64_t(frame)), cursorOnInFrame(std::uint64_t(frame)));
     soundUpTo(start);
@@ -226,9 +227,9 @@ void VideoRecorder::end() {
     catchUp();
     const ConsoleState screen = snapshotConsole();
     const Ticks endsAt = seen_ + offset_;
-    if (from_ > endsAt && from_ != 0) {
-        file_.abandon("the run ended at " + exactSecondsText(endsAt) + " s, before --video-from " +
-                      exactSecondsText(from_) + " s: there is no video of it");
+    if (from_ > endsAt) {
+        file_.abandon("the run ended at " + secondsText(wholeMillisecondAtOrBefore(endsAt)) + " s, before --video-from " +
+                      secondsText(wholeMillisecondAtOrBefore(from_)) + " s: there is no video of it");
         return;
     }
     // Up to and with the frame the run ends in; then its last screen in
