@@ -160,6 +160,7 @@ TEST_F(VideoSettingsTest, AVideoRefusedOrGivenUpIsOneLineAndLeavesNothing) {
         {{"--keys", keys, "--video", clip, "--square-pixels", "--video-height", "500"}, "400, 800, 1200 or 1600",
          exitStatusBadInput},
         {{"--keys", keys, "--video", clip, "--video-height", "9999"}, "from 200 to 2160", exitStatusBadInput},
+        {{"--keys", keys, "--video", clip, "--video-height", "0"}, "needs a number of lines", exitStatusBadInput},
         {{"--keys", keys, "--video", clip, "--video-quality", "huge"}, "small, good or best", exitStatusBadInput},
         {{"--keys", keys, "--video-height", "720"}, "say how --video FILE is made", exitStatusBadInput},
     };

@@ -186,7 +186,7 @@ std::optional<Options> parseOptions(int argc, const char* const* argv, std::stri
             int n = 0;
             bool digits = v && !v->empty() && v->size() <= 5;
             for (const char ch : v ? *v : std::string_view{}) digits = digits && ch >= '0' && ch <= '9', n = n * 10 + (ch - '0');
-            if (!digits)
+            if (!digits || n == 0)
                 return fail(name == "--video-height" ? "--video-height needs a number of lines, such as 1080 or 720"
                                                      : "--video-fps needs 70, 60 or 30");
             (name == "--video-height" ? o.videoHeight : o.videoFps) = n;
