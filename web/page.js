@@ -10,7 +10,7 @@
   // folder's own index.html cannot fetch them from a file:// address.
   const inline = window.gourdfrayFiles ?? null;
   if (location.protocol === 'file:' && !inline) {
-    location.replace('gourdfray.html' + location.search);
+    location.replace('gourdfray.html' + location.search + location.hash);
     return;
   }
 
