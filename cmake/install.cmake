@@ -62,8 +62,10 @@ set(GOURDFRAY_EXAMPLES ${CMAKE_INSTALL_FULL_DATAROOTDIR}/doc/gourdfray/examples)
 # Debian compresses documentation of more than 4 kB.
 if(GOURDFRAY_DEBIAN)
   set(GOURDFRAY_README ${CMAKE_INSTALL_FULL_DATAROOTDIR}/doc/gourdfray/README.md.gz)
+  set(GOURDFRAY_FORMATS ${CMAKE_INSTALL_FULL_DATAROOTDIR}/doc/gourdfray/doc/formats.md.gz)
 else()
   set(GOURDFRAY_README ${CMAKE_INSTALL_FULL_DATAROOTDIR}/doc/gourdfray/README.md)
+  set(GOURDFRAY_FORMATS ${CMAKE_INSTALL_FULL_DATAROOTDIR}/doc/gourdfray/doc/formats.md)
 endif()
 set(GOURDFRAY_MAN_PAGE ${CMAKE_CURRENT_BINARY_DIR}/gourdfray.6)
 set(GOURDFRAY_METAINFO ${CMAKE_CURRENT_BINARY_DIR}/${GOURDFRAY_APP_ID}.metainfo.xml)
@@ -76,7 +78,7 @@ configure_file(data/gourdfray.metainfo.xml.in ${GOURDFRAY_METAINFO} @ONLY)
 # there before.
 set(GOURDFRAY_INSTALL_FOLDERS ${CMAKE_CURRENT_BINARY_DIR}/install_folders.txt)
 set(installDestinations ${GOURDFRAY_PROGRAM_DIR} ${CMAKE_INSTALL_DATAROOTDIR}/applications
-    ${CMAKE_INSTALL_DATAROOTDIR}/metainfo ${CMAKE_INSTALL_MANDIR}/man6 ${GOURDFRAY_DOCDIR}/examples ${GOURDFRAY_DATADIR})
+    ${CMAKE_INSTALL_DATAROOTDIR}/metainfo ${CMAKE_INSTALL_MANDIR}/man6 ${GOURDFRAY_DOCDIR}/examples ${GOURDFRAY_DOCDIR}/doc ${GOURDFRAY_DATADIR})
 set(GOURDFRAY_ICON_SIZES 16 32 48 64 128 256)
 foreach(size IN LISTS GOURDFRAY_ICON_SIZES)
   list(APPEND installDestinations ${CMAKE_INSTALL_DATAROOTDIR}/icons/hicolor/${size}x${size}/apps)
@@ -103,6 +105,8 @@ install(FILES data/gourdfray.desktop DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/ap
 install(FILES ${GOURDFRAY_METAINFO} DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/metainfo)
 install(FILES ${GOURDFRAY_MAN_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
 install(DIRECTORY examples/ DESTINATION ${GOURDFRAY_DOCDIR}/examples)
+# Where the README's links lead.
+install(FILES doc/guide.md doc/formats.md DESTINATION ${GOURDFRAY_DOCDIR}/doc)
 if(GOURDFRAY_DEBIAN)
   install(FILES README.md DESTINATION ${GOURDFRAY_DOCDIR})
 else()

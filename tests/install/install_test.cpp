@@ -40,6 +40,8 @@ const std::vector<Expected> expectedTree = {
     {metainfoPath},
     {"share/doc/gourdfray/README.md",      false, "README.md"},
     {"share/doc/gourdfray/LICENSE",        false, "LICENSE"},
+    {"share/doc/gourdfray/doc/guide.md",   false, "doc/guide.md"},
+    {"share/doc/gourdfray/doc/formats.md", false, "doc/formats.md"},
     {"share/doc/gourdfray/examples/README.md",        false, "examples/README.md"},
     {"share/doc/gourdfray/examples/quit.keys",        false, "examples/quit.keys"},
     {"share/doc/gourdfray/examples/showcase.keys",    false, "examples/showcase.keys"},

@@ -1,9 +1,11 @@
 // The manual page's OPTIONS and --help name the same options, in the same
-// words: each entry of the page opens with the line --help gives it.
+// words: each entry of the page opens with the line --help gives it. The
+// guide's table of the command line names the same options too.
 #include <gtest/gtest.h>
 
 #include <cctype>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -165,6 +167,82 @@ TEST(ManPageTest, listsEveryOptionOfHelpInItsWordsAndNoOther) {
     }
     for (const auto& [tag, words] : man)
         EXPECT_TRUE(help.count(tag)) << "the man page lists " << tag << " but --help does not";
+}
+
+// The options a text names: its words that open with a dash and a letter.
+std::set<std::string> optionNames(const std::string& text) {
+    std::set<std::string> names;
+    std::string word;
+    for (std::size_t i = 0; i <= text.size(); ++i) {
+        const char ch = i < text.size() ? text[i] : ' ';
+        if (std::isalnum(static_cast<unsigned char>(ch)) || ch == '-') {
+            word += ch;
+            continue;
+        }
+        const std::size_t dashes = word.rfind("--", 0) == 0 ? 2 : word.rfind('-', 0) == 0 ? 1 : 0;
+        if (dashes && word.size() > dashes && std::isalpha(static_cast<unsigned char>(word[dashes]))) names.insert(word);
+        word.clear();
+    }
+    return names;
+}
+
+std::set<std::string> helpOptionNames(const std::string& help) {
+    std::set<std::string> names;
+    for (const auto& [tag, words] : helpOptions(help)) names.merge(optionNames(tag));
+    return names;
+}
+
+// The options in the first column of the table under "## Command line": its
+// `code` spans, where the prose may name other options in passing.
+std::set<std::string> guideOptionNames(const std::string& guide) {
+    std::set<std::string> names;
+    std::istringstream lines(guide);
+    bool inSection = false;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("## ", 0) == 0) inSection = line == "## Command line";
+        if (!inSection || line.rfind("| ", 0) != 0) continue;
+        const std::string cell = line.substr(0, line.find(" |", 1));
+        for (std::size_t open = cell.find('`'); open != std::string::npos; open = cell.find('`', open + 1)) {
+            const std::size_t close = cell.find('`', open + 1);
+            if (close == std::string::npos) break;
+            names.merge(optionNames(cell.substr(open + 1, close - open - 1)));
+            open = close;
+        }
+    }
+    return names;
+}
+
+TEST(GuideTest, readsTheOptionsOfTheCommandLineTable) {
+    // clang-format off
+    const std::string guide =
+        "## Play\n"
+        "| `--elsewhere` | not the command line's table |\n"
+        "## Command line\n"
+        "Use `--mute` or the table:\n"
+        "| Option | What it does |\n"
+        "|---|---|\n"
+        "| (none) | play |\n"
+        "| `--headless --keys FILE` | play with no terminal (`-`: standard input; see `--dump`) |\n"
+        "| `--video-from SECONDS`, `--video-to SECONDS` | the part shown |\n"
+        "| `-h`, `--help`, `--version` | say so and stop |\n"
+        "### Sound\n"
+        "| `--volume 0-100` | loudness |\n"
+        "## Window\n"
+        "| `--window` | another table |\n";
+    // clang-format on
+    const std::set<std::string> expected = {"--headless", "--keys", "--video-from", "--video-to",
+                                            "-h", "--help", "--version", "--volume"};
+    EXPECT_EQ(guideOptionNames(guide), expected);
+}
+
+TEST(GuideTest, listsEveryOptionOfHelpAndNoOther) {
+    const std::set<std::string> help = helpOptionNames(helpText());
+    const std::set<std::string> guide = guideOptionNames(fileText(GOURDFRAY_SOURCE_DIR "/doc/guide.md"));
+    ASSERT_FALSE(help.empty());
+    for (const std::string& name : help)
+        EXPECT_TRUE(guide.count(name)) << "--help lists " << name << " but the guide's command line does not";
+    for (const std::string& name : guide)
+        EXPECT_TRUE(help.count(name)) << "the guide's command line lists " << name << " but --help does not";
 }
 
 }  // namespace
