@@ -27,7 +27,7 @@ writeFileSync(join(page, 'manifest.webmanifest'), JSON.stringify(manifest, null,
 
 // What the offline copy keeps: everything the page fetches ("./" is how the
 // folder itself is asked for).
-const files = ['index.html', 'page.js', 'gourdfray.js', 'gourdfray.wasm', 'speaker-worklet.js', 'speaker.wasm',
+const files = ['index.html', 'page.js', 'share.js', 'gourdfray.js', 'gourdfray.wasm', 'speaker-worklet.js', 'speaker.wasm',
   'vga-font.psf', 'manifest.webmanifest', ...['32', '192', '512'].map((n) => `icon-${n}.png`)]
   .filter((f) => existsSync(join(page, f)));
 const digest = createHash('sha256');
@@ -56,9 +56,10 @@ else
 const scripts = [
   script(`window.gourdfrayFiles = ${JSON.stringify(carried)};`),
   script(read('gourdfray.js').toString('utf8')),
+  script(read('share.js').toString('utf8')),
   script(read('page.js').toString('utf8')),
 ].join('\n');
-const tags = '<script src="gourdfray.js"></script>\n<script src="page.js"></script>';
+const tags = '<script src="gourdfray.js"></script>\n<script src="share.js"></script>\n<script src="page.js"></script>';
 if (!html.includes(tags)) throw new Error('index.html: the script tags are not where assemble.mjs looks');
 html = html.replace(tags, () => scripts);
 writeFileSync(join(page, 'gourdfray.html'), html);

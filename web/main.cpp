@@ -25,6 +25,7 @@
 #include "platform/web/dom_keys.h"
 #include "platform/web/spoken_lines.h"
 #include "platform/picture/scaling.h"
+#include "share.h"
 
 extern "C" {
 // library.js: the page's side.
@@ -156,6 +157,7 @@ EMSCRIPTEN_KEEPALIVE int gourdfray_set_font(const char* bytes, int length) {
 // but 0.
 EMSCRIPTEN_KEEPALIVE int gourdfray_key_down(const char* key, int ctrl, int alt, int shift, int meta) {
     const DomKey k = mapDomKey(key, {ctrl != 0, alt != 0, shift != 0, meta != 0});
+    if (int use = 0; replayTakesKey(k, use)) return use;
     switch (k.use) {
         case DomKeyUse::Game: {
             const std::size_t before = pageKeys.queue.waitingKeys();
@@ -226,7 +228,7 @@ EMSCRIPTEN_KEEPALIVE void gourdfray_set_fast_banner(int on) { pageDisplay.fastBa
 }  // extern "C"
 
 int main() {
-    installHost({&pageKeys, &pageTime, &pageDisplay, &pageSound});
+    installHost(sharedHost({&pageKeys, &pageTime, &pageDisplay, &pageSound}));
     int status = 4;
     std::string message;
     try {

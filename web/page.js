@@ -10,7 +10,7 @@
   // folder's own index.html cannot fetch them from a file:// address.
   const inline = window.gourdfrayFiles ?? null;
   if (location.protocol === 'file:' && !inline) {
-    location.replace('gourdfray.html' + location.search);
+    location.replace('gourdfray.html' + location.search + location.hash);
     return;
   }
 
@@ -574,6 +574,7 @@
         status.textContent = endStatus === 0
           ? 'The game has ended.'
           : 'The game stopped on a fault of its own' + (message ? ': ' + message : '') + '.';
+        status.textContent = window.gourdfrayShare?.ended(r.module) ?? status.textContent;
         again.hidden = false;
         again.focus();
         restSoon();
@@ -630,7 +631,8 @@
         shown.ready = true;
         canvas.focus();
         changed();
-        M.callMain([]);
+        // A link's recording (share.js) is watched in place of the first game.
+        Promise.resolve(window.gourdfrayShare?.beforeMain(M)).then(() => M.callMain([]));
       },
     };
     createGourdfray(M);
