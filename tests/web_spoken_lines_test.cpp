@@ -35,7 +35,11 @@ TEST(WebSpokenLines, RowsAsWords) {
         {"             E-V-I-L---S-U-P-E-R-P-O-W-A-!-!-!", "EVIL SUPERPOWA!!!"},
         {"SPACE-AGE GLASSES", "SPACE-AGE GLASSES"},  // a dash inside a word stays
         {"        Y  O  U         W  I  N        M  U  T  H  A       F  U  C  K  A !", "YOU WIN MUTHA FUCKA!"},
-        {"A B", "A B"},
+        {"Go A B", "Go A B"},
+        // Pictures drawn in letters: the sleeper's Zs, eyes, a face.
+        {"        ZzZzZzZzZ", ""},
+        {"   i i        ii", ""},
+        {"=0 0= Z z Z z Z z Z z Z", ""},
         {"\x02 <- Bob            Harry the Evil Spleen -> \x15", "<- Bob Harry the Evil Spleen ->"},
         {"Jos\x82 has 12 hit points.", "Jos\xC3\xA9 has 12 hit points."},  // é, as UTF-8
         {"*Break*", "*Break*"},
@@ -67,6 +71,16 @@ TEST(WebSpokenLines, OnlyWhatChangedAndWhatARowGained) {
     EXPECT_EQ(lines.next(rowOf("You pick some daisies.")), std::vector<std::string>{"You pick some daisies."});
     EXPECT_EQ(lines.next(rowOf("")), std::vector<std::string>{});
     EXPECT_EQ(lines.next(rowOf("You pick some daisies.")), std::vector<std::string>{});
+}
+
+TEST(WebSpokenLines, AShowsLineComingBackIsSaidOnceAShow) {
+    SpokenLines lines;
+    EXPECT_EQ(lines.next(rowOf("I Will Swallow Your Soul"), false), std::vector<std::string>{"I Will Swallow Your Soul"});
+    EXPECT_EQ(lines.next(rowOf("Mwahaha"), false), std::vector<std::string>{"Mwahaha"});
+    EXPECT_EQ(lines.next(rowOf("I Will Swallow Your Soul"), false), std::vector<std::string>{}) << "the show's next frame";
+    EXPECT_EQ(lines.next(rowOf("It is now Bob's turn.")), std::vector<std::string>{"It is now Bob's turn."});
+    EXPECT_EQ(lines.next(rowOf("I Will Swallow Your Soul"), false), std::vector<std::string>{"I Will Swallow Your Soul"})
+        << "the next show";
 }
 
 TEST(WebSpokenLines, WhileTheGameGoesOnTheCursorsRowWaits) {
@@ -116,6 +130,9 @@ TEST(WebSpokenLines, EachChangeOfANumberUnderANameIsSaidWithTheName) {
     EXPECT_EQ(lines.next(ConsoleState{}), std::vector<std::string>{});
     EXPECT_EQ(lines.next(hitPoints("-2", " 9")), std::vector<std::string>{"Bob has -2 hit points."})
         << "drawn again: only what changed";
+    EXPECT_EQ(lines.next(hitPoints("-2", " 9"), true, {{"Bob", -2}, {"Harry the Evil Spleen", 1}}),
+              std::vector<std::string>{"Harry the Evil Spleen has 1 hit point."})
+        << "known before the screen shows it";
 }
 
 class WebSpokenGame : public GameTest {

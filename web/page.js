@@ -201,6 +201,8 @@
     clearTimeout(phaseTimer);
     phaseTimer = null;
     if (frame < 0 || shown.ended) return;
+    // Hidden, the clock stands: the next phase comes once shown (which draws).
+    if (hiddenSinceMs !== null) return;
     const ms = frameStartMs(frame) - clockNow();
     phaseTimer = setTimeout(() => { phaseTimer = null; draw(); }, Math.max(0, ms + 1));
   }

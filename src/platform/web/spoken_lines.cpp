@@ -139,12 +139,34 @@ std::string utf8Of(std::string_view bytes) {
     return out;
 }
 
-// A row worth speaking has two letters or more (the ground, the hit points
-// and the art have none).
+bool vowel(std::uint8_t b) {
+    return std::string_view("AEIOUYaeiouy").find(char(b)) != std::string_view::npos || (b >= 128 && b <= 165);
+}
+
+// A word as a reader would say it: two letters or more, a vowel and a
+// consonant among them ("ZzZzZ", "ii" and "=0" are pictures drawn in letters).
+bool sayable(std::string_view word) {
+    bool vowels = false, consonants = false;
+    for (char c : word) {
+        const auto b = static_cast<std::uint8_t>(c);
+        if (!letter(b)) continue;
+        (vowel(b) ? vowels : consonants) = true;
+    }
+    return lettersIn(word) >= 2 && vowels && consonants;
+}
+
+// A row worth speaking has a word in it (the ground, the hit points and the
+// art have none).
 std::string rowBytes(const ConsoleState& screen, int row) {
     if (!bannerPhrase(screen, row).empty()) return {};
     std::string words = wordsOf(tokensOf(screen, row));
-    return lettersIn(words) >= 2 ? words : std::string();
+    std::size_t at = 0;
+    while (at < words.size()) {
+        const std::size_t end = std::min(words.find(' ', at), words.size());
+        if (sayable(std::string_view(words).substr(at, end - at))) return words;
+        at = end + 1;
+    }
+    return {};
 }
 
 }  // namespace
@@ -187,14 +209,17 @@ std::vector<std::string> SpokenLines::next(const ConsoleState& screen, bool comp
         std::string& said = said_[std::size_t(row - 1)];
         // A row cleared keeps what it said: drawn again the same, it is silent.
         if (text.empty() || text == said) continue;
+        std::string line = text;
         if (!said.empty() && text.size() > said.size() && text.compare(0, said.size(), said) == 0) {
             const std::size_t from = text.find_first_not_of(' ', said.size());
-            if (from != std::string::npos) lines.push_back(text.substr(from));
-        } else {
-            lines.push_back(text);
+            line = from == std::string::npos ? std::string() : text.substr(from);
         }
         said = std::move(text);
+        // A show's frames come and go: what it printed is said once a show.
+        if (line.empty() || (!complete && !inShow_.insert(line).second)) continue;
+        lines.push_back(std::move(line));
     }
+    if (complete) inShow_.clear();
     if (!bannerShown) banner_.clear();
     // Hit points change before the screen shows them (and a fight's last
     // blow is never shown): each said once it is known, once the screen has
@@ -203,7 +228,7 @@ std::vector<std::string> SpokenLines::next(const ConsoleState& screen, bool comp
         const auto was = numbers_.find(utf8Of(f.name));
         const std::string now = std::to_string(f.hitPoints);
         if (was == numbers_.end() || was->second == now) continue;
-        lines.push_back(was->first + " has " + now + " hit points.");
+        lines.push_back(was->first + " has " + now + (f.hitPoints == 1 ? " hit point." : " hit points."));
         was->second = now;
     }
     return lines;

@@ -1,6 +1,8 @@
 // What a screen reader hears of the screen: each row of text the game has
 // completed, as UTF-8 lines. Block art, the frames around the text and rows
-// without words are not spoken; a banner's row is its word, once; words
+// without words (pictures drawn in letters too) are not spoken; what a
+// show prints is said once however often its frames bring it back; a
+// banner's row is its word, once; words
 // spelt out letter by letter ("S-U-P-E-R", "Y  O  U") are read as words; a
 // row that only grew (a prompt and the answer typed after it) speaks only
 // what it gained; a screen drawn again with the same words says nothing
@@ -9,6 +11,7 @@
 
 #include <array>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -39,6 +42,7 @@ public:
 private:
     std::array<std::string, screenRows> said_;
     std::string banner_;                     // the banner word last said
+    std::set<std::string> inShow_;           // said since the player last had a turn
     std::map<std::string, std::string> numbers_;  // the number last seen under each name
 };
 
