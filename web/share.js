@@ -160,9 +160,9 @@
     else location.hash = fragment;
   }
 
-  $('share')?.addEventListener('click', shareNow);
+  // The page's Share and Watch buttons (page.js makes them) call these.
+  share.shareNow = shareNow;
   const chooser = $('recording-file');
-  $('watch')?.addEventListener('click', () => chooser?.click());
   chooser?.addEventListener('change', () => watchFile(chooser.files[0]));
   addEventListener('dragover', (event) => { event.preventDefault(); });
   addEventListener('drop', (event) => {
