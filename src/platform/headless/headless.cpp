@@ -340,7 +340,9 @@ int runHeadless(const Options& options) {
         if (recorder) {
             recorder->end();
             if (recorder->progress) std::cerr << "\r\033[K" << std::flush;
-            if (!video->finish(error)) {
+            // A video cut short by a signal is not kept: its hidden file goes.
+            if (ending.asked()) video->abandon("the run was ended from outside");
+            if (!video->finish(error) && !ending.asked()) {
                 std::cerr << "gourdfray: " << error << "\n";
                 faults.failed = true;
             }
