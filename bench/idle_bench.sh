@@ -18,6 +18,14 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# Each binary as a full path: the runs start in the work folder.
+pairs=()
+for pair in "$@"; do
+    path=$(realpath -e -- "${pair#*=}") || { echo "no such program: ${pair#*=}" >&2; exit 1; }
+    pairs+=("${pair%%=*}=$path")
+done
+set -- "${pairs[@]}"
+
 # wake-ups and CPU nanoseconds of every thread of a process
 figures() {
     local pid=$1 wakes=0 ns=0 t v n r
@@ -97,10 +105,22 @@ measureWindow() {
 median() { sort -g | awk '{a[NR] = $1} END {print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2}'; }
 
 printf "%-8s %-6s %-8s %14s %10s\n" state sound binary wakeups/s cpu%
-display=$((200 + $$ % 500))
-Xvfb :$display -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-sleep 1
+# A free display number, and the server answering on it before any run.
+for try in $(seq 1 20); do
+    display=$((200 + RANDOM % 700))
+    [ -e /tmp/.X11-unix/X$display ] || [ -e /tmp/.X$display-lock ] && continue
+    Xvfb :$display -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+    xvfb=$!
+    for i in $(seq 1 100); do
+        [ -e /tmp/.X11-unix/X$display ] && break
+        kill -0 "$xvfb" 2>/dev/null || break
+        sleep 0.05
+    done
+    [ -e /tmp/.X11-unix/X$display ] && kill -0 "$xvfb" 2>/dev/null && break
+    kill "$xvfb" 2>/dev/null
+    xvfb=
+done
+[ -n "$xvfb" ] || { echo "Xvfb did not start" >&2; exit 1; }
 for state in keywait prompt window; do
     for sound in none dummy disk muted; do
         declare -A wakes=() cpu=()
