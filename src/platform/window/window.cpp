@@ -5,6 +5,7 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdlib>
@@ -53,6 +54,11 @@ std::uint32_t wakeEventType = 0;
 // in Xlib's handler, where ours cannot reach.
 int wakeFd = -1;
 int xFd = -1;
+
+// Set while the loop waits and a change of the screen should wake it: the
+// game's next print after a key is shown at once, not at the clock's next
+// frame.
+std::atomic<bool> wakeForAChange{false};
 
 void wakeEventLoop() {
     if (wakeFd >= 0) {
@@ -243,6 +249,9 @@ struct GameWindow::Impl {
     bool presentNeeded = true;
     bool blinking = false, cursorShown = false;
     std::optional<std::uint64_t> lastFrame;
+    // When the last frame was drawn, and the screen's changes it showed.
+    std::optional<Clock::time_point> lastDrawnAt;
+    std::uint64_t changesSeen = ~std::uint64_t(0);
     std::uint64_t seenWaits = ~std::uint64_t(0);
     std::string title;  // Gourdfray, or Gourdfray (muted)
     std::optional<Clock::time_point> titleNoticeUntil;
@@ -427,6 +436,7 @@ void GameWindow::Impl::frame(std::uint64_t number) {
     // the scroll that asked for it, and before the wait that began.
     const std::uint64_t waits = side.waitsBegun;
     const std::uint64_t request = side.pacing.requested();
+    changesSeen = screenChanges();
     const ConsoleState screen = snapshotConsole();
     const bool changed = picture.update(screen, blinkOnInFrame(number), cursorOnInFrame(number));
     if (presentNeeded || changed) {
@@ -434,7 +444,8 @@ void GameWindow::Impl::frame(std::uint64_t number) {
         else drawLines((picture.firstChangedRow() - 1) * cellHeight, picture.lastChangedRow() * cellHeight - 1, false);
         presentNeeded = false;
         ++framesDrawn;
-        if (Clock::now() - clock.startOf(number) > lateAfter) ++framesLate;
+        lastDrawnAt = Clock::now();
+        if (*lastDrawnAt - clock.startOf(number) > lateAfter) ++framesLate;
     }
     side.pacing.shown(request);
     seenWaits = waits;
@@ -472,7 +483,15 @@ void GameWindow::Impl::eventLoop() {
         // or so), for 50 ms at most.
         const bool firstFrameWaits = !lastFrame && !side.firstPictureDrawn && !side.waitingForKey &&
                                      !side.pacing.waitedFor() && now < clock.startOf(0) + firstPictureWait;
-        const bool frameDue = (!lastFrame && !firstFrameWaits) || (lastFrame && current > *lastFrame);
+        // A frame may be drawn once the last one is a period old: a change
+        // after a quiet spell (a key's echo, a roll) is shown at once, and
+        // there are never more than 70 frames a second. Besides changes,
+        // the loop looks at every frame of the clock while the game runs.
+        const Clock::time_point drawable = lastDrawnAt ? *lastDrawnAt + FrameClock::period : now;
+        wakeForAChange = true;
+        const bool changePending = screenChanges() != changesSeen || presentNeeded || side.pacing.waitedFor();
+        const bool frameDue = (!lastFrame && !firstFrameWaits) ||
+                              (lastFrame && now >= drawable && (changePending || current > *lastFrame));
         // Nothing can change until a key comes: the game waits for one and
         // the picture shows what it printed before.
         const bool stillScreen = side.waitingForKey && seenWaits == side.waitsBegun && !side.pacing.waitedFor() &&
@@ -481,7 +500,7 @@ void GameWindow::Impl::eventLoop() {
         if (firstFrameWaits) {
             deadline = clock.startOf(0) + firstPictureWait;
         } else if (!stillScreen) {
-            deadline = frameDue ? now : clock.startOf(*lastFrame + 1);
+            deadline = frameDue ? now : changePending ? drawable : std::max(drawable, clock.startOf(*lastFrame + 1));
         } else if (blinking || cursorShown) {
             const std::uint64_t step = cursorShown ? 8 : 16;  // the next change of a phase
             deadline = clock.startOf((*lastFrame / step + 1) * step);
@@ -491,6 +510,8 @@ void GameWindow::Impl::eventLoop() {
         // A clip being made is looked in on four times a second.
         if (clip && clip->making() && (!deadline || now + clipLook < *deadline)) deadline = now + clipLook;
 
+        // A change wakes the loop only when it is not awake for one already.
+        if (changePending || frameDue) wakeForAChange = false;
         SDL_Event e;
         int got = nextEvent(e, !deadline           ? -1
                                : *deadline <= now ? 0
@@ -518,8 +539,13 @@ void GameWindow::Impl::eventLoop() {
             }
             continue;
         }
+        wakeForAChange = false;
         const std::uint64_t number = clock.frameAt(after);
-        if (lastFrame ? number > *lastFrame : !firstFrameWaits || side.firstPictureDrawn) frame(number);
+        const bool mayDraw = !lastDrawnAt || after >= *lastDrawnAt + FrameClock::period;
+        if (lastFrame ? mayDraw && (number > *lastFrame || screenChanges() != changesSeen || presentNeeded ||
+                                    side.pacing.waitedFor())
+                      : !firstFrameWaits || side.firstPictureDrawn)
+            frame(number);
     }
 }
 
@@ -554,6 +580,9 @@ int GameWindow::Impl::play(SoundOutput* sound, RealTime& time,
     SDL_RaiseWindow(window);
     SDL_StartTextInput();
     clock = FrameClock{};
+    watchScreenChanges([] {
+        if (wakeForAChange.exchange(false)) wakeEventLoop();
+    });
 
     int status = 0;
     std::exception_ptr fault;
@@ -572,6 +601,7 @@ int GameWindow::Impl::play(SoundOutput* sound, RealTime& time,
     });
     eventLoop();
     game.join();
+    watchScreenChanges({});
     routeSignals({});
     if (x11Trouble() == XTrouble::Fine) SDL_HideWindow(window);
     installHost({});
