@@ -50,7 +50,8 @@ void pngFailed(png_structp png, png_const_charp message) {
 void pngWarned(png_structp, png_const_charp) {}
 
 // The picture as a palette PNG of 4 bits a pixel.
-bool writeIndexed(std::FILE* file, int width, int height, const Indexed& picture, std::string& message) {
+bool writeIndexed(std::FILE* file, int width, int height, const Indexed& picture, const PngCompression& how,
+                  std::string& message) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &message, pngFailed, pngWarned);
     if (!png) {
         message = "out of memory";
@@ -71,7 +72,9 @@ bool writeIndexed(std::FILE* file, int width, int height, const Indexed& picture
     png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 4, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_set_PLTE(png, info, palette.data(), int(palette.size()));
-    png_set_compression_level(png, 9);
+    png_set_compression_level(png, how.level);
+    png_set_compression_strategy(png, how.strategy);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, how.filters);
     png_set_rows(png, info, rows.data());
     png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
     png_destroy_write_struct(&png, &info);
@@ -123,11 +126,16 @@ bool writeBeside(const std::string& path, const Write& write, std::string& error
 }  // namespace
 
 bool writePng(const std::string& path, int width, int height, const Rgb* pixels, std::string& error) {
+    return writePng(path, width, height, pixels, PngCompression{}, error);
+}
+
+bool writePng(const std::string& path, int width, int height, const Rgb* pixels, const PngCompression& how,
+              std::string& error) {
     return writeBeside(
         path,
         [&](std::FILE* file, std::string& message) {
             if (const std::optional<Indexed> indexed = indexColours(width, height, pixels))
-                return writeIndexed(file, width, height, *indexed, message);
+                return writeIndexed(file, width, height, *indexed, how, message);
             return writeSimplified(file, width, height, pixels, PNG_FORMAT_RGB, 3, message);
         },
         error);
