@@ -4,12 +4,12 @@
 # terminal (a tmux pane of its own), with no audio device, with SDL's dummy
 # and disk drivers open, and muted (--mute); and the window (--window, on an
 # Xvfb of its own) at the name prompt. Each binary given is run in turn,
-# RUNS times (default 3), for SECONDS (default 5) a measurement, SETTLE
+# RUNS times (default 3), for MEASURE seconds (default 5) a measurement, SETTLE
 # seconds (default 3) into the rest; the median of each is printed.
 #   bench/idle_bench.sh BEFORE=path/to/old/gourdfray AFTER=build/gourdfray
 set -u
 RUNS=${RUNS:-3}
-SECONDS_MEASURED=${SECONDS:-5}
+SECONDS_MEASURED=${MEASURE:-5}
 # How long the game has rested before the measuring begins.
 SETTLE=${SETTLE:-3}
 work=$(mktemp -d)

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -27,6 +28,7 @@ Speaker::Speaker(RealTime& c, int volume, bool quiet, bool muted, std::chrono::m
         open();
     }
     keeper_ = std::thread([this] { keepWatch(); });
+    ::pthread_setname_np(keeper_.native_handle(), "speaker-rest");
 }
 
 void Speaker::keepWatch() {
