@@ -28,6 +28,7 @@
 #include "platform/replay/real_run.h"
 #include "platform/picture/scaling.h"
 #include "platform/window/clip.h"
+#include "platform/window/quick_start.h"
 #include "platform/window/screenshot.h"
 #include "platform/window/window_keys.h"
 #include "platform/window/window_signals.h"
@@ -268,6 +269,7 @@ bool GameWindow::Impl::create(std::string& error) {
         error = "no display to open a window on (DISPLAY and WAYLAND_DISPLAY are not set)";
         return false;
     }
+    prepareWindowEnvironment();
     // Signals are the window's own business (window_signals.h).
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // The picture is scaled here and only changed rows go out: the window's
@@ -576,6 +578,8 @@ int GameWindow::Impl::play(SoundOutput* sound, RealTime& time,
             wakeEventLoop();
         }
     });
+    // The window's pixels made before it is shown: the first frame only draws.
+    SDL_GetWindowSurface(window);
     SDL_ShowWindow(window);
     SDL_RaiseWindow(window);
     SDL_StartTextInput();
