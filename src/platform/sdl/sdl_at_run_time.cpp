@@ -296,6 +296,46 @@ void SDLCALL SDL_WaitThread(SDL_Thread * thread, int *status) {
     if (f) f(thread, status);
 }
 
+int SDLCALL SDL_GetDisplayBounds(int displayIndex, SDL_Rect * rect) {
+    static const auto f = reinterpret_cast<decltype(&SDL_GetDisplayBounds)>(gourdfray::sdlSymbol("SDL_GetDisplayBounds"));
+    return f ? f(displayIndex, rect) : -1;
+}
+
+int SDLCALL SDL_GetWindowDisplayIndex(SDL_Window * window) {
+    static const auto f = reinterpret_cast<decltype(&SDL_GetWindowDisplayIndex)>(gourdfray::sdlSymbol("SDL_GetWindowDisplayIndex"));
+    return f ? f(window) : -1;
+}
+
+void SDLCALL SDL_GetWindowPosition(SDL_Window * window, int *x, int *y) {
+    static const auto f = reinterpret_cast<decltype(&SDL_GetWindowPosition)>(gourdfray::sdlSymbol("SDL_GetWindowPosition"));
+    if (f) f(window, x, y);
+}
+
+void SDLCALL SDL_GetWindowSize(SDL_Window * window, int *w, int *h) {
+    static const auto f = reinterpret_cast<decltype(&SDL_GetWindowSize)>(gourdfray::sdlSymbol("SDL_GetWindowSize"));
+    if (f) f(window, w, h);
+}
+
+void SDLCALL SDL_SetWindowBordered(SDL_Window * window, SDL_bool bordered) {
+    static const auto f = reinterpret_cast<decltype(&SDL_SetWindowBordered)>(gourdfray::sdlSymbol("SDL_SetWindowBordered"));
+    if (f) f(window, bordered);
+}
+
+void SDLCALL SDL_SetWindowPosition(SDL_Window * window, int x, int y) {
+    static const auto f = reinterpret_cast<decltype(&SDL_SetWindowPosition)>(gourdfray::sdlSymbol("SDL_SetWindowPosition"));
+    if (f) f(window, x, y);
+}
+
+void SDLCALL SDL_SetWindowSize(SDL_Window * window, int w, int h) {
+    static const auto f = reinterpret_cast<decltype(&SDL_SetWindowSize)>(gourdfray::sdlSymbol("SDL_SetWindowSize"));
+    if (f) f(window, w, h);
+}
+
+int SDLCALL SDL_ShowCursor(int toggle) {
+    static const auto f = reinterpret_cast<decltype(&SDL_ShowCursor)>(gourdfray::sdlSymbol("SDL_ShowCursor"));
+    return f ? f(toggle) : -1;
+}
+
 void SDLCALL SDL_free(void *mem) {
     static const auto f = reinterpret_cast<decltype(&SDL_free)>(gourdfray::sdlSymbol("SDL_free"));
     if (f) f(mem);
