@@ -44,6 +44,14 @@ private:
 
 Ticks pageNow() { return static_cast<Ticks>(gourdfray_page_now_ms() * (ticksPerSecond / 1000.0)); }
 
+// The row the cursor stands on asks for the bean's name.
+bool asksForName(const ConsoleState& screen) {
+    if (screen.cursorRow < 1 || screen.cursorRow > screenRows) return false;
+    std::string row;
+    for (const Cell& c : screen.cells[std::size_t(screen.cursorRow - 1)]) row += char(c.glyph);
+    return row.find("What is your bean's name") != std::string::npos;
+}
+
 // The game as it is played, written down as a key script that replays it.
 class Recorder final : public Display {
 public:
@@ -66,6 +74,9 @@ public:
         return k;
     }
     void waiting(WaitKind kind) override {
+        const ConsoleState screen = snapshotConsole();
+        // The name question again: a fight is over (told before the page hears of the wait).
+        if (kind == WaitKind::Line && asksForName(screen) && ++nameQuestions_ > 1) ++fightsOver;
         plain_.display->waiting(kind);
         if (kind == WaitKind::End) return;
         if (placeOfBreak() != 0 && !breakKeyTaken_ && !breakWritten_) {
@@ -73,9 +84,10 @@ public:
             text += breakAtText(placeOfBreak(), clock_.elapsed());
         }
         char check[20];
-        std::snprintf(check, sizeof check, "{Check %08X}", digest_.take(snapshotConsole()));
+        std::snprintf(check, sizeof check, "{Check %08X}", digest_.take(screen));
         text += check;
     }
+    int fightsOver = 0;
     void beforeScroll() override {
         plain_.display->beforeScroll();
         clock_.screenShown();
@@ -91,6 +103,7 @@ private:
     CheckDigest digest_;
     HeardSound heard_;
     bool breakKeyTaken_ = false, breakWritten_ = false;
+    int nameQuestions_ = 0;
 };
 
 // A recording played again on its own virtual time, each instant of it
@@ -208,6 +221,9 @@ EMSCRIPTEN_KEEPALIVE const char* gourdfray_replay_error() { return replayError.c
 
 // The game played so far, as --record writes it; empty in a replay.
 EMSCRIPTEN_KEEPALIVE const char* gourdfray_recording() { return recorder ? recorder->text.c_str() : ""; }
+
+// Fights played to their end so far (the name question come again).
+EMSCRIPTEN_KEEPALIVE int gourdfray_fights_over() { return recorder ? recorder->fightsOver : 0; }
 
 // How the replay stands: 0 none, 1 playing (or, once the game has ended,
 // ended as recorded), 3 the recording ran out at a wait, 4 the viewer

@@ -81,6 +81,16 @@
   share.beforeMain = async (M) => {
     share.module = M;
     share.replaying = false;
+    // At the name question after a fight: that fight's link is on offer.
+    let fights = 0;
+    const waiting = M.page.waiting;
+    M.page.waiting = (kind) => {
+      waiting(kind);
+      if (kind !== 1 || share.replaying || M._gourdfray_fights_over() === fights) return;
+      fights = M._gourdfray_fights_over();
+      // Once the game has written this wait's check, before it waits.
+      setTimeout(offerLink, 0);
+    };
     if (openedUsed) return;
     openedUsed = true;
     const got = await opened;
@@ -111,9 +121,17 @@
       say(share.replayLine);
       return share.replayLine;
     }
-    if (recordingNow()) say('Share gives a link that replays this game.');
+    if (recordingNow()) offerLink();
     return null;
   };
+
+  // The link made now, and said: its length, and the button that gives it.
+  async function offerLink() {
+    const link = await share.linkNow();
+    if (!link) return;
+    share.offered = link;
+    say(`That fight can be watched again from a link of ${link.length} characters: press Share.`);
+  }
 
   function recordingNow() {
     const M = share.module;

@@ -38,7 +38,7 @@ async function check(name, body) {
 }
 
 let link = null, fightMs = 0, recording = '';
-await check('a fight played by keys gives a link of under 1,000 characters', async (page) => {
+await check('a fight played by keys to the next name question offers a link of under 1,000 characters', async (page) => {
   await page.navigate(`${server.url}/`);
   await page.waitFor(loaded, 20000, 'the page');
   await page.click(100, 100);
@@ -46,17 +46,21 @@ await check('a fight played by keys gives a link of under 1,000 characters', asy
   await page.type('Bob\n');
   await page.waitFor('gourdfray.shown.idle', 20000, 'the colour question');
   await page.type('BLUE\n');
-  // A key at each wait, as a player gives them, until the fight is over or
-  // for 40 keys.
-  for (let i = 0; i < 40; ++i) {
+  // A key at each wait, as a player gives them, until the fight is over
+  // (the next name question).
+  for (let i = 0; i < 100; ++i) {
     await page.waitFor('gourdfray.shown.idle', 30000, `wait ${i}`);
-    if (await page.evaluate('gourdfray.shown.waitKind') === 1) break;  // the next name question
+    if (await page.evaluate('gourdfray.shown.waitKind') === 1) break;
     await page.type(' ');
   }
-  await page.waitFor('gourdfray.shown.idle', 30000, 'the last wait');
+  await page.waitFor('gourdfray.shown.idle && gourdfray.shown.waitKind === 1', 30000, 'the next name question');
+  // The fight over, its link is on offer.
+  await page.waitFor(`/watched again from a link/.test(document.getElementById('note').textContent)`, 5000,
+                     'the offer of the link');
   fightMs = await page.evaluate('gourdfrayShare.module.page.nowMs()');
   recording = await page.evaluate('gourdfrayShare.module.UTF8ToString(gourdfrayShare.module._gourdfray_recording())');
   link = await page.evaluate('gourdfrayShare.linkNow()');
+  assert.equal(await page.evaluate('gourdfrayShare.offered'), link);
   assert.ok(link.startsWith(`${server.url}/#r1.`), link.slice(0, 80));
   console.log(`  the fight: ${recording.length} bytes of recording, ${(fightMs / 1000).toFixed(2)} s, ` +
               `a link of ${link.length} characters (${link.length - link.indexOf('#') - 1} after #)`);
