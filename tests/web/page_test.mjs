@@ -417,7 +417,8 @@ await check('a hidden tab in the middle of a banner: the game stands still and g
   await page.waitFor(`!gourdfray.shown.hidden && gourdfray.shown.scrolls > ${scrolls}`, 5000, 'the banner going on');
   console.log(`  hidden at scroll ${scrolls} (the game's clock at ${clock.toFixed(1)} ms), still there 500 ms later;` +
               ` shown again, on from it (${await page.evaluate('gourdfray.shown.scrolls')} now)`);
-  assert.equal(await page.evaluate('gourdfray.audio.context.state'), 'running', 'the sound when shown');
+  // The audio context resumes on its own thread: waited for, not assumed.
+  await page.waitFor(`gourdfray.audio.context.state === 'running'`, 10000, 'the sound when shown');
 });
 
 await check('with scripts off, the page says it needs them', async (page) => {
