@@ -10,6 +10,14 @@ RUNS=${RUNS:-5}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
+# Each binary as a full path: the runs start in the work folder.
+pairs=()
+for pair in "$@"; do
+    path=$(realpath -e -- "${pair#*=}") || { echo "no such program: ${pair#*=}" >&2; exit 1; }
+    pairs+=("${pair%%=*}=$path")
+done
+set -- "${pairs[@]}"
+
 first=${1#*=}
 printf '{Wait 1}QUIT\n' >"$work/keys"
 "$first" --headless --keys "$work/keys" --dump /dev/null --wav "$work/rendered.wav" || exit 1

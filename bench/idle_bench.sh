@@ -4,12 +4,14 @@
 # terminal (a tmux pane of its own), with no audio device, with SDL's dummy
 # and disk drivers open, and muted (--mute); and the window (--window, on an
 # Xvfb of its own) at the name prompt. Each binary given is run in turn,
-# RUNS times (default 3), for SECONDS (default 5) a measurement; the median
-# of each is printed.
+# RUNS times (default 3), for MEASURE seconds (default 5) a measurement, SETTLE
+# seconds (default 3) into the rest; the median of each is printed.
 #   bench/idle_bench.sh BEFORE=path/to/old/gourdfray AFTER=build/gourdfray
 set -u
 RUNS=${RUNS:-3}
-SECONDS_MEASURED=${SECONDS:-5}
+SECONDS_MEASURED=${MEASURE:-5}
+# How long the game has rested before the measuring begins.
+SETTLE=${SETTLE:-3}
 work=$(mktemp -d)
 xvfb=
 cleanup() {
@@ -18,16 +20,23 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# wake-ups and CPU nanoseconds of every thread of a process
+# Each binary as a full path: the runs start in the work folder.
+pairs=()
+for pair in "$@"; do
+    path=$(realpath -e -- "${pair#*=}") || { echo "no such program: ${pair#*=}" >&2; exit 1; }
+    pairs+=("${pair%%=*}=$path")
+done
+set -- "${pairs[@]}"
+
+# wake-ups and CPU nanoseconds of each thread of a process, a line each:
+# "tid wake-ups nanoseconds"
 figures() {
-    local pid=$1 wakes=0 ns=0 t v n r
+    local pid=$1 t v r
     for t in /proc/$pid/task/*; do
         v=$(awk '/^voluntary_ctxt_switches|^nonvoluntary_ctxt_switches/ {s += $2} END {print s}' "$t/status" 2>/dev/null)
         r=$(cut -d' ' -f1 "$t/schedstat" 2>/dev/null)
-        wakes=$((wakes + ${v:-0}))
-        ns=$((ns + ${r:-0}))
+        [ -n "$v" ] && echo "${t##*/} $v ${r:-0}"
     done
-    echo "$wakes $ns"
 }
 
 # the environment and arguments of a sound setting, in env and args
@@ -42,15 +51,19 @@ soundFor() {
 }
 
 # wake-ups a second and CPU percent of a process over the measured seconds,
-# in result
+# in result: each thread's growth, a thread that began meanwhile counted
+# whole (one that ended meanwhile is not counted: the device's thread that
+# ends in a silence)
 overSeconds() {
-    local w0 c0 w1 c1 t0 t1
-    read -r w0 c0 < <(figures "$1")
+    local t0 t1
+    figures "$1" >"$work/before"
     t0=$(date +%s%N)
     sleep "$SECONDS_MEASURED"
-    read -r w1 c1 < <(figures "$1")
+    figures "$1" >"$work/after"
     t1=$(date +%s%N)
-    result=$(awk -v w=$((w1 - w0)) -v c=$((c1 - c0)) -v t=$((t1 - t0)) 'BEGIN { printf "%.1f %.3f", w / (t / 1e9), 100 * c / t }')
+    result=$(awk -v t=$((t1 - t0)) 'NR == FNR { w[$1] = $2; c[$1] = $3; next }
+        { dw += $2 - w[$1]; dc += $3 - c[$1] }
+        END { printf "%.1f %.3f", dw / (t / 1e9), 100 * dc / t }' "$work/before" "$work/after")
 }
 
 # one measurement: prints "wake-ups-a-second cpu-percent"
@@ -62,7 +75,8 @@ measure() {
     wait_for() {
         local i
         for i in $(seq 1 600); do
-            tmux -L "$socket" capture-pane -p -t 0 | grep -q "$1" && return 0
+            tmux -L "$socket" capture-pane -p -t 0 2>/dev/null | grep -q "$1" && return 0
+            tmux -L "$socket" has-session 2>/dev/null || return 1
             sleep 0.05
         done
         return 1
@@ -74,7 +88,7 @@ measure() {
         tmux -L "$socket" send-keys -t 0 -l RED; tmux -L "$socket" send-keys -t 0 Enter
         wait_for "hit points\."
     fi
-    sleep 1.5
+    sleep "$SETTLE"
     pane=$(tmux -L "$socket" display -p -t 0 '#{pane_pid}')
     pid=$(ps -o pid= --ppid "$pane" | head -1 | tr -d ' ')
     overSeconds "$pid"
@@ -88,7 +102,7 @@ measureWindow() {
     soundFor "$sound"
     (cd "$work" && exec env DISPLAY=:$display LC_ALL=C.UTF-8 $env "$binary" --window $args </dev/null >/dev/null 2>&1) &
     pid=$!
-    sleep 6
+    sleep $((3 + SETTLE))  # the title melody is 2.5 s
     overSeconds "$pid"
     kill "$pid"; wait "$pid" 2>/dev/null
     echo "$result"
@@ -97,10 +111,22 @@ measureWindow() {
 median() { sort -g | awk '{a[NR] = $1} END {print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2}'; }
 
 printf "%-8s %-6s %-8s %14s %10s\n" state sound binary wakeups/s cpu%
-display=$((200 + $$ % 500))
-Xvfb :$display -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-sleep 1
+# A free display number, and the server answering on it before any run.
+for try in $(seq 1 20); do
+    display=$((200 + RANDOM % 700))
+    [ -e /tmp/.X11-unix/X$display ] || [ -e /tmp/.X$display-lock ] && continue
+    Xvfb :$display -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+    xvfb=$!
+    for i in $(seq 1 100); do
+        [ -e /tmp/.X11-unix/X$display ] && break
+        kill -0 "$xvfb" 2>/dev/null || break
+        sleep 0.05
+    done
+    [ -e /tmp/.X11-unix/X$display ] && kill -0 "$xvfb" 2>/dev/null && break
+    kill "$xvfb" 2>/dev/null
+    xvfb=
+done
+[ -n "$xvfb" ] || { echo "Xvfb did not start" >&2; exit 1; }
 for state in keywait prompt window; do
     for sound in none dummy disk muted; do
         declare -A wakes=() cpu=()

@@ -84,5 +84,36 @@ void pngPerScreen(benchmark::State& state) {
 BENCHMARK(pngPerScreen)->Arg(0)->Arg(1)->ArgName("palette")->Unit(benchmark::kMillisecond)->Repetitions(5)
     ->ReportAggregatesOnly(true);
 
+// The palette files at other settings of zlib and libpng: level (arg 0),
+// strategy (arg 1: 0 default, 1 filtered, 2 Huffman only, 3 run lengths) and
+// row filters (arg 2: 0 none, 1 all, libpng choosing row by row). One
+// iteration writes every screen of the fight; bytesAll is their sum.
+void pngSettings(benchmark::State& state) {
+    const PngCompression how{int(state.range(0)), int(state.range(1)),
+                             state.range(2) ? PNG_ALL_FILTERS : PNG_FILTER_NONE};
+    const std::vector<RgbImage>& screens = fightScreens();
+    const std::string path = (fs::temp_directory_path() / ("gourdfray-png-bench-" + std::to_string(::getpid()) + ".png")).string();
+    double bytes = 0;
+    for (auto _ : state) {
+        bytes = 0;
+        for (const RgbImage& image : screens) {
+            std::string error;
+            if (!writePng(path, image.width, image.height, image.pixels.data(), how, error)) {
+                state.SkipWithError("cannot write a PNG");
+                return;
+            }
+            bytes += double(fs::file_size(path));
+        }
+    }
+    fs::remove(path);
+    state.counters["bytesAll"] = bytes;
+}
+BENCHMARK(pngSettings)
+    ->ArgsProduct({{1, 3, 6, 7, 8, 9}, {0, 1, 3}, {0, 1}})
+    ->ArgNames({"level", "strategy", "filters"})
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
+
 }  // namespace
 }  // namespace gourdfray

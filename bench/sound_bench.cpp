@@ -2,12 +2,17 @@
 // the real clock, whether the speaker keeps up on SDL's dummy driver, and
 // how clean a high tone comes out of the renderer.
 #include <benchmark/benchmark.h>
+#include <stdlib.h>
 #include <sys/resource.h>
 
 #include <algorithm>
 #include <cmath>
+#include <chrono>
 #include <complex>
 #include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "console/console.h"
@@ -131,6 +136,62 @@ void pacingThroughTheDummySpeaker(benchmark::State& state) {
     state.counters["speaker_sounding_s"] = double(c.soundingSamples) / outputRateHz;
 }
 BENCHMARK(pacingThroughTheDummySpeaker)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The tone after a key: from handing a tone over (at the clock's now, as a
+// roll's is) to the first buffer with it rendered, on SDL's dummy driver
+// (arg 0 = 0) or its disk driver, real-paced (1), with the device open all
+// along as it used to be (arg 1 = 0) or closed for a silence and opened
+// again by the tone (1). The buffer is rendered the speaker's latency
+// (20 ms) behind the clock either way; what opening adds is on top.
+void firstToneAfterAKey(benchmark::State& state) {
+    const bool disk = state.range(0) == 1;
+    const bool closed = state.range(1) == 1;
+    char folder[] = "/tmp/gourdfray-tone-bench.XXXXXX";
+    if (!::mkdtemp(folder)) return state.SkipWithError("no temporary folder");
+    const std::string raw = std::string(folder) + "/device.raw";
+    setenv("SDL_AUDIODRIVER", disk ? "disk" : "dummy", 1);
+    setenv("SDL_DISKAUDIOFILE", raw.c_str(), 1);
+    RealTime clock;
+    Speaker speaker(clock, 40, true, false, closed ? std::chrono::milliseconds(50) : std::chrono::hours(1));
+    if (!speaker.opened()) return state.SkipWithError(speaker.why().c_str());
+    std::vector<double> toSound, inPlay;
+    using Steady = std::chrono::steady_clock;
+    for (auto _ : state) {
+        for (int i = 0; i < 15; ++i) {
+            // Closed for the silence, or (open) 200 ms of it.
+            const auto until = Steady::now() + std::chrono::seconds(5);
+            const std::uint64_t closings = speaker.counts().quietClosings;
+            if (closed)
+                while (speaker.counts().quietClosings == closings && Steady::now() < until)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            const std::uint64_t sounding = speaker.counts().soundingSamples;
+            const auto start = Steady::now();
+            const SoundRecord tone{SoundKind::Tone, 880, 20, clock.now()};
+            speaker.play(tone);
+            inPlay.push_back(std::chrono::duration<double, std::milli>(Steady::now() - start).count());
+            while (speaker.counts().soundingSamples == sounding && Steady::now() - start < std::chrono::seconds(2))
+                std::this_thread::sleep_for(std::chrono::microseconds(50));
+            toSound.push_back(std::chrono::duration<double, std::milli>(Steady::now() - start).count());
+            clock.sleepUntil(tone.end() + ticksPerSecond / 20);
+        }
+    }
+    const auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0.0 : v[v.size() / 2];
+    };
+    state.counters["to_first_sound_median_ms"] = median(toSound);
+    state.counters["in_play_median_ms"] = median(inPlay);
+    state.counters["closings"] = double(speaker.counts().quietClosings);
+    std::filesystem::remove_all(folder);
+}
+BENCHMARK(firstToneAfterAKey)
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->ArgNames({"disk", "closed"})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // The speaker while the game waits at a prompt: nothing queued, the device
 // still asking for a buffer every 5 ms. The whole process's CPU over ten

@@ -21,6 +21,7 @@
 
 #include "platform/window/window.h"
 #include "support/x_server.h"
+#include "window_programs.h"
 
 namespace gourdfray {
 namespace {
@@ -202,10 +203,11 @@ void BM_WindowShowcase(benchmark::State& state) {
 BENCHMARK(BM_WindowShowcase)->Iterations(1)->Unit(benchmark::kSecond);
 
 // From starting the program to the first lit pixel of its window, on Xvfb
-// with no window manager: this build (GOURDFRAY_BINARY) and, when
-// GOURDFRAY_BASELINE names one, another build of the program, started by
-// turns. Arg 0: SDL's dummy audio driver; 1: SDL's own choice of driver on a
-// machine with no audio device (the probing the players' machines do).
+// with no window manager: this build (GOURDFRAY_BINARY), another build when
+// GOURDFRAY_BASELINE names one, and DOSBox at its prompt when it is
+// installed, started by turns. Arg 0: SDL's dummy audio driver; 1: SDL's own
+// choice of driver on a machine with no audio device (the probing the
+// players' machines do).
 int ignoreXErrors(::Display*, XErrorEvent*) { return 0; }
 
 struct FirstFrame {
@@ -213,44 +215,27 @@ struct FirstFrame {
     double litMs = 0;     // its first lit pixel
 };
 
-std::optional<FirstFrame> firstLitPixel(testing::XServer& x, ::Display* d, const std::string& binary, bool probeAudio) {
-    const ::Window root = DefaultRootWindow(d);
-    XSelectInput(d, root, SubstructureNotifyMask);
-    XSync(d, True);  // events of earlier runs dropped
-    const auto start = Clock::now();
-    const pid_t game = testing::startProgram({binary, "--window"},
-                                             x.environment(probeAudio ? std::map<std::string, std::string>{{"SDL_AUDIODRIVER", ""}}
-                                                                      : std::map<std::string, std::string>{}));
+std::optional<FirstFrame> firstLitPixel(testing::XServer& x, ::Display* d, const testing::WindowProgram& program,
+                                        bool probeAudio) {
+    const std::optional<testing::StartedWindow> started = testing::startWindowProgram(
+        x, d, program,
+        probeAudio ? std::map<std::string, std::string>{{"SDL_AUDIODRIVER", ""}} : std::map<std::string, std::string>{});
+    if (!started) return std::nullopt;
     std::optional<FirstFrame> ms;
-    ::Window window = 0;
-    double mappedMs = 0;
-    const auto until = start + 5s;
+    const auto until = started->start + 5s;
     while (!ms && Clock::now() < until) {
-        while (XPending(d)) {
-            XEvent e;
-            XNextEvent(d, &e);
-            if (e.type == MapNotify && e.xmap.event == root && !window) {
-                window = e.xmap.window;
-                mappedMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-            }
-        }
-        if (!window) {
-            pollfd p{ConnectionNumber(d), POLLIN, 0};
-            ::poll(&p, 1, 1);
-            continue;
-        }
-        if (XImage* image = XGetImage(d, window, 0, 0, 720, 64, AllPlanes, ZPixmap)) {
+        if (XImage* image = XGetImage(d, started->window, 0, 0, 720, 64, AllPlanes, ZPixmap)) {
             for (int y = 0; y < 64 && !ms; ++y)
                 for (int px = 0; px < 720; ++px)
                     if (XGetPixel(image, px, y) & 0xFFFFFF) {
-                        ms = FirstFrame{mappedMs, std::chrono::duration<double, std::milli>(Clock::now() - start).count()};
+                        ms = FirstFrame{started->mappedMs,
+                                        std::chrono::duration<double, std::milli>(Clock::now() - started->start).count()};
                         break;
                     }
             XDestroyImage(image);
         }
     }
-    ::kill(game, SIGTERM);
-    testing::waitForExit(game, 10s);
+    testing::stopWindowProgram(started->pid);
     return ms;
 }
 
@@ -260,17 +245,22 @@ void BM_WindowFirstFrame(benchmark::State& state) {
     ::Display* d = XOpenDisplay(x.display().c_str());
     if (!d) return state.SkipWithError("cannot open the display");
     XSetErrorHandler(ignoreXErrors);
-    const char* baseline = std::getenv("GOURDFRAY_BASELINE");
-    std::vector<std::string> binaries = {GOURDFRAY_BINARY};
-    if (baseline && *baseline) binaries.push_back(baseline);
-    std::vector<std::vector<double>> times(binaries.size()), mapped(binaries.size());
+    const testing::PrivateHome home;
+    const std::vector<testing::WindowProgram> programs = testing::windowPrograms(home.path);
+    std::vector<std::vector<double>> times(programs.size()), mapped(programs.size()), ratios(programs.size());
     for (auto _ : state) {
-        for (int run = 0; run < 15; ++run)
-            for (std::size_t b = 0; b < binaries.size(); ++b)
-                if (const std::optional<FirstFrame> ms = firstLitPixel(x, d, binaries[b], state.range(0) != 0)) {
-                    times[b].push_back(ms->litMs);
-                    mapped[b].push_back(ms->mappedMs);
+        for (int run = 0; run < 15; ++run) {
+            std::vector<double> lit(programs.size(), 0.0);
+            for (std::size_t p = 0; p < programs.size(); ++p)
+                if (const std::optional<FirstFrame> ms = firstLitPixel(x, d, programs[p], state.range(0) != 0)) {
+                    times[p].push_back(ms->litMs);
+                    mapped[p].push_back(ms->mappedMs);
+                    lit[p] = ms->litMs;
                 }
+            // Each program against this build in the same turn.
+            for (std::size_t p = 1; p < programs.size(); ++p)
+                if (lit[0] > 0 && lit[p] > 0) ratios[p].push_back(lit[0] / lit[p]);
+        }
     }
     XCloseDisplay(d);
     const auto median = [](std::vector<double> v) {
@@ -281,11 +271,13 @@ void BM_WindowFirstFrame(benchmark::State& state) {
     state.counters["medianMs"] = median(times[0]);
     state.counters["mappedMedianMs"] = median(mapped[0]);
     state.counters["runs"] = double(times[0].size());
-    state.counters["againstDosBox51ms"] = median(times[0]) / 51.0;
-    if (binaries.size() > 1) {
-        state.counters["baselineMedianMs"] = median(times[1]);
-        state.counters["baselineMappedMedianMs"] = median(mapped[1]);
-        state.counters["againstBaseline"] = median(times[1]) > 0 ? median(times[0]) / median(times[1]) : 0.0;
+    // A ratio only against a program run here: none when it is not installed.
+    for (std::size_t p = 1; p < programs.size(); ++p) {
+        const std::string& name = programs[p].name;
+        state.counters[testing::counterName(name, "%sMedianMs")] = median(times[p]);
+        state.counters[testing::counterName(name, "%sMappedMedianMs")] = median(mapped[p]);
+        if (median(times[p]) > 0) state.counters[testing::counterName(name, "against_%s")] = median(times[0]) / median(times[p]);
+        if (!ratios[p].empty()) state.counters[testing::counterName(name, "pairRatio_%s")] = median(ratios[p]);
     }
 }
 BENCHMARK(BM_WindowFirstFrame)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond);

@@ -4,6 +4,9 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -458,6 +461,55 @@ TEST_F(SpeakerThreadedTest, MutedTheDeviceIsClosedAndTheFirstToneAfterIsWhole) {
     EXPECT_EQ(c.lateRecords, 0u);
     const double samples = double(sampleAt(tone.end()) - sampleAt(tone.start));
     EXPECT_NEAR(double(c.soundingSamples), samples, speakerMostCorrection * samples + 2);
+}
+
+// The threads of this process whose name begins with `prefix`.
+int threadsNamed(const std::string& prefix) {
+    int n = 0;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        std::getline(comm, name);
+        if (name.rfind(prefix, 0) == 0) ++n;
+    }
+    return n;
+}
+
+// A silence closes the device and ends SDL's audio thread; the next tone
+// opens it again before play returns, with the clock stopped meanwhile,
+// and is heard whole and on time. So does the keyboard's bell.
+TEST_F(SpeakerThreadedTest, ASilenceClosesTheDeviceAndTheNextSoundIsWhole) {
+    RealTime clock;
+    Speaker speaker(clock, 40, true, false, std::chrono::milliseconds(50));
+    ASSERT_TRUE(speaker.running()) << speaker.why();
+    EXPECT_EQ(threadsNamed("SDLAudio"), 1);
+    for (int round = 1; round <= 2; ++round) {
+        ASSERT_TRUE(waitFor([&] { return speaker.counts().quietClosings == std::uint64_t(round); }))
+            << "round " << round;
+        EXPECT_FALSE(speaker.running());
+        EXPECT_TRUE(speaker.opened()) << "closed for the silence only";
+        EXPECT_EQ(threadsNamed("SDLAudio"), 0) << "SDL's audio thread ends with the device";
+        const std::uint64_t soundingBefore = speaker.counts().soundingSamples;
+        const std::uint64_t takenBefore = speaker.counts().recordsTaken;
+        const SoundRecord tone{SoundKind::Tone, 1000, 33, clock.now()};
+        speaker.play(tone);
+        EXPECT_TRUE(speaker.running()) << "open again before the record is handed over";
+        ASSERT_TRUE(waitFor([&] { return clock.now() > tone.end() + ticksPerSecond / 10; }));
+        ASSERT_TRUE(waitFor([&] { return speaker.counts().recordsTaken > takenBefore; }));
+        const SpeakerCounts c = speaker.counts();
+        EXPECT_EQ(c.lateRecords, 0u);
+        const double samples = double(sampleAt(tone.end()) - sampleAt(tone.start));
+        EXPECT_NEAR(double(c.soundingSamples - soundingBefore), samples, speakerMostCorrection * samples + 2);
+    }
+    ASSERT_TRUE(waitFor([&] { return speaker.counts().quietClosings == 3; }));
+    speaker.bell(clock.now());
+    EXPECT_TRUE(speaker.running()) << "the bell opens it too";
+    // Muted and back: the device opens at once, as it did before.
+    ASSERT_TRUE(waitFor([&] { return speaker.counts().quietClosings == 4; }));
+    speaker.setMuted(true);
+    EXPECT_FALSE(speaker.opened());
+    speaker.setMuted(false);
+    EXPECT_TRUE(speaker.running());
 }
 
 // Alt+M, Alt+- and Alt+= pressed on the keyboard reach the speaker's level.

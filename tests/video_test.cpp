@@ -36,6 +36,9 @@ namespace {
 using testing::shell;
 using testing::shellQuoted;
 
+// How long a video holds the run's last screen, in seconds.
+constexpr double held = double(VideoRecorder::heldAtEnd) / ticksPerSecond;
+
 class VideoTest : public testing::ProgramTest {
 protected:
     void SetUp() override {
@@ -116,7 +119,8 @@ TEST_F(VideoTest, anMp4IsTheRunsPicturesAndSound) {
 
     EXPECT_EQ(probe(mp4, "v:0", "stream=codec_name,width,height,r_frame_rate"), "h264\n1440\n1080\n70/1");
     EXPECT_EQ(probe(mp4, "a:0", "stream=codec_name,sample_rate,channels"), "aac\n48000\n1");
-    const double wavSeconds = double(testing::readWav(wav).samples.size()) / 48'000.0;
+    // The run, then its last screen held a moment.
+    const double wavSeconds = double(testing::readWav(wav).samples.size()) / 48'000.0 + held;
     EXPECT_NEAR(std::stod(probe(mp4, "v:0", "stream=duration")), wavSeconds, 1.0 / 70);
     EXPECT_NEAR(std::stod(probe(mp4, "a:0", "stream=duration")), wavSeconds, 1.0 / 70);
 
@@ -170,7 +174,7 @@ TEST_F(VideoTest, aGifHasOnlyTheSixteenColoursAndAWebmIsVp9WithOpus) {
     EXPECT_EQ(probe(gif, "v:0", "stream=codec_name,width,height"), "gif\n720\n400");
     EXPECT_EQ(probe(gif, "a", "stream=codec_name"), "");
     // The last picture held to the end, in hundredths.
-    EXPECT_NEAR(std::stod(probe(gif, "", "format=duration")), double(testing::readWav(wav).samples.size()) / 48'000.0,
+    EXPECT_NEAR(std::stod(probe(gif, "", "format=duration")), double(testing::readWav(wav).samples.size()) / 48'000.0 + held,
                 0.03);
     // Each of the GIF's own frames once, not repeated to a steady rate.
     const std::string pixels =
@@ -198,7 +202,7 @@ TEST_F(VideoTest, aGifHasOnlyTheSixteenColoursAndAWebmIsVp9WithOpus) {
     EXPECT_EQ(probe(webm, "v:0", "stream=codec_name,width,height"), "vp9\n1440\n1080");
     EXPECT_EQ(probe(webm, "a:0", "stream=codec_name,sample_rate"), "opus\n48000");
     EXPECT_NEAR(std::stod(probe(webm, "", "format=duration")),
-                double(testing::readWav(wav).samples.size()) / 48'000.0, 0.03);
+                double(testing::readWav(wav).samples.size()) / 48'000.0 + held, 0.03);
 }
 
 // The page's test browser plays both: it decodes frames of the clip's size
@@ -225,7 +229,7 @@ TEST_F(VideoTest, chromiumPlaysTheMp4AndTheWebm) {
                                       "--autoplay-policy=no-user-gesture-required --virtual-time-budget=3000 "
                                       "--dump-dom " +
                                       shellQuoted("file://" + page) + " 2>/dev/null");
-        EXPECT_NE(dom.find("<pre id=\"out\">played 1440x1080 3.4 s true</pre>"), std::string::npos) << name << "\n" << dom;
+        EXPECT_NE(dom.find("<pre id=\"out\">played 1440x1080 4.4 s true</pre>"), std::string::npos) << name << "\n" << dom;
     }
 }
 
@@ -300,6 +304,7 @@ struct CountedFrames final : VideoFile {
     void sound(const std::int16_t*, std::size_t) override {}
     bool finish(std::string&) override { return true; }
     const std::string& fault() const override { return none; }
+    void abandon(const std::string& why) override { none = why; }
     std::string none;
 };
 
@@ -350,18 +355,19 @@ TEST(VideoTimeLine, eachScrollIsAFrameUnlessARecordingSaysHowLongTheyTook) {
         });
         recorder.end();
         ASSERT_GT(counter.scrolls, 100) << c.what;
-        // A frame for each scroll, 70 for the wait, and the frame the run ends in.
+        // A frame for each scroll, 70 for the wait, the frame the run ends
+        // in, and its last screen held a second.
         if (c.what == "paced, plain") {
-            EXPECT_NEAR(file.frames, counter.scrolls + 70 + 1, 1) << c.what;
+            EXPECT_NEAR(file.frames, counter.scrolls + 70 + 1 + 70, 1) << c.what;
             EXPECT_NEAR(double(recorder.offset()), double(videoFrameStart(counter.scrolls)), double(videoFrameStart(1)))
                 << c.what;
             EXPECT_GE(file.changed, counter.scrolls) << c.what;
         } else if (c.what == "fast banner") {
-            EXPECT_NEAR(file.frames, 70 + 1, 1) << c.what;
+            EXPECT_NEAR(file.frames, 70 + 1 + 70, 1) << c.what;
             EXPECT_EQ(recorder.offset(), 0) << c.what;
         } else {
             // The scrolls lie within the recorded 3 s: the clip is 4 s, as the recording.
-            EXPECT_NEAR(file.frames, 4 * 70 + 1, 1) << c.what;
+            EXPECT_NEAR(file.frames, 4 * 70 + 1 + 70, 1) << c.what;
             EXPECT_EQ(recorder.offset(), 0) << c.what;
             EXPECT_GE(file.changed, counter.scrolls) << c.what;
         }

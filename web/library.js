@@ -15,8 +15,8 @@ mergeInto(LibraryManager.library, {
     return Asyncify.handleSleep(function(wakeUp) { Module.page.beforeScroll(wakeUp); });
   },
   gourdfray_page_bell: function() { Module.page.bell(); },
-  gourdfray_page_sound_setting: function(level, title) {
-    Module.page.soundSetting(level, UTF8ToString(title));
+  gourdfray_page_sound_setting: function(level, muted, volume, title) {
+    Module.page.soundSetting(level, muted, volume, UTF8ToString(title));
   },
   gourdfray_page_play: function(kind, frequencyHz, lengthCounts, startTicks, nowTicks) {
     Module.page.play(kind, frequencyHz, lengthCounts, startTicks, nowTicks);

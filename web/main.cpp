@@ -25,6 +25,7 @@
 #include "platform/web/dom_keys.h"
 #include "platform/web/spoken_lines.h"
 #include "platform/picture/scaling.h"
+#include "share.h"
 
 extern "C" {
 // library.js: the page's side.
@@ -37,7 +38,8 @@ int gourdfray_page_time_of_day();           // hundredths since midnight
 void gourdfray_page_waiting(int kind);
 void gourdfray_page_before_scroll();        // returns once the screen was shown
 void gourdfray_page_bell();
-void gourdfray_page_sound_setting(int level, const char* title);  // level 0 to 100
+// The speaker's level (0 to 100, 0 when muted), the setting, the tab's title.
+void gourdfray_page_sound_setting(int level, int muted, int volume, const char* title);
 void gourdfray_page_play(int kind, int frequencyHz, double lengthCounts, double startTicks,
                          double nowTicks);
 void gourdfray_page_silence(double atTicks, double nowTicks);
@@ -48,10 +50,12 @@ void gourdfray_page_speak(const char* lines);  // lines of text, each ended by \
 namespace gourdfray {
 namespace {
 
-// Alt+M, Alt+- and Alt+=, as in the window and the terminal.
-SoundKeys soundKeys({}, [](const SoundSetting& s) {
-    gourdfray_page_sound_setting(s.muted ? 0 : s.volume, soundTitle(s));
-});
+// Alt+M, Alt+- and Alt+=, as in the window and the terminal, from the
+// setting the page kept (gourdfray_set_sound, before the game starts).
+void soundChanged(const SoundSetting& s) {
+    gourdfray_page_sound_setting(s.muted ? 0 : s.volume, s.muted ? 1 : 0, s.volume, soundTitle(s));
+}
+std::optional<SoundKeys> soundKeys;
 
 // The keys wait in the KeyQueue every real keyboard uses (Break at once, 15
 // typed ahead, the sound keys taken); the page only never blocks on it.
@@ -62,7 +66,7 @@ public:
         return queue.nextKey();
     }
     void waiting(WaitKind kind) override { queue.waiting(kind); }
-    KeyQueue queue{true, {[](const Key& k) { return soundKeys.take(k); }, [] { gourdfray_page_bell(); }}};
+    KeyQueue queue{true, {[](const Key& k) { return soundKeys && soundKeys->take(k); }, [] { gourdfray_page_bell(); }}};
 };
 
 Ticks ticksAt(double ms) { return static_cast<Ticks>(std::floor(ms * (ticksPerSecond / 1000.0))); }
@@ -78,6 +82,17 @@ bool screenChanged() {
                                 now.insertMode != was->insertMode));
 }
 
+// The lines a screen reader hears: at a wait every row, at a sleep or a
+// scroll (shows go on without the player) the rows the game has finished.
+SpokenLines spoken;
+void speakNew(bool complete) {
+    std::string text;
+    const std::vector<Fighter> fighters{{gameState.beanName, gameState.beanHp},
+                                        {"Harry the Evil Spleen", gameState.harryHp}};
+    for (const std::string& line : spoken.next(snapshotConsole(), complete, fighters)) text += line + '\n';
+    if (!text.empty()) gourdfray_page_speak(text.c_str());
+}
+
 class PageTime final : public TimeSource {
 public:
     Ticks now() override { return ticksAt(gourdfray_page_now_ms()); }
@@ -85,6 +100,7 @@ public:
         // The first tick at or after t, in milliseconds; the page sleeps
         // until its clock reads at least that.
         const double ms = double(t) * 1000.0 / double(ticksPerSecond);
+        if (now() < t) speakNew(false);
         while (now() < t && !breakRequested()) gourdfray_page_sleep_until(ms, screenChanged() ? 1 : 0);
     }
     std::int32_t timeOfDayHundredths() override { return gourdfray_page_time_of_day(); }
@@ -93,17 +109,16 @@ public:
 class PageDisplay final : public Display {
 public:
     void waiting(WaitKind kind) override {
-        std::string text;
-        for (const std::string& line : spoken.next(snapshotConsole())) text += line + '\n';
-        if (!text.empty()) gourdfray_page_speak(text.c_str());
+        speakNew(true);
         gourdfray_page_waiting(static_cast<int>(kind));
     }
     void beforeScroll() override {
-        if (!fastBanner) gourdfray_page_before_scroll();
+        if (fastBanner) return;
+        speakNew(false);
+        gourdfray_page_before_scroll();
     }
     void bell() override { gourdfray_page_bell(); }
     bool fastBanner = false;
-    SpokenLines spoken;
 };
 
 class PageSound final : public SoundOutput {
@@ -156,6 +171,7 @@ EMSCRIPTEN_KEEPALIVE int gourdfray_set_font(const char* bytes, int length) {
 // but 0.
 EMSCRIPTEN_KEEPALIVE int gourdfray_key_down(const char* key, int ctrl, int alt, int shift, int meta) {
     const DomKey k = mapDomKey(key, {ctrl != 0, alt != 0, shift != 0, meta != 0});
+    if (int use = 0; replayTakesKey(k, use)) return use;
     switch (k.use) {
         case DomKeyUse::Game: {
             const std::size_t before = pageKeys.queue.waitingKeys();
@@ -223,10 +239,18 @@ EMSCRIPTEN_KEEPALIVE void gourdfray_layout(int w, int h, int* out) {
 
 EMSCRIPTEN_KEEPALIVE void gourdfray_set_fast_banner(int on) { pageDisplay.fastBanner = on != 0; }
 
+// The sound setting the page kept from the last visit; the page hears it
+// back at once, as after a sound key.
+EMSCRIPTEN_KEEPALIVE void gourdfray_set_sound(int muted, int volume) {
+    soundKeys.emplace(SoundSetting{std::clamp(volume, 0, 100), muted != 0}, soundChanged);
+    soundChanged(soundKeys->setting());
+}
+
 }  // extern "C"
 
 int main() {
-    installHost({&pageKeys, &pageTime, &pageDisplay, &pageSound});
+    if (!soundKeys) soundKeys.emplace(SoundSetting{}, soundChanged);
+    installHost(sharedHost({&pageKeys, &pageTime, &pageDisplay, &pageSound}));
     int status = 4;
     std::string message;
     try {

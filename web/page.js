@@ -10,7 +10,7 @@
   // folder's own index.html cannot fetch them from a file:// address.
   const inline = window.gourdfrayFiles ?? null;
   if (location.protocol === 'file:' && !inline) {
-    location.replace('gourdfray.html' + location.search);
+    location.replace('gourdfray.html' + location.search + location.hash);
     return;
   }
 
@@ -27,10 +27,17 @@
   const status = $('status');
   const note = $('note');
   const answer = $('answer');
-  const again = $('again');
   const help = $('help-text');
   const spoken = $('spoken');
-  const pageStartMs = performance.now();
+
+  // The page's clock: it stands while the tab is hidden, as the game's does
+  // on the desktop while it is suspended (Ctrl+Z), so that nothing the game
+  // was doing is skipped when it is shown again.
+  let hiddenSinceMs = null;
+  let hiddenForMs = 0;
+  const clockNow = () => (hiddenSinceMs ?? performance.now()) - hiddenForMs;
+  let whenShown = [];  // what waits for the tab to be shown again
+  const pageStartMs = clockNow();
 
   // The 720 x 400 picture as the game draws it, and the whole multiple of it
   // that the sharp scaling smooths onto the canvas.
@@ -55,14 +62,15 @@
     phases: null,     // [blinkOn, cursorOn] of the last picture drawn
     current: false,   // nothing changed since the last picture was drawn
     firstPictureMs: null,  // when the first picture was drawn, from navigation
-    scrolls: 0,       // scrolls of the banner, each shown as a frame
+    scrolls: 0,       // scrolls of the banner, each given a frame of the 70 Hz clock
+    hidden: false,    // the tab is hidden: the game and its sound stand still
     keys: 0,          // keys given to the game
     level: 40,        // the speaker's level, 0 to 100 (0 when muted)
     sound: 'starting',  // 'on', 'resting' (suspended while nothing sounds) or 'off'
     spoken: [],       // every line given to the screen reader
     layout: null,     // [x, y, w, h, wholeWidth, wholeHeight] on the canvas
   };
-  window.gourdfray = { shown, audio: null, picture };
+  window.gourdfray = { shown, audio: null, picture, clockMs: () => nowMs() };
 
   // --- The page's files, fetched or carried inline ------------------------
   function base64Bytes(text) {
@@ -100,7 +108,7 @@
   // sound: until then it stands at 0 and the title melody waits.
   let clockStartMs = null;
   let startWaiters = [];
-  const nowMs = () => (clockStartMs === null ? 0 : performance.now() - clockStartMs);
+  const nowMs = () => (clockStartMs === null ? 0 : clockNow() - clockStartMs);
 
   function sleepUntil(r, ms, wakeUp) {
     if (clockStartMs === null) { startWaiters.push(() => sleepUntil(r, ms, wakeUp)); return; }
@@ -111,6 +119,7 @@
     r.sleeper = () => soon(finish);  // Break cuts the sleep short
     const check = () => {
       if (done) return;
+      if (hiddenSinceMs !== null) { whenShown.push(check); return; }
       const left = ms - nowMs();
       if (left <= 0) finish();
       // A timer to the whole millisecond at or after the moment (a timer
@@ -124,11 +133,11 @@
 
   // --- The picture ---------------------------------------------------------
   // The frames of the 70 Hz text mode, counted on the clock.
-  const frameNow = () => Math.floor((performance.now() - pageStartMs) * framesPerSecond / 1000);
+  const frameNow = () => Math.floor((clockNow() - pageStartMs) * framesPerSecond / 1000);
+  const frameStartMs = (frame) => pageStartMs + frame * 1000 / framesPerSecond;
 
   let dirty = true;
   let phaseTimer = null;
-  let lastScrollShownMs = -Infinity;
   let imageData = null;
 
   // The picture lines [first, last) onto the canvas: copied to the whole
@@ -139,8 +148,12 @@
     if (!l) return;
     const [x, y, w, h, ww, wh] = l;
     const k = wh / 400;
-    wholeContext.imageSmoothingEnabled = false;
-    wholeContext.drawImage(picture, 0, first, 720, last - first, 0, first * k, ww, (last - first) * k);
+    // A whole multiple of one is the picture itself: no copy to make.
+    const source = ww === 720 && wh === 400 ? picture : whole;
+    if (source === whole) {
+      wholeContext.imageSmoothingEnabled = false;
+      wholeContext.drawImage(picture, 0, first, 720, last - first, 0, first * k, ww, (last - first) * k);
+    }
     // The canvas rows those lines reach, and one more each side for the blend.
     const top = Math.max(y, Math.floor(y + first * h / 400) - 1);
     const bottom = Math.min(y + h, Math.ceil(y + last * h / 400) + 1);
@@ -154,7 +167,7 @@
     // line to spare each side (cut off by the clip).
     const from = Math.max(0, Math.floor((top - y) * wh / h) - 1);
     const to = Math.min(wh, Math.ceil((bottom - y) * wh / h) + 1);
-    screenContext.drawImage(whole, 0, from, ww, to - from, x, y + from * h / wh, w, (to - from) * h / wh);
+    screenContext.drawImage(source, 0, from, ww, to - from, x, y + from * h / wh, w, (to - from) * h / wh);
     screenContext.restore();
   }
 
@@ -188,13 +201,14 @@
     clearTimeout(phaseTimer);
     phaseTimer = null;
     if (frame < 0 || shown.ended) return;
-    const ms = pageStartMs + frame * 1000 / framesPerSecond - performance.now();
+    // Hidden, the clock stands: the next phase comes once shown (which draws).
+    if (hiddenSinceMs !== null) return;
+    const ms = frameStartMs(frame) - clockNow();
     phaseTimer = setTimeout(() => { phaseTimer = null; draw(); }, Math.max(0, ms + 1));
   }
 
-  // A change of the model: one animation frame draws it. Frames follow one
-  // another only while the banner scrolls, each scroll a frame of its own,
-  // never more than 70 a second however fast the display refreshes.
+  // A change of the model: one animation frame draws it, whatever rate the
+  // display has; the animation frames only show what the clock has made.
   let framePending = false;
   function changed() { dirty = true; shown.current = false; wantFrame(); }
   function wantFrame() {
@@ -202,22 +216,28 @@
     framePending = true;
     requestAnimationFrame(onFrame);
   }
-  function onFrame(timeMs) {
+  function onFrame() {
     framePending = false;
     if (dirty) draw();
-    const r = run;
-    if (r?.scrollWaiter) {
-      if (timeMs - lastScrollShownMs >= 1000 / framesPerSecond - 1) {
-        lastScrollShownMs = timeMs;
-        shown.scrolls++;
-        const wakeUp = r.scrollWaiter;
-        r.scrollWaiter = null;
-        soon(wakeUp);
-      } else {
-        wantFrame();
-      }
-    }
-    if (dirty) wantFrame();
+  }
+
+  // Each scroll of the banner is given a frame of the 70 Hz clock, as on
+  // the VGA text mode: the game goes on at the start of the next frame, by
+  // the clock and not by the display, so that a banner takes as long on a
+  // 60 Hz display as on a 144 Hz one.
+  function awaitScrollFrame(r) {
+    const dueMs = frameStartMs(frameNow() + 1);
+    const check = () => {
+      if (!r.scrollWaiter) return;
+      if (hiddenSinceMs !== null) { whenShown.push(check); return; }
+      const left = dueMs - clockNow();
+      if (left > 0) { setTimeout(check, Math.ceil(left)); return; }
+      shown.scrolls++;
+      const wakeUp = r.scrollWaiter;
+      r.scrollWaiter = null;
+      soon(wakeUp);
+    };
+    check();
   }
 
   // The canvas in device pixels, and the layout the window's scaling gives it.
@@ -236,18 +256,30 @@
     present(0, 400);
   }
 
-  // The picture as large as fits at 4:3, beside the buttons or under them.
+  // The picture as large as fits at 4:3 in the room the buttons leave,
+  // centred there; on a screen on its side, the buttons' column takes what
+  // the picture at full height leaves (a phone's keyboard open leaves a low
+  // picture and a wide column, so that every button stays on the screen).
   const controls = $('controls');
+  const stage = $('stage');
   function fit() {
-    const side = getComputedStyle(document.body).flexDirection === 'row';
-    const roomW = innerWidth - (side ? controls.offsetWidth : 0);
-    const roomH = innerHeight - (side ? 0 : controls.offsetHeight);
-    const w = Math.max(1, Math.floor(Math.min(roomW, roomH * 4 / 3)));
+    const seen = window.visualViewport;
+    const height = seen ? seen.height : innerHeight;
+    document.body.style.setProperty('--seen-height', `${height}px`);
+    if (seen) document.body.style.top = `${seen.offsetTop}px`;
+    if (getComputedStyle(document.body).flexDirection === 'row') {
+      const width = seen ? seen.width : innerWidth;
+      const panel = Math.max(9 * 16, Math.min(width * 0.45, width - height * 4 / 3));
+      document.body.style.setProperty('--panel-width', `${Math.floor(panel)}px`);
+    }
+    const w = Math.max(1, Math.floor(Math.min(stage.clientWidth, stage.clientHeight * 4 / 3)));
     canvas.style.width = `${w}px`;
     canvas.style.height = `${Math.floor(w * 3 / 4)}px`;
   }
   addEventListener('resize', fit);
-  new ResizeObserver(fit).observe(document.documentElement);
+  window.visualViewport?.addEventListener('resize', fit);
+  window.visualViewport?.addEventListener('scroll', fit);
+  new ResizeObserver(fit).observe(stage);
   for (const query of ['(pointer: coarse)', '(orientation: landscape)'])
     matchMedia(query).addEventListener('change', fit);
   function sizeCanvas(w, h) {
@@ -288,50 +320,80 @@
     return null;
   }
 
-  const audioReady = (async () => {
-    const obstacle = soundObstacle();
-    if (obstacle) { soundOff(obstacle); return; }
-    try {
-      const context = new AudioContext({ sampleRate: 48000, latencyHint: 'interactive' });
-      // The worklet from its text: a blob, or where a file:// page may not
-      // load one (Chromium), a data: address.
-      const fromText = async (text) => {
-        try {
-          await context.audioWorklet.addModule(URL.createObjectURL(new Blob([text], { type: 'text/javascript' })));
-        } catch {
-          await context.audioWorklet.addModule('data:text/javascript;charset=utf-8,' + encodeURIComponent(text));
+  // The worklet and its module, loaded once the page starts; again at the
+  // next tap or key if that failed.
+  let loadingAudio = null;
+  function loadAudio() {
+    if (audio || loadingAudio) return loadingAudio;
+    loadingAudio = (async () => {
+      const obstacle = soundObstacle();
+      if (obstacle) { soundOff(obstacle, true); return; }
+      try {
+        const context = new AudioContext({ sampleRate: 48000, latencyHint: 'interactive' });
+        // The worklet from its text: a blob, or where a file:// page may not
+        // load one (Chromium), a data: address.
+        const fromText = async (text) => {
+          try {
+            await context.audioWorklet.addModule(URL.createObjectURL(new Blob([text], { type: 'text/javascript' })));
+          } catch {
+            await context.audioWorklet.addModule('data:text/javascript;charset=utf-8,' + encodeURIComponent(text));
+          }
+        };
+        if (inline) {
+          await fromText(inline['speaker-worklet.js']);
+        } else {
+          try {
+            await context.audioWorklet.addModule('speaker-worklet.js');
+          } catch {
+            // A host that serves scripts under another type: the same script
+            // from its text.
+            const response = await fetch('speaker-worklet.js');
+            if (!response.ok) throw new Error(`speaker-worklet.js: ${response.status}`);
+            await fromText(await response.text());
+          }
         }
-      };
-      if (inline) {
-        await fromText(inline['speaker-worklet.js']);
-      } else {
-        try {
-          await context.audioWorklet.addModule('speaker-worklet.js');
-        } catch {
-          // A host that serves scripts under another type: the same script
-          // from its text.
-          const response = await fetch('speaker-worklet.js');
-          if (!response.ok) throw new Error(`speaker-worklet.js: ${response.status}`);
-          await fromText(await response.text());
-        }
+        const wasm = (await fileBytes('speaker.wasm')).buffer;
+        const node = new AudioWorkletNode(context, 'gourdfray-speaker', {
+          numberOfInputs: 0, outputChannelCount: [1],
+          processorOptions: { wasm, level: soundLevel, latencyMs },
+        });
+        node.connect(context.destination);
+        // The sound runs at last (a late start, a tap that let it): the note goes.
+        context.addEventListener('statechange', () => {
+          if (context.state === 'running' && shown.sound === 'off') soundRuns();
+        });
+        audio = { context, node };
+        window.gourdfray.audio = audio;
+        if (shown.started) node.port.postMessage([{ type: 'level', level: soundLevel }]);
+      } catch (e) {
+        soundOff(`the speaker did not load (${e.message || e})`);
+      } finally {
+        loadingAudio = null;
       }
-      const wasm = (await fileBytes('speaker.wasm')).buffer;
-      const node = new AudioWorkletNode(context, 'gourdfray-speaker', {
-        numberOfInputs: 0, outputChannelCount: [1],
-        processorOptions: { wasm, level: soundLevel, latencyMs },
-      });
-      node.connect(context.destination);
-      audio = { context, node };
-      window.gourdfray.audio = audio;
-    } catch (e) {
-      soundOff(`the speaker did not load (${e.message || e})`);
-    }
-  })();
+    })();
+    return loadingAudio;
+  }
+  const audioReady = loadAudio();
 
-  function soundOff(why) {
-    audio = null;
+  let soundForGood = false;  // the browser has no way to sound at all
+  function soundOff(why, forGood = false) {
     shown.sound = 'off';
-    note.textContent = `No sound: ${why}. The game plays on silently.`;
+    soundForGood ||= forGood;
+    note.textContent = `No sound: ${why}. The game plays on silently` +
+      (forGood ? '.' : '; a tap or a key tries again.');
+  }
+  function soundRuns() {
+    shown.sound = 'on';
+    note.textContent = '';
+    if (run?.keyWaiter) restSoon();
+  }
+
+  // A tap, click or key (the browser lets sound start only from one) or
+  // turning the sound on: the sound tries again if it is not running.
+  function retrySound() {
+    if (!shown.started || soundForGood || shown.sound !== 'off' || hiddenSinceMs !== null) return;
+    if (!audio) { loadAudio()?.then(() => { if (audio) retrySound(); }); return; }
+    audio.context.resume().then(() => { if (audio.context.state === 'running') soundRuns(); }, () => {});
   }
 
   function send(message) {
@@ -346,7 +408,8 @@
     clearTimeout(restTimer);
     if (!audio || !shown.started) return;
     restTimer = setTimeout(() => {
-      if (audio && run?.keyWaiter && audio.context.state === 'running' && soundEndsMs < nowMs()) {
+      if (audio && run?.keyWaiter && audio.context.state === 'running' && soundEndsMs < nowMs() &&
+          shown.sound === 'on' && hiddenSinceMs === null) {
         audio.context.suspend();
         shown.sound = 'resting';
       }
@@ -361,7 +424,8 @@
   }
 
   // The first tap, click or key: sound may start now. The clock starts once
-  // the audio runs, so that the title melody is heard from its first note.
+  // the audio runs (or has had two seconds to), so that the title melody is
+  // heard from its first note.
   let starting = false;
   async function start() {
     if (starting) return;
@@ -371,28 +435,61 @@
     if (audio) {
       const resumed = audio.context.resume().then(() => true, () => false);
       const waited = new Promise((r) => setTimeout(() => r(false), 2000));
-      if (await Promise.race([resumed, waited]) && audio.context.state === 'running') shown.sound = 'on';
+      if (await Promise.race([resumed, waited]) && audio.context.state === 'running') soundRuns();
       else soundOff('the browser did not let it start');
     }
-    clockStartMs = performance.now();
+    clockStartMs = clockNow();
     if (audio) audio.node.port.postMessage(unsent);
     unsent = [];
     shown.started = true;
     for (const f of startWaiters.splice(0)) f();
   }
 
+  // A hidden tab: the game stops where it is, its clock stands and the
+  // sound is silent (the audio's own clock stands with it, so the two go on
+  // together); shown again, everything goes on from there.
+  let soundBeforeHiding = null;
+  function hide() {
+    if (hiddenSinceMs !== null) return;
+    hiddenSinceMs = performance.now();
+    shown.hidden = true;
+    clearTimeout(restTimer);
+    soundBeforeHiding = null;
+    if (audio && audio.context.state === 'running') {
+      soundBeforeHiding = shown.sound;
+      audio.context.suspend();
+    }
+  }
+  function unhide() {
+    if (hiddenSinceMs === null) return;
+    hiddenForMs += performance.now() - hiddenSinceMs;
+    hiddenSinceMs = null;
+    shown.hidden = false;
+    if (audio && soundBeforeHiding) audio.context.resume();
+    soundBeforeHiding = null;
+    for (const f of whenShown.splice(0)) f();
+    changed();
+    if (run?.keyWaiter) restSoon();
+  }
+  document.addEventListener('visibilitychange', () => (document.hidden ? hide() : unhide()));
+  addEventListener('freeze', hide);
+  addEventListener('resume', () => { if (!document.hidden) unhide(); });
+  if (document.hidden) hide();
+
   // --- Keys ------------------------------------------------------------
   // One key for the game, as the keyboard's queue takes it (page.js never
   // goes through ccall: with the game asleep it would wait for the game).
-  // Gives false when the key is not the game's.
+  // Gives false when the key is not the game's. The sound keys still work
+  // once the game has ended: they are the page's setting too.
   function gameKey(key, ctrl = false, alt = false, shift = false, meta = false) {
     const r = run;
-    if (!r?.module || shown.ended) return false;
+    if (!r?.module || (shown.ended && !alt)) return false;
     r.module.stringToUTF8(key, r.keyText, 64);
     const use = r.module._gourdfray_key_down(r.keyText, ctrl, alt, shift, meta);
     if (use === 0) return false;
     if (use === 2) { toggleFullScreen(); return true; }
     if (use === 4) return true;  // the keyboard's own, or no room for it
+    if (shown.ended) return true;
     shown.keys++;
     shown.idle = false;
     if (use === 3) {
@@ -417,18 +514,23 @@
   }
   document.addEventListener('fullscreenchange', () => {
     if (!document.fullscreenElement) navigator.keyboard?.unlock?.();
-    $('full').setAttribute('aria-pressed', document.fullscreenElement ? 'true' : 'false');
+    $('full')?.setAttribute('aria-pressed', document.fullscreenElement ? 'true' : 'false');
   });
 
   document.addEventListener('keydown', (event) => {
     if (help.open) return;
+    retrySound();
     // Tab leaves the picture for the buttons, but in full screen.
     if (event.key === 'Tab' && !document.fullscreenElement) return;
     if (event.target.tagName === 'BUTTON' && (event.key === 'Enter' || event.key === ' ')) return;
     // A phone's keyboard says what it typed through the answer's input.
     if (event.isComposing || event.keyCode === 229) return;
     if (event.key === 'F11') { event.preventDefault(); toggleFullScreen(); return; }
-    if (!shown.ready || shown.ended) return;
+    if (!shown.ready) return;
+    if (shown.ended) {
+      if (event.altKey && gameKey(event.key, event.ctrlKey, true, event.shiftKey, event.metaKey)) event.preventDefault();
+      return;
+    }
     if (!starting) {
       // The key that lets the sound start is not typed; the keys after it
       // are, even before the sound is running.
@@ -457,18 +559,34 @@
     else clearAnswer();
   });
   answer.addEventListener('keydown', (event) => { if (event.key === 'Enter') setTimeout(clearAnswer); });
-  function openPhoneKeyboard() {
-    clearAnswer();
-    answer.focus({ preventScroll: true });
+
+  // A finger last (or a screen with no finer pointer): the prompts are typed
+  // on the phone's own keyboard, through the answer.
+  let fingerLast = matchMedia('(pointer: coarse)').matches;
+  addEventListener('pointerdown', (event) => { fingerLast = event.pointerType !== 'mouse'; }, true);
+
+  // Where the player types now: the answer at a prompt on a phone (blurred
+  // first, so that a keyboard put away comes back), else the picture.
+  function focusForTyping() {
+    if (help.open) return;
+    if (shown.ended) { again.focus(); return; }
+    if (fingerLast && shown.waitKind === 1) {
+      if (document.activeElement === answer) answer.blur();
+      clearAnswer();
+      answer.focus({ preventScroll: true });
+    } else if (document.activeElement !== canvas) {
+      canvas.focus({ preventScroll: true });
+    }
   }
 
   // A tap or click: the first starts the page; at a key wait it is the key;
-  // at a line wait a finger opens the phone's keyboard.
+  // at a line wait a finger brings the phone's keyboard back.
   // A finger's touch lets sound start only as it lifts.
   canvas.addEventListener('pointerup', (event) => {
-    if (event.pointerType === 'mouse' || !shown.ready || starting) return;
-    start();
-    openPhoneKeyboard();
+    if (event.pointerType === 'mouse' || !shown.ready) return;
+    if (!starting) start();
+    retrySound();
+    if (shown.waitKind === 1 || !shown.started) focusForTyping();
   });
   canvas.addEventListener('pointerdown', (event) => {
     event.preventDefault();
@@ -478,25 +596,99 @@
       if (!finger) { start(); canvas.focus(); }
       return;
     }
+    if (!finger) retrySound();
     if (run?.keyWaiter && shown.waitKind === 0) gameKey(' ');
-    else if (finger && shown.waitKind === 1) openPhoneKeyboard();
-    else if (!finger) canvas.focus();
+    else focusForTyping();
   });
 
   // --- Buttons ---------------------------------------------------------
-  // They keep the focus where it was (the picture or the phone's keyboard).
-  for (const b of document.querySelectorAll('#controls button'))
-    b.addEventListener('pointerdown', (event) => { if (b.id !== 'again') event.preventDefault(); });
-  $('break').addEventListener('click', () => { if (starting) gameKey('c', true); else if (shown.ready) start(); });
-  $('mute').addEventListener('click', () => gameKey('m', false, true));
-  $('full').addEventListener('click', toggleFullScreen);
-  if (!document.fullscreenEnabled) $('full').hidden = true;
-  $('help').addEventListener('click', () => help.showModal());
-  $('help-close').addEventListener('click', () => help.close());
-  again.addEventListener('click', () => {
-    again.hidden = true;
+  // The page's buttons, made here in the order of their row. Each keeps the
+  // focus where it was (the picture or the phone's keyboard), but Play
+  // again. `slot`: buttons that take turns in one place of the row, so
+  // that nothing moves when one gives way to the other.
+  const buttonTable = [
+    { id: 'break', text: 'Break', title: 'Break (Ctrl+C)', slot: 'game', act: breakGame },
+    { id: 'again', text: 'Play again', title: 'A new game from the title', slot: 'game', act: playAgain },
+    { id: 'mute', text: 'Mute', title: 'Sound on or off (Alt+M)', pressed: false, act: () => soundKey('m') },
+    { id: 'quieter', text: '\u2212', label: 'Quieter', title: 'Quieter (Alt+-)', act: () => soundKey('-') },
+    { id: 'level', text: '40%', label: 'Volume', level: true },
+    { id: 'louder', text: '+', label: 'Louder', title: 'Louder (Alt+=)', act: () => soundKey('=') },
+    { id: 'full', text: 'Full screen', title: 'Full screen (F11)', pressed: false, act: toggleFullScreen,
+      hidden: !document.fullscreenEnabled },
+    { id: 'help', text: 'Help', title: 'How to play', act: () => help.showModal() },
+    { id: 'share', text: 'Share', title: 'A link that replays this game', act: () => window.gourdfrayShare?.shareNow() },
+    { id: 'watch', text: 'Watch\u2026', title: 'Watch a recorded game', act: () => $('recording-file').click() },
+  ];
+  const buttonRow = $('buttons');
+  const slots = new Map();
+  for (const b of buttonTable) {
+    let element;
+    if (b.level) {
+      element = document.createElement('span');
+      element.className = 'level';
+      element.setAttribute('aria-label', b.label);
+    } else {
+      element = document.createElement('button');
+      element.type = 'button';
+      element.title = b.title;
+      if (b.label) element.setAttribute('aria-label', b.label);
+      if (b.pressed !== undefined) element.setAttribute('aria-pressed', String(b.pressed));
+      element.addEventListener('click', () => { retrySound(); b.act(); });
+      if (b.id !== 'again') element.addEventListener('pointerdown', (event) => event.preventDefault());
+    }
+    element.id = b.id;
+    element.textContent = b.text;
+    element.hidden = !!b.hidden;
+    if (b.slot) {
+      if (!slots.has(b.slot)) {
+        const slot = document.createElement('span');
+        slot.className = 'slot';
+        buttonRow.append(slot);
+        slots.set(b.slot, slot);
+      }
+      slots.get(b.slot).append(element);
+    } else {
+      buttonRow.append(element);
+    }
+  }
+  const again = $('again');
+  // The game's buttons while it runs, Play again once it has ended.
+  function buttonsFor(ended) {
+    $('break').classList.toggle('away', ended);
+    $('break').disabled = ended;
+    again.classList.toggle('away', !ended);
+    again.disabled = !ended;
+  }
+  buttonsFor(false);
+
+  // Break at the title as anywhere: it starts the page first if need be.
+  function breakGame() {
+    if (!shown.ready || shown.ended) return;
+    if (!starting) start();
+    gameKey('c', true);
+  }
+  function playAgain() {
+    if (!shown.ended) return;
+    buttonsFor(false);
     newGame();
-  });
+  }
+  // The sound keys from a button (no Alt key on a phone).
+  function soundKey(code) { gameKey(code, false, true); }
+  $('help-close').addEventListener('click', () => { help.close(); });
+  help.addEventListener('close', focusForTyping);
+
+  // The sound setting, kept in the browser for the next visit.
+  const settingKey = 'gourdfray-sound';
+  function keptSound() {
+    try {
+      const s = JSON.parse(localStorage.getItem(settingKey));
+      if (s && typeof s.volume === 'number' && typeof s.muted === 'boolean') return s;
+    } catch { /* none kept, or no storage here */ }
+    return { muted: false, volume: 40 };
+  }
+  function keepSound(muted, volume) {
+    try { localStorage.setItem(settingKey, JSON.stringify({ muted, volume })); } catch { /* no storage here */ }
+  }
 
   // A reload or close in the middle of a fight asks first.
   addEventListener('beforeunload', (event) => {
@@ -534,9 +726,10 @@
         shown.waitKind = kind;
         shown.inFight = kind === 0 && !r.breakSeen;
         // The phone's keyboard is for the prompts; it closes at a key wait.
-        if (kind !== 1 && document.activeElement === answer) { answer.blur(); canvas.focus(); }
+        if (kind !== 1 && document.activeElement === answer) answer.blur();
+        if (kind !== 2) focusForTyping();
       },
-      beforeScroll(wakeUp) { changed(); r.scrollWaiter = wakeUp; },
+      beforeScroll(wakeUp) { changed(); r.scrollWaiter = wakeUp; awaitScrollFrame(r); },
       speak,
       play(kind, frequencyHz, lengthCounts, start, now) {
         wakeSound();
@@ -545,12 +738,17 @@
       },
       silence(at, now) { send({ type: 'silence', at, now }); },
       // The speaker's level (0 to 100) after a sound key, and the tab's title.
-      soundSetting(level, title) {
+      soundSetting(level, muted, volume, title) {
         document.title = title;
         shown.level = level;
         soundLevel = level;
-        $('mute').setAttribute('aria-pressed', level === 0 ? 'true' : 'false');
+        $('mute').setAttribute('aria-pressed', muted ? 'true' : 'false');
+        $('level').textContent = `${volume}%`;
+        $('quieter').disabled = volume === 0;
+        $('louder').disabled = volume === 100;
+        keepSound(!!muted, volume);
         if (audio) audio.node.port.postMessage([{ type: 'level', level }]);
+        if (level > 0) retrySound();
       },
       // The console's bell (a key refused at a prompt): a short beep of its
       // own, beside the game's schedule.
@@ -574,8 +772,9 @@
         status.textContent = endStatus === 0
           ? 'The game has ended.'
           : 'The game stopped on a fault of its own' + (message ? ': ' + message : '') + '.';
-        again.hidden = false;
-        again.focus();
+        status.textContent = window.gourdfrayShare?.ended(r.module) ?? status.textContent;
+        buttonsFor(true);
+        if (!help.open) again.focus();
         restSoon();
       },
     };
@@ -611,6 +810,8 @@
         if (!ok) { status.textContent = 'vga-font.psf is not a font the screen can use.'; return; }
         r.keyText = M._malloc(64);
         M._gourdfray_set_fast_banner(params.has('fast-banner') ? 1 : 0);
+        const kept = keptSound();
+        M._gourdfray_set_sound(kept.muted ? 1 : 0, kept.volume);
         r.module = M;
         imageData = null;
         relayout();
@@ -618,7 +819,7 @@
           // The sound and the clock start again with the new game.
           if (audio) audio.node.port.postMessage([{ type: 'reset' }]);
           soundEndsMs = 0;
-          clockStartMs = performance.now();
+          clockStartMs = clockNow();
           status.textContent = '';
         } else {
           status.textContent = 'Tap, click or press a key to start: the sound needs it.';
@@ -628,9 +829,10 @@
         shown.endStatus = null;
         shown.waitKind = -1;
         shown.ready = true;
-        canvas.focus();
+        focusForTyping();
         changed();
-        M.callMain([]);
+        // A link's recording (share.js) is watched in place of the first game.
+        Promise.resolve(window.gourdfrayShare?.beforeMain(M)).then(() => M.callMain([]));
       },
     };
     createGourdfray(M);

@@ -31,6 +31,9 @@ self.addEventListener('fetch', (event) => {
   if (request.method !== 'GET' || new URL(request.url).origin !== location.origin) return;
   event.respondWith((async () => {
     const cache = await caches.open(cacheName);
-    return (await cache.match(request, { ignoreSearch: true })) ?? fetch(request);
+    // index.html is kept as the folder's own address.
+    const page = new URL(request.url).pathname.endsWith('/index.html') ? new URL('./', request.url).href : null;
+    return (await cache.match(request, { ignoreSearch: true })) ??
+      (page && await cache.match(page, { ignoreSearch: true })) ?? fetch(request);
   })());
 });

@@ -1,9 +1,13 @@
 // The page's figures in headless Chromium, for one build or several side by
 // side: the bytes of its files (and gzipped -9), the bytes a first visit
-// transfers, load to the title screen, the CPU of the renderer, GPU and
-// audio (utility) processes and the page's wake-ups a second at a prompt with
-// the cursor blinking, at a key wait with nothing blinking and during the
-// showcase. With --screenshots DIR, pictures of each page too.
+// transfers (the page's and its service worker's, once the offline copy is
+// whole), load to the title screen, the CPU of the renderer, GPU and audio
+// service processes and the page's wake-ups a second at a prompt with the
+// cursor blinking, at a key wait with nothing blinking and during the
+// showcase, and the showcase's length (RED's Enter to the name prompt) on
+// the headless display and on displays of 60 and 120 Hz (animation frames
+// at that rate). With --screenshots DIR, pictures of each page too;
+// --no-length leaves out the showcase's lengths (a minute each).
 //
 //   node bench/web/page_bench.mjs [NAME=]DIR... [--screenshots DIR]
 //   bench/web/side_by_side.sh builds main's page and this one and runs both
@@ -11,11 +15,14 @@ import { mkdirSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { gzipSync } from 'node:zlib';
 import { Browser, serve } from '../../tests/web/browser.mjs';
-import { countWakeUps } from './wake_ups.mjs';
+import { countWakeUps, displayAt } from './wake_ups.mjs';
 
 const args = process.argv.slice(2);
 const shotsAt = args.indexOf('--screenshots');
 const shotDir = shotsAt >= 0 ? args.splice(shotsAt, 2)[1] : null;
+const lengthsAt = args.indexOf('--no-length');
+const lengths = lengthsAt < 0;
+if (!lengths) args.splice(lengthsAt, 1);
 const builds = (args.length ? args : ['build-web']).map((a, i) => {
   const [name, dir] = a.includes('=') ? a.split('=') : [`page ${i + 1}`, a];
   return { name, dir };
@@ -28,21 +35,26 @@ const put = (i, what, value) => { results[i][what] = value; };
 
 const browser = await Browser.launch();
 
-async function open(url) {
-  const page = await browser.newPage();
+async function open(url, hz = null) {
+  const page = await browser.newPage({ fresh: true });
+  if (hz) await page.send('Page.addScriptToEvaluateOnNewDocument', { source: displayAt(hz) });
   await page.send('Page.addScriptToEvaluateOnNewDocument', { source: countWakeUps });
   await page.navigate(url);
   await page.waitFor('window.gourdfray && gourdfray.shown.firstPictureMs !== null && gourdfray.audio');
   return page;
 }
 
-// CPU seconds of the renderer, GPU and utility (the audio service) processes
+// Chromium's audio service runs in a utility process of its own type.
+const isAudio = (type) => type === 'utility' || /audio/i.test(type);
+
+// CPU seconds of the renderer, GPU and audio service processes
 // and the page's wake-ups, over `ms` of wall time, as % of one core and a second.
 async function cpuOver(page, ms) {
   const cpu = async () => {
     const { processInfo } = await browser.send('SystemInfo.getProcessInfo');
     const sum = (type) => processInfo.filter((p) => p.type === type).reduce((s, p) => s + p.cpuTime, 0);
-    return { renderer: sum('renderer'), gpu: sum('GPU'), utility: sum('utility'),
+    const audio = processInfo.filter((p) => isAudio(p.type)).reduce((s, p) => s + p.cpuTime, 0);
+    return { renderer: sum('renderer'), gpu: sum('GPU'), utility: audio,
              wakeUps: await page.evaluate('wakeUps.frames + wakeUps.timers + wakeUps.messages') };
   };
   const before = await cpu();
@@ -51,7 +63,8 @@ async function cpuOver(page, ms) {
   const after = await cpu();
   const wall = (Date.now() - t0) / 1000;
   const f = (k) => (k === 'wakeUps' ? 1 : 100) * (after[k] - before[k]) / wall;
-  return { renderer: f('renderer'), gpu: f('gpu'), utility: f('utility'), wakeUps: f('wakeUps') };
+  return { renderer: f('renderer'), gpu: f('gpu'), utility: f('utility'), wakeUps: f('wakeUps'),
+           sum: f('renderer') + f('gpu') + f('utility') };
 }
 
 async function cpuFigures(i, page, what, windows) {
@@ -60,7 +73,8 @@ async function cpuFigures(i, page, what, windows) {
   const m = (k) => median(r.map((x) => x[k]));
   put(i, `${what}: renderer % of a core`, m('renderer').toFixed(2));
   put(i, `${what}: GPU process %`, m('gpu').toFixed(2));
-  put(i, `${what}: audio (utility) %`, m('utility').toFixed(2));
+  put(i, `${what}: audio service %`, m('utility').toFixed(2));
+  put(i, `${what}: renderer + GPU + audio %`, m('sum').toFixed(2));
   put(i, `${what}: page wake-ups a second`, m('wakeUps').toFixed(1));
 }
 
@@ -84,29 +98,43 @@ for (const [i, { dir }] of builds.entries()) {
   const server = await serve({ '/': dir }, { cacheControl: 'no-cache' });
   const url = `${server.url}/`;
 
-  // A first visit: every response's bytes on the wire, to the title.
+  // A first visit: every response's bytes on the wire, the page's and its
+  // service worker's, until the offline copy is whole.
   {
-    const page = await browser.newPage();
-    await page.send('Network.enable');
+    const page = await browser.newPage({ fresh: true });
     let bytes = 0, requests = 0;
-    page.browser.listeners.push((m) => {
-      if (m.sessionId === page.sessionId && m.method === 'Network.loadingFinished') {
+    const sessions = new Set([page.sessionId]);
+    const listener = (m) => {
+      if (m.method === 'Target.attachedToTarget' && m.params.targetInfo.type === 'service_worker') {
+        sessions.add(m.params.sessionId);
+        browser.send('Network.enable', {}, m.params.sessionId).catch(() => {});
+        browser.send('Runtime.runIfWaitingForDebugger', {}, m.params.sessionId).catch(() => {});
+      }
+      if (sessions.has(m.sessionId) && m.method === 'Network.loadingFinished') {
         bytes += m.params.encodedDataLength;
         requests++;
       }
-    });
+    };
+    browser.listeners.push(listener);
+    await browser.send('Target.setAutoAttach', { autoAttach: true, waitForDebuggerOnStart: true, flatten: true });
+    await page.send('Network.enable');
     await page.navigate(url);
     await page.waitFor('window.gourdfray && gourdfray.shown.firstPictureMs !== null && gourdfray.audio');
-    await sleep(1500);  // the offline copy, where there is one
+    // The offline copy whole: the worker active, its cache filled.
+    await page.waitFor(`navigator.serviceWorker.ready.then(async (r) => r.active?.state === 'activated' &&
+      (await caches.keys()).length > 0)`, 20000, 'the offline copy');
+    await sleep(500);
+    await browser.send('Target.setAutoAttach', { autoAttach: false, waitForDebuggerOnStart: false, flatten: true });
+    browser.listeners.splice(browser.listeners.indexOf(listener), 1);
     put(i, 'first visit: requests, bytes transferred (uncompressed host)', `${requests}, ${bytes}`);
-    await page.send('Page.close');
+    await page.close();
   }
 
   const loads = [];
   for (let k = 0; k < 7; ++k) {
     const page = await open(url);
     loads.push(await page.evaluate('gourdfray.shown.firstPictureMs'));
-    await page.send('Page.close');
+    await page.close();
   }
   put(i, 'load to the title screen, median of 7 (ms)', median(loads).toFixed(0));
 
@@ -127,7 +155,7 @@ for (const [i, { dir }] of builds.entries()) {
     await page.waitFor('gourdfray.shown.idle');
     await sleep(300);
     await shot(i, page, 'battle');
-    await page.send('Page.close');
+    await page.close();
   }
   {
     const page = await open(url);
@@ -147,7 +175,33 @@ for (const [i, { dir }] of builds.entries()) {
       port.onmessage = (e) => resolve(e.data.lateRecords);
       port.postMessage([{ type: 'report' }]);
     })`));
-    await page.send('Page.close');
+    await page.close();
+  }
+  // The showcase from RED's Enter to the name prompt, on the page's clock.
+  for (const hz of lengths ? [null, 60, 120] : []) {
+    const page = await open(url, hz);
+    await page.click(100, 100);
+    await page.waitFor('gourdfray.shown.idle');
+    await page.type('VIXOR\nRED');
+    // Timed in the page: from the Enter to the first look that finds the
+    // prompt back (looked for every 2 ms).
+    await page.evaluate(`window.showcaseFrom = null; window.showcaseTo = null;
+      addEventListener('keydown', (e) => {
+        if (e.key !== 'Enter' || showcaseFrom !== null) return;
+        showcaseFrom = performance.now();
+        const look = () => {
+          const s = gourdfray.shown;
+          if (s.scrolls > 0 && s.waitKind === 1 && s.idle) showcaseTo = performance.now();
+          else setTimeout(look, 2);
+        };
+        look();
+      }, true)`);
+    await page.type('\n');
+    await page.waitFor('showcaseTo !== null', 180000, 'the name prompt again');
+    const ms = await page.evaluate('showcaseTo - showcaseFrom');
+    put(i, `the showcase, RED to the name prompt, ${hz ? `${hz} Hz display` : 'headless display'} (s)`,
+        (ms / 1000).toFixed(2));
+    await page.close();
   }
   server.close();
 }

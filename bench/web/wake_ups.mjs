@@ -19,3 +19,24 @@ export const countWakeUps = `(() => {
     return post.call(this, m, ...a);
   };
 })();`;
+
+// A display of `hz` frames a second, as far as the page can tell: its
+// animation frames come at that rate, each with its frame's start as the
+// time (a script that runs before the page's, and before countWakeUps).
+export const displayAt = (hz) => `(() => {
+  const period = 1000 / ${hz};
+  const timeout = window.setTimeout.bind(window);
+  let waiting = [], timer = null;
+  const tick = () => {
+    timer = null;
+    const t = Math.floor(performance.now() / period) * period;
+    const now = waiting;
+    waiting = [];
+    for (const f of now) { try { f(t); } catch (e) { timeout(() => { throw e; }); } }
+  };
+  window.requestAnimationFrame = (f) => {
+    waiting.push(f);
+    if (timer === null) timer = timeout(tick, period - (performance.now() % period));
+    return waiting.length;
+  };
+})();`;

@@ -112,10 +112,18 @@ std::string findFileClash(const Options& options) {
                        " are the same file; each needs a file of its own";
         }
     if (!options.pngDir.empty())
-        for (const NamedFile& f : files)
+        for (const NamedFile& f : files) {
+            // The folder itself named as a file: one would be made where the other goes.
+            std::error_code error;
+            if (!f.path.empty() && fs::weakly_canonical(fs::absolute(f.path, error), error) ==
+                                       fs::weakly_canonical(fs::absolute(options.pngDir, error), error) &&
+                !error)
+                return "gourdfray: --png " + options.pngDir + " and " + f.what +
+                       " are the same name; each needs a name of its own";
             if (picturesWrite(options.pngDir, f.path, f.identity))
                 return "gourdfray: --png " + options.pngDir + " would write over " + f.what +
                        "; each needs a file of its own";
+        }
     return {};
 }
 

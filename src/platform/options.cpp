@@ -4,6 +4,7 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/recording/time_of_day.h"
 #include "platform/video/video_file.h"
 
 namespace gourdfray {
@@ -23,20 +24,10 @@ std::optional<int> fixedNumber(std::string_view s, std::size_t digits, int large
 }
 
 // HH:MM:SS or HH:MM:SS.hh, as hundredths of a second since midnight.
-std::optional<std::int32_t> timeOfDay(std::string_view s) {
-    if (s.size() != 8 && s.size() != 11) return std::nullopt;
-    if (s[2] != ':' || s[5] != ':' || (s.size() == 11 && s[8] != '.')) return std::nullopt;
-    const auto hours = fixedNumber(s.substr(0, 2), 2, 23);
-    const auto minutes = fixedNumber(s.substr(3, 2), 2, 59);
-    const auto seconds = fixedNumber(s.substr(6, 2), 2, 59);
-    const auto hundredths = s.size() == 11 ? fixedNumber(s.substr(9, 2), 2, 99) : std::optional<int>(0);
-    if (!hours || !minutes || !seconds || !hundredths) return std::nullopt;
-    return ((*hours * 60 + *minutes) * 60 + *seconds) * 100 + *hundredths;
-}
+std::optional<std::int32_t> timeOfDay(std::string_view s) { return parseTimeOfDay(s); }
 
 }  // namespace
 
-std::optional<std::int32_t> parseTimeOfDay(std::string_view text) { return timeOfDay(text); }
 
 std::optional<std::uint64_t> parseSize(std::string_view s) {
     constexpr std::uint64_t largest = std::uint64_t{1} << 40;
@@ -108,7 +99,8 @@ std::string shownWord(std::string_view word) {
 
 std::optional<Options> parseOptions(int argc, const char* const* argv, std::string& error) {
     Options o;
-    bool keysGiven = false, startGiven = false, dumpGiven = false, maxOutputGiven = false, shareBaseGiven = false;
+    bool keysGiven = false, startGiven = false, dumpGiven = false, maxOutputGiven = false, shareBaseGiven = false,
+         videoSettingGiven = false;
     auto fail = [&](std::string what) {
         error = std::move(what);
         return std::nullopt;
@@ -190,6 +182,22 @@ std::optional<Options> parseOptions(int argc, const char* const* argv, std::stri
             const auto t = v ? seconds(*v) : std::nullopt;
             if (!t) return fail(name + " needs a number of seconds, such as 12.5");
             (name == "--video-from" ? o.videoFromTicks : o.videoToTicks) = *t;
+        } else if (name == "--video-height" || name == "--video-fps") {
+            const auto v = value();
+            int n = 0;
+            bool digits = v && !v->empty() && v->size() <= 5;
+            for (const char ch : v ? *v : std::string_view{}) digits = digits && ch >= '0' && ch <= '9', n = n * 10 + (ch - '0');
+            if (!digits || n == 0)
+                return fail(name == "--video-height" ? "--video-height needs a number of lines, such as 1080 or 720"
+                                                     : "--video-fps needs 70, 60 or 30");
+            (name == "--video-height" ? o.videoHeight : o.videoFps) = n;
+            videoSettingGiven = true;
+        } else if (name == "--video-quality") {
+            const auto v = value();
+            const std::string q = v ? std::string(*v) : "";
+            if (q != "small" && q != "good" && q != "best") return fail("--video-quality is small, good or best");
+            o.videoQuality = q == "small" ? 0 : q == "good" ? 1 : 2;
+            videoSettingGiven = true;
         } else if (name == "--volume") {
             const auto v = value();
             const auto n = v ? volume(*v) : std::nullopt;
@@ -233,6 +241,16 @@ std::optional<Options> parseOptions(int argc, const char* const* argv, std::stri
         return fail("--video works only with --headless; in the window Ctrl+Alt+F5 records a clip");
     if (!o.videoFile.empty() && !videoFormatOf(o.videoFile))
         return fail("--video needs a file name ending in .mp4, .webm or .gif");
+    if (videoSettingGiven && o.videoFile.empty())
+        return fail("--video-height, --video-fps and --video-quality say how --video FILE is made");
+    {
+        VideoSettings s;
+        s.squarePixels = o.squarePixels;
+        s.height = o.videoHeight;
+        s.framesPerSecond = o.videoFps;
+        if (const std::string problem = videoSettingsProblem(s); !o.videoFile.empty() && !problem.empty())
+            return fail(problem);
+    }
     if ((o.videoFromTicks || o.videoToTicks) && o.videoFile.empty())
         return fail("--video-from and --video-to say which part of the run --video FILE shows");
     if (o.videoFromTicks && o.videoToTicks && *o.videoToTicks <= *o.videoFromTicks)
@@ -256,8 +274,8 @@ std::string helpText() {
            "                          (default 00:00:00.00)\n"
            "  --dump FILE             where a headless run writes its screens\n"
            "                          (default standard output)\n"
-           "  --max-output SIZE       the most a headless run's dump, and its PNG\n"
-           "                          pictures, may hold (default 4G; K, M, G)\n"
+           "  --max-output SIZE       the most a headless run's dump, its PNG pictures\n"
+           "                          and its video may hold, each (default 4G; K, M, G)\n"
            "  --wav FILE              record everything played as a 16-bit 48 kHz mono WAV\n"
            "  --sound-log FILE        write one line for every tone, rest and gap played\n"
            "  --volume 0-100          loudness of the speaker (default 40)\n"
@@ -277,6 +295,10 @@ std::string helpText() {
            "  --png DIR               a headless run also writes each screen as a PNG in DIR\n"
            "  --video FILE            a headless run also makes a video of itself, with its\n"
            "                          sound: FILE.mp4, FILE.webm or FILE.gif (no sound)\n"
+           "  --video-height LINES    the video's height (default 1080; 720, 480, ...; with\n"
+           "                          --square-pixels 400, 800, 1200 or 1600)\n"
+           "  --video-fps 70|60|30    the video's frames a second (default 70, the VGA rate)\n"
+           "  --video-quality Q       small, good (the default) or best\n"
            "  --video-from SECONDS    the video starts this far into the run\n"
            "  --video-to SECONDS      the video ends this far into the run\n"
            "  --record FILE           write the game as a key script that replays it exactly\n"

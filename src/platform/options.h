@@ -40,6 +40,11 @@ struct Options {
     std::string fontFile;               // empty: the system's VGA font
     std::string pngDir;                 // headless: every dumped screen as a PNG
     std::string videoFile;              // headless: the run as a video (.mp4, .webm, .gif)
+    // The video's lines (0: its default), frames a second and quality
+    // (0 small, 1 good, 2 best).
+    int videoHeight = 0;
+    int videoFps = 70;
+    int videoQuality = 1;
     // The part of the run the video shows, in ticks from its start.
     std::optional<std::int64_t> videoFromTicks, videoToTicks;
     // Headless: the most the dump, and the PNG folder's pictures, may hold.
@@ -70,9 +75,6 @@ std::string defaultShareBase();
 // line that says what is wrong.
 std::optional<Options> parseOptions(int argc, const char* const* argv, std::string& error);
 
-// HH:MM:SS or HH:MM:SS.hh as hundredths of a second since midnight, as
-// --start-time and a key script's {Start} take it.
-std::optional<std::int32_t> parseTimeOfDay(std::string_view text);
 
 // A size as --max-output takes it: a whole number of bytes, or of K, M or G
 // (1,024, 1,048,576, 1,073,741,824 bytes), from 1 to 1024G; and one shown

@@ -121,10 +121,14 @@ export class Browser {
     });
   }
 
-  async newPage() {
-    const { targetId } = await this.send('Target.createTarget', { url: 'about:blank' });
+  // A tab; `fresh`: in a browser context of its own, as a first visit
+  // (nothing kept by the tabs before it: storage, caches, service workers).
+  async newPage({ fresh = false } = {}) {
+    const context = fresh ? (await this.send('Target.createBrowserContext')).browserContextId : undefined;
+    const { targetId } = await this.send('Target.createTarget', { url: 'about:blank', browserContextId: context });
     const { sessionId } = await this.send('Target.attachToTarget', { targetId, flatten: true });
     const page = new Page(this, sessionId);
+    page.context = context;
     // Input goes only to the tab in front.
     await page.send('Page.bringToFront');
     await page.send('Page.enable');
@@ -158,6 +162,13 @@ export class Page {
   }
 
   send(method, params) { return this.browser.send(method, params, this.sessionId); }
+
+  // Closes the tab, and its browser context if it had one of its own.
+  // (Disposing of the context closes its tabs without asking them first.)
+  async close() {
+    if (this.context) await this.browser.send('Target.disposeBrowserContext', { browserContextId: this.context }).catch(() => {});
+    else await this.send('Page.close').catch(() => {});
+  }
 
   async navigate(url) {
     const loaded = new Promise((resolve) => {

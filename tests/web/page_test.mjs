@@ -98,7 +98,8 @@ const loaded = 'window.gourdfray && gourdfray.shown.ready && gourdfray.audio';
 // `url` is where it loads from.
 async function check(name, body, { before, url = `${server.url}/` } = {}) {
   if (process.env.ONLY && !name.includes(process.env.ONLY)) return;
-  const page = await browser.newPage();
+  // Each check from a first visit: no sound setting kept by the last.
+  const page = await browser.newPage({ fresh: true });
   try {
     if (before) await before(page);
     await page.navigate(url);
@@ -109,7 +110,7 @@ async function check(name, body, { before, url = `${server.url}/` } = {}) {
     failures.push(name);
     console.log(`FAILED: ${name}\n${e.stack}\npage console:\n${page.console.join('\n')}`);
   } finally {
-    await page.send('Page.close').catch(() => {});
+    await page.close();
   }
 }
 
@@ -161,6 +162,8 @@ await check('a name and a colour typed: the canvas is the desktop picture, pixel
   await page.press('m', { text: 'm', keyCode: 77, modifiers: 1 });
   assert.equal(await page.evaluate('document.title'), 'Gourdfray (muted)');
   assert.equal(await page.evaluate('gourdfray.shown.level'), 0);
+  await page.click(100, 100);
+  await page.waitFor('gourdfray.shown.idle');
   await page.press('m', { text: 'm', keyCode: 77, modifiers: 1 });
   assert.equal(await page.evaluate('document.title'), 'Gourdfray');
   assert.equal(await page.evaluate('gourdfray.shown.keys'), keys, 'keys the game got from F11 and Alt+M');
@@ -328,7 +331,7 @@ await check("a phone: a tap starts, its keyboard answers, a tap is the key; each
   await page.tap(picture.cx, picture.cy);
   await said(page, "It's now Bob's turn. Press any key to view results.");
   const spoken = await page.evaluate('gourdfray.shown.spoken');
-  inOrder(spoken, ['G O U R D F R A Y', "What is your bean's name?", 'Bob', 'What colour is your bean?', 'BLUE',
+  inOrder(spoken, ['GOURDFRAY', "What is your bean's name?", 'Bob', 'What colour is your bean?', 'BLUE',
                    /^Bob has -?\d+ hit points\.$/, /^Harry has -?\d+ hit points\.$/, /^Bob has [A-Z -]+\.$/,
                    "It's now Bob's turn. Press any key to view results."]);
   for (const line of spoken) assert.doesNotMatch(line, /[█▀▄▓▒░]|^[_*\s]+$/, 'block art spoken');
@@ -350,16 +353,91 @@ await check('the buttons under a finger: Mute, Break at the name prompt, then a 
   await tapOn('break');
   await said(page, '*Break*');
   await said(page, 'Hit any key to return to system');
+  const row = async () => { const r = []; for (const id of ['break', 'mute', 'full', 'help']) r.push(await rectOf(page, id)); return r; };
+  const rowWhilePlaying = await row();
   await page.tap(picture.cx, picture.cy);
   await page.waitFor('gourdfray.shown.ended', 5000, 'the end');
+  // The game's buttons are off, Play again has the focus, and nothing moved.
+  assert.equal(await page.evaluate('document.activeElement.id'), 'again', 'the focus at the end');
+  assert.equal(await page.evaluate(`document.getElementById('break').disabled`), true, 'Break after the end');
+  assert.deepEqual(await row(), rowWhilePlaying, 'the buttons where they were');
   await tapOn('again');
   await page.waitFor('gourdfray.shown.runs === 2 && gourdfray.shown.idle && gourdfray.shown.waitKind === 1',
                      10000, 'the second game at its name prompt');
+  assert.equal(await page.evaluate('document.activeElement.id'), 'answer', "where the phone types at the second game's name");
+  assert.equal(await page.evaluate(`document.getElementById('break').disabled`), false, 'Break in the second game');
+  // A tap on the picture brings back a keyboard that was put away.
+  await page.evaluate(`document.getElementById('answer').blur()`);
+  await page.tap(picture.cx, picture.cy);
+  assert.equal(await page.evaluate('document.activeElement.id'), 'answer', 'the keyboard back after a tap');
+  await page.insertText('Bob');
+  await page.press('Enter', { text: '\r', code: 'Enter', keyCode: 13 });
+  await said(page, 'What colour is your bean?');
 }, { before: (page) => page.emulatePhone(390, 844) });
+
+await check('Break at the title before anything else, and the sound setting kept for the next visit', async (page) => {
+  const b = await rectOf(page, 'break');
+  await page.click(b.cx, b.cy);
+  await said(page, '*Break*');
+  await said(page, 'Hit any key to return to system');
+  await page.type('x');
+  await page.waitFor('gourdfray.shown.ended', 5000, 'the end');
+  // Turned down twice and muted with the buttons, after the end: kept.
+  for (const id of ['quieter', 'quieter', 'mute']) { const r = await rectOf(page, id); await page.click(r.cx, r.cy); }
+  assert.equal(await page.evaluate(`document.getElementById('level').textContent`), '20%');
+  await page.navigate(`${server.url}/`);
+  await page.waitFor(loaded, 20000, 'the page again');
+  assert.equal(await page.evaluate('document.title'), 'Gourdfray (muted)');
+  assert.equal(await page.evaluate(`document.getElementById('mute').getAttribute('aria-pressed')`), 'true');
+  assert.equal(await page.evaluate(`document.getElementById('level').textContent`), '20%');
+  assert.equal(await page.evaluate('gourdfray.shown.level'), 0);
+  await page.click(100, 100);
+  await page.waitFor('gourdfray.shown.idle');
+  await page.press('m', { text: 'm', keyCode: 77, modifiers: 1 });
+  assert.equal(await page.evaluate('gourdfray.shown.level'), 20, 'the volume kept while muted');
+});
+
+// A hidden tab is a game suspended: its clock stands, its sound is silent,
+// and the banner goes on from the scroll it stood at once shown again.
+await check('a hidden tab in the middle of a banner: the game stands still and goes on when shown', async (page) => {
+  await page.click(100, 100);
+  await page.waitFor('gourdfray.shown.idle');
+  await page.type('VIXOR\nRED\n');
+  await page.waitFor('gourdfray.shown.scrolls > 20', 30000, 'the first banner scrolling');
+  // Another tab in front of it, in its window.
+  const { targetId } = await page.browser.send('Target.createTarget', { url: 'about:blank', browserContextId: page.context });
+  await page.waitFor('gourdfray.shown.hidden', 5000, 'the tab hidden');
+  const [scrolls, clock] = await page.evaluate('[gourdfray.shown.scrolls, gourdfray.clockMs()]');
+  assert.equal(await page.evaluate('gourdfray.audio.context.state'), 'suspended', 'the sound while hidden');
+  await pause(500);  // time for scrolls that must not come
+  assert.equal(await page.evaluate('gourdfray.shown.scrolls'), scrolls, 'scrolls while hidden');
+  assert.ok(await page.evaluate('gourdfray.clockMs()') - clock < 5, "the game's clock while hidden");
+  await page.browser.send('Target.closeTarget', { targetId });
+  await page.send('Page.bringToFront');
+  await page.waitFor(`!gourdfray.shown.hidden && gourdfray.shown.scrolls > ${scrolls}`, 5000, 'the banner going on');
+  console.log(`  hidden at scroll ${scrolls} (the game's clock at ${clock.toFixed(1)} ms), still there 500 ms later;` +
+              ` shown again, on from it (${await page.evaluate('gourdfray.shown.scrolls')} now)`);
+  // The audio context resumes on its own thread: waited for, not assumed.
+  await page.waitFor(`gourdfray.audio.context.state === 'running'`, 10000, 'the sound when shown');
+});
+
+await check('with scripts off, the page says it needs them', async (page) => {
+  assert.match(await page.evaluate('document.querySelector("body noscript").textContent'), /needs JavaScript/);
+  assert.equal(await page.evaluate(`document.getElementById('screen').getAttribute('role')`), 'application');
+  assert.ok(await page.evaluate(`document.getElementById('screen').getAttribute('aria-label').length > 20`));
+  await page.send('Emulation.setScriptExecutionDisabled', { value: true });
+  await page.navigate(`${server.url}/`);
+  // (DevTools still evaluates with the page's scripts off.)
+  assert.deepEqual(await page.evaluate(`[document.querySelector('noscript p')?.textContent,
+    getComputedStyle(document.getElementById('stage')).display, getComputedStyle(document.getElementById('controls')).display]`),
+    ['Gourdfray needs JavaScript: turn it on for this page to play.', 'none', 'none'], 'the line, and nothing else');
+  await page.send('Emulation.setScriptExecutionDisabled', { value: false });
+});
 
 // Where everything is, on a phone upright and on its side and on a desktop.
 await check('the whole picture at 4:3 as large as fits, the buttons beside it and a finger wide on a phone', async (page) => {
-  for (const [width, height, phone] of [[390, 844, true], [844, 390, true], [1280, 800, false]]) {
+  // 844 x 190: a phone on its side with its keyboard open.
+  for (const [width, height, phone] of [[390, 844, true], [844, 390, true], [844, 190, true], [1280, 800, false]]) {
     if (phone) await page.emulatePhone(width, height);
     else {
       await page.send('Emulation.clearDeviceMetricsOverride');
@@ -374,8 +452,13 @@ await check('the whole picture at 4:3 as large as fits, the buttons beside it an
     assert.ok(picture.x >= 0 && picture.y >= 0 && picture.x + picture.w <= width && picture.y + picture.h <= height,
               `${at}: the picture on the screen (${JSON.stringify(picture)})`);
     const buttons = [];
-    for (const id of ['break', 'mute', 'full', 'help']) buttons.push([id, await rectOf(page, id)]);
+    for (const id of ['break', 'mute', 'quieter', 'louder', 'full', 'help']) buttons.push([id, await rectOf(page, id)]);
     const room = (width < height ? width : height * 4 / 3 - 150);
+    // Centred in the room the buttons leave: as much room each side of it.
+    const stage = await rectOf(page, 'stage');
+    assert.ok(Math.abs((picture.x - stage.x) - (stage.x + stage.w - picture.x - picture.w)) <= 2 &&
+              Math.abs((picture.y - stage.y) - (stage.y + stage.h - picture.y - picture.h)) <= 2,
+              `${at}: the picture centred (${JSON.stringify(picture)} in ${JSON.stringify(stage)})`);
     assert.ok(picture.w >= room * 0.9 || picture.h >= height * 0.8, `${at}: the picture as large as fits (${picture.w})`);
     for (const [id, b] of buttons) {
       assert.ok(b.x >= 0 && b.y >= 0 && b.x + b.w <= width && b.y + b.h <= height, `${at}: ${id} on the screen`);
@@ -506,7 +589,7 @@ async function inFirefox() {
     const r = await Promise.race([reported, timeout]);
     assert.ok(r.ok, r.error);
     assert.equal(r.differ, 0, 'pixels that differ from the desktop picture');
-    inOrder(r.spoken, ['G O U R D F R A Y', "What is your bean's name?"]);
+    inOrder(r.spoken, ['GOURDFRAY', "What is your bean's name?"]);
     console.log(`ok: ${name} (sound: ${r.sound}${r.note ? '; ' + r.note : ''})`);
   } catch (e) {
     failures.push(name);

@@ -3,9 +3,10 @@
 # then runs page_test.mjs in headless Chromium and Firefox ESR. Skipped (77)
 # when emscripten, node or Chromium is not installed, but under CI
 # (CI=true), where that fails the test.
-#   run_page_test.sh SOURCE_DIR BUILD_DIR GOURDFRAY_BINARY
+#   run_page_test.sh SOURCE_DIR BUILD_DIR GOURDFRAY_BINARY [TEST]
+# TEST is the script in tests/web/ to run (default page_test.mjs).
 set -eu
-source_dir=$1 build_dir=$2 binary=$3
+source_dir=$1 build_dir=$2 binary=$3 test=${4:-page_test.mjs}
 for tool in emcmake node "${CHROMIUM:-chromium}"; do
     if ! command -v "$tool" >/dev/null 2>&1; then
         if [ "${CI:-}" = true ]; then
@@ -25,4 +26,4 @@ emcmake cmake -S "$source_dir" -B "$build_dir/web-cmake" -DCMAKE_BUILD_TYPE=Rele
     || { cat "$build_dir/web-cmake.log"; exit 1; }
 cmake --build "$build_dir/web-cmake" -j 4 >"$build_dir/web-build.log" 2>&1 \
     || { cat "$build_dir/web-build.log"; exit 1; }
-exec node "$source_dir/tests/web/page_test.mjs" "$build_dir/web" "$binary"
+exec node "$source_dir/tests/web/$test" "$build_dir/web" "$binary"

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,15 +18,66 @@
 
 namespace gourdfray {
 
-Speaker::Speaker(RealTime& c, int volume, bool quiet, bool muted)
+Speaker::Speaker(RealTime& c, int volume, bool quiet, bool muted, std::chrono::milliseconds closeWhenQuiet)
     : clock(c), quiet_(quiet), anchored(100), ring(std::make_unique<Message[]>(ringSize)), volume_(volume),
-      muted_(muted) {
+      muted_(muted), closeWhenQuiet_(closeWhenQuiet.count() * ticksPerSecond / 1000), soundEnd_(c.now()) {
     // The front end handles Ctrl+C and friends itself.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (!muted) {
         std::lock_guard lock(deviceMutex_);
         open();
     }
+    keeper_ = std::thread([this] { keepWatch(); });
+    ::pthread_setname_np(keeper_.native_handle(), "speaker-rest");
+}
+
+void Speaker::keepWatch() {
+    std::unique_lock lock(keeperMutex_);
+    while (!stopping_) {
+        // Nothing to watch while the device is closed: asleep until it opens.
+        if (!open_.load()) {
+            keeperWoken_.wait(lock);
+            continue;
+        }
+        const Ticks quietUntil = soundEnd_.load() + closeWhenQuiet_;
+        const Ticks now = clock.now();
+        if (now < quietUntil) {
+            // Woken once the silence would have lasted (a little after, so
+            // that one wait is enough); later sound only moves the end on.
+            keeperWoken_.wait_for(lock, std::chrono::microseconds((quietUntil - now) * 1'000'000 / ticksPerSecond + 1'000));
+            continue;
+        }
+        lock.unlock();
+        {
+            std::lock_guard device(deviceMutex_);
+            resting_.store(true);
+            if (open_.load() && !muted_.load() && clock.now() >= soundEnd_.load() + closeWhenQuiet_) {
+                close();
+                quietClosings_.fetch_add(1, std::memory_order_relaxed);
+            } else {
+                resting_.store(false);
+            }
+        }
+        lock.lock();
+    }
+}
+
+void Speaker::soundComing(Ticks end) {
+    if (end > soundEnd_.load()) soundEnd_.store(end);
+    if (!resting_.load()) return;
+    // The device was closed for the silence: open again, the clock stopped
+    // until it runs, so that this sound is queued at the instant the game
+    // meant and heard whole.
+    const bool stopClock = !clock.paused();
+    if (stopClock) clock.pause();
+    {
+        std::lock_guard lock(deviceMutex_);
+        if (resting_.load()) {
+            if (!muted_.load()) open();
+            resting_.store(false);
+        }
+    }
+    if (stopClock) clock.resume();
 }
 
 void Speaker::open() {
@@ -73,6 +125,9 @@ void Speaker::open() {
     open_.store(true);
     SDL_PauseAudioDevice(device, 0);
     waitForTheDevice();
+    // The keeper times the silence from now on.
+    { std::lock_guard lock(keeperMutex_); }
+    keeperWoken_.notify_one();
 }
 
 // The driver stays started until the end: SDL 2.26 leaves some of its own
@@ -94,10 +149,16 @@ void Speaker::waitForTheDevice() {
     const std::uint64_t before = tally.callbacks.load(std::memory_order_relaxed);
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
     while (tally.callbacks.load(std::memory_order_relaxed) == before && std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
 }
 
 Speaker::~Speaker() {
+    {
+        std::lock_guard lock(keeperMutex_);
+        stopping_ = true;
+    }
+    keeperWoken_.notify_one();
+    if (keeper_.joinable()) keeper_.join();
     std::lock_guard lock(deviceMutex_);
     close();
     if (subsystemStarted) SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -120,12 +181,21 @@ void Speaker::send(const Message& m) {
     ringWritten.store(w + 1, std::memory_order_release);
 }
 
-void Speaker::play(const SoundRecord& r) { send({false, false, r, 0}); }
+void Speaker::play(const SoundRecord& r) {
+    soundComing(r.end());
+    send({false, false, r, 0});
+}
 
-void Speaker::silence(Ticks at) { send({true, false, {}, at}); }
+// Nothing sounds on a device closed for the silence.
+void Speaker::silence(Ticks at) {
+    if (!resting_.load()) send({true, false, {}, at});
+}
 
 // Rung at once: the audio thread adds it to its next buffer.
-void Speaker::bell(Ticks at) { send({false, true, {}, at}); }
+void Speaker::bell(Ticks at) {
+    soundComing(at + bellTicks);
+    send({false, true, {}, at});
+}
 
 void SpeakerBell::addTo(std::int16_t* out, std::size_t n) {
     constexpr int cycle = outputRateHz / bellHz;
@@ -267,6 +337,7 @@ void Speaker::setVolume(int volume) { volume_.store(std::clamp(volume, 0, 100));
 void Speaker::setMuted(bool muted) {
     std::lock_guard lock(deviceMutex_);
     if (muted_.exchange(muted) == muted) return;
+    resting_.store(false);
     if (muted) close();
     else open();
 }
@@ -302,22 +373,24 @@ SpeakerCounts Speaker::counts() const {
     c.latestLagSamples = tally.latestLagSamples.load(std::memory_order_relaxed);
     c.worstLagErrorSamples = tally.worstLagErrorSamples.load(std::memory_order_relaxed);
     c.rateCorrection = tally.rateCorrection.load(std::memory_order_relaxed);
+    c.quietClosings = quietClosings_.load(std::memory_order_relaxed);
     return c;
 }
 
 std::string Speaker::figures() const {
     const SpeakerCounts c = counts();
     const auto ms = [](double samples) { return 1000.0 * samples / outputRateHz; };
-    char line[320];
+    char line[400];
     std::snprintf(line, sizeof line,
                   "Speaker: %llu records played, %llu late, %llu dropped; %llu tones cut (%.1f ms left out), "
                   "%llu drawn out (%.1f ms); latency %.1f ms, at worst %.1f ms off; correction %+.2f%% "
-                  "(+: the device runs slow)",
+                  "(+: the device runs slow); closed %llu times in a silence",
                   static_cast<unsigned long long>(c.recordsTaken), static_cast<unsigned long long>(c.lateRecords),
                   static_cast<unsigned long long>(c.recordsDropped), static_cast<unsigned long long>(c.tonesCut),
                   ms(double(c.skippedSamples)), static_cast<unsigned long long>(c.tonesLengthened),
                   ms(double(c.shortSamples)), ms(double(speakerLatencySamples)),
-                  ms(double(std::abs(c.worstLagErrorSamples))), 100.0 * c.rateCorrection);
+                  ms(double(std::abs(c.worstLagErrorSamples))), 100.0 * c.rateCorrection,
+                  static_cast<unsigned long long>(c.quietClosings));
     return line;
 }
 

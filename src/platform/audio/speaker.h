@@ -6,10 +6,13 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include "console/host.h"
 #include "platform/audio/audio.h"
@@ -28,6 +31,9 @@ inline constexpr double speakerMostCorrection = 0.005;
 // Only a device this far behind has sound left out (tones shortened) to
 // catch up.
 inline constexpr int speakerCatchUpSamples = 4'800;  // 100 ms
+// After this long with nothing to play (a key wait, a prompt) the device is
+// closed, and SDL's audio thread with it; the next sound opens it again.
+inline constexpr auto speakerQuietBeforeClosing = std::chrono::milliseconds(1'500);
 
 // What the audio thread has done, for the audio check, tests and benchmarks.
 struct SpeakerCounts {
@@ -44,6 +50,7 @@ struct SpeakerCounts {
     std::int64_t latestLagSamples = 0;   // how far behind the clock the last buffer began
     std::int64_t worstLagErrorSamples = 0;  // the farthest that was from the set latency, either way
     double rateCorrection = 0.0;         // the device's drift as learnt: schedule per sample, less 1 (+: slow)
+    std::uint64_t quietClosings = 0;     // the device closed for a silence, to be opened at the next sound
 };
 
 // The renderer as the device sees it: each buffer is rendered a fixed
@@ -107,13 +114,23 @@ public:
     // off the screen. Returns once the device has asked for its first sound
     // (200 ms at most), so that the game's first tone is not queued before
     // the device runs and is heard whole.
-    Speaker(RealTime& clock, int volume, bool quiet = true, bool muted = false);
+    //
+    // Once nothing has been handed over to play for `closeWhenQuiet` the
+    // device is closed, so that a key wait costs no wake-ups; the next
+    // record or bell opens it again and waits for it to run, with the clock
+    // stopped meanwhile, so that the sound is heard whole and the game's
+    // time line does not move.
+    Speaker(RealTime& clock, int volume, bool quiet = true, bool muted = false,
+            std::chrono::milliseconds closeWhenQuiet = speakerQuietBeforeClosing);
     ~Speaker() override;
     Speaker(const Speaker&) = delete;
     Speaker& operator=(const Speaker&) = delete;
 
-    // A device is open now (never while muted).
-    bool opened() const { return open_.load(); }
+    // A device is open now (never while muted); or closed for a silence
+    // and opened again at the next sound.
+    bool opened() const { return open_.load() || resting_.load(); }
+    // The device itself is open now (not closed for a silence).
+    bool running() const { return open_.load(); }
     // Why the last opening failed; empty when it did not.
     std::string why() const;
     const std::string& driverName() const { return driver; }
@@ -162,6 +179,11 @@ private:
     void fill(std::int16_t* out, std::size_t n);
     void publish();
     void send(const Message& m);
+    // The game's thread: sound until `end` is coming; a device closed for
+    // the silence is opened first.
+    void soundComing(Ticks end);
+    // The keeper's thread: closes the device once the silence has lasted.
+    void keepWatch();
 
     RealTime& clock;
     const bool quiet_;
@@ -181,6 +203,21 @@ private:
     int bufferSamples = 0;
     std::atomic<int> volume_;
     std::atomic<bool> muted_{false};
+
+    // Closing the device in a silence: the keeper's thread waits for the
+    // end of the last sound handed over, plus the quiet time, then closes
+    // it. `resting_` is set before the keeper looks at `soundEnd_` and
+    // `soundEnd_` before the game looks at `resting_`, so a record is
+    // either seen by the keeper (no closing) or finds the device resting
+    // (and opens it): none is put into a ring that is about to close.
+    const Ticks closeWhenQuiet_;
+    std::atomic<Ticks> soundEnd_{0};
+    std::atomic<bool> resting_{false};  // closed for a silence (under deviceMutex_ when set)
+    std::atomic<std::uint64_t> quietClosings_{0};
+    std::mutex keeperMutex_;
+    std::condition_variable keeperWoken_;
+    bool stopping_ = false;  // under keeperMutex_
+    std::thread keeper_;
 
     struct AtomicCounts {
         std::atomic<std::uint64_t> callbacks{0}, samplesRendered{0}, soundingSamples{0},

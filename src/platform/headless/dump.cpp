@@ -14,13 +14,6 @@
 
 namespace gourdfray {
 
-std::string timeOfDayText(std::int32_t hundredths) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%02d:%02d:%02d.%02d", hundredths / 360'000,
-                  hundredths / 6'000 % 60, hundredths / 100 % 60, hundredths % 100);
-    return text;
-}
-
 std::string dumpScreen(const ConsoleState& screen, int number, WaitKind kind,
                        std::int32_t timeOfDayHundredths) {
     static constexpr const char* kindNames[] = {"key", "line", "end"};

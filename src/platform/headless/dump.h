@@ -10,13 +10,11 @@
 #include <string>
 
 #include "console/console.h"
+#include "platform/recording/time_of_day.h"
 
 namespace gourdfray {
 
 class ScriptKeys;
-
-// HH:MM:SS.hh
-std::string timeOfDayText(std::int32_t hundredths);
 
 // One screen of the dump, its blank line included.
 std::string dumpScreen(const ConsoleState& screen, int number, WaitKind kind,

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <cerrno>
 #include <cstring>
 #include <iostream>
@@ -28,6 +30,7 @@
 #include "platform/picture/png_screens.h"
 #include "platform/picture/vga_font.h"
 #include "platform/recording/script_parser.h"
+#include "platform/recording/script_text.h"
 #include "platform/recording/share_link.h"
 #include "platform/video/video_run.h"
 
@@ -38,6 +41,29 @@ namespace {
 // A script larger than largestScriptBytes (recording_file.h) is surely not
 // a key script (say /dev/zero): no recording is written larger.
 constexpr std::size_t readBytes = 64 << 10;
+
+// Every half second after the first two: how much of the script the video
+// has come through (by its keys), and how many times faster than it plays.
+std::function<void(Ticks, std::int64_t)> videoProgress(const std::string& name, const KeyScript& script) {
+    std::int64_t keys = 0;
+    std::size_t offset = 0, next = 0;
+    while (const std::optional<ScriptItem> item = script.at(offset, next)) {
+        keys += item->kind == ScriptItem::Kind::Key;
+        offset = next;
+    }
+    const auto start = std::chrono::steady_clock::now();
+    auto last = start;
+    return [=](Ticks at, std::int64_t taken) mutable {
+        const auto now = std::chrono::steady_clock::now();
+        if (now - start < std::chrono::seconds(2) || now - last < std::chrono::milliseconds(500)) return;
+        last = now;
+        const double made = double(at) / ticksPerSecond, took = std::chrono::duration<double>(now - start).count();
+        char line[160];
+        std::snprintf(line, sizeof line, "\rgourdfray: %s: %.0f%% (%.1f s made, %.1f times as fast as it plays)\033[K",
+                      name.c_str(), keys > 0 ? std::min(99.0, 100.0 * double(taken) / double(keys)) : 0.0, made, made / took);
+        std::cerr << line << std::flush;
+    };
+}
 
 // A script named by a link (or its fragment) where no file has that name.
 bool namesLink(const std::string& path) {
@@ -206,6 +232,19 @@ int runHeadless(const Options& options) {
         return exitStatusBadInput;
     }
 
+    if (!options.videoFile.empty()) {
+        // A still screen costs frames: a script whose own time alone takes
+        // the clip past the longest a video holds is refused before anything.
+        const Ticks from = options.videoFromTicks.value_or(0);
+        const Ticks to = std::min(scriptTimeOf(*script), options.videoToTicks.value_or(std::numeric_limits<Ticks>::max()));
+        if (to - from > longestVideoSeconds * ticksPerSecond) {
+            std::cerr << "gourdfray: the video would run past " << longestVideoSeconds / 3600
+                      << " hour, the longest one holds: the key script's pauses and instants alone take it to "
+                      << secondsText(to - from) << " s (--video-from and --video-to make a part of it)\n";
+            return exitStatusBadInput;
+        }
+    }
+
     std::unique_ptr<PngScreens> pngs;
     if (!options.pngDir.empty()) {
         pngs = PngScreens::open(options.pngDir, options.fontFile, error, options.maxOutputBytes);
@@ -221,7 +260,13 @@ int runHeadless(const Options& options) {
     std::unique_ptr<VideoFile> video;
     if (!options.videoFile.empty()) {
         videoFont = loadChosenFont(options.fontFile, error);
-        if (videoFont) video = openVideoFile(options.videoFile, options.squarePixels, error);
+        VideoSettings settings;
+        settings.squarePixels = options.squarePixels;
+        settings.height = options.videoHeight;
+        settings.framesPerSecond = options.videoFps;
+        settings.quality = static_cast<VideoQuality>(options.videoQuality);
+        settings.maxBytes = options.maxOutputBytes;
+        if (videoFont) video = openVideoFile(options.videoFile, settings, error);
         if (!video) {
             std::cerr << "gourdfray: " << error << "\n";
             return exitStatusBadInput;
@@ -283,6 +328,8 @@ int runHeadless(const Options& options) {
             recorder.emplace(*video, *videoFont, time, options.volume, !options.fastBanner,
                              options.videoFromTicks.value_or(0),
                              options.videoToTicks.value_or(std::numeric_limits<Ticks>::max()));
+            // A render that takes a while tells how far it is on a terminal.
+            if (::isatty(STDERR_FILENO)) recorder->progress = videoProgress(options.videoFile, *script);
         }
         watch = [&](const Host& plain) { return ending.wrap(recorder ? recorder->wrap(plain) : plain); };
         playing = true;
@@ -292,7 +339,10 @@ int runHeadless(const Options& options) {
             record->write(endedText(status, placesPassed() + (ending.endedAtScroll() ? 0 : 1), time.now()));
         if (recorder) {
             recorder->end();
-            if (!video->finish(error)) {
+            if (recorder->progress) std::cerr << "\r\033[K" << std::flush;
+            // A video cut short by a signal is not kept: its hidden file goes.
+            if (ending.asked()) video->abandon("the run was ended from outside");
+            if (!video->finish(error) && !ending.asked()) {
                 std::cerr << "gourdfray: " << error << "\n";
                 faults.failed = true;
             }

@@ -54,7 +54,8 @@ void pngWarned(png_structp, png_const_charp) {}
 // libpng's errors longjmp back to the setjmp here: a frame of its own that
 // holds no object with a destructor and changes nothing after setjmp.
 bool writeIndexedRows(std::FILE* file, int width, int height, std::vector<png_bytep>& rows,
-                      std::vector<png_color>& palette, std::string& message) {
+                      std::vector<png_color>& palette, const PngCompression& how,
+                      std::string& message) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &message, pngFailed, pngWarned);
     if (!png) {
         message = "out of memory";
@@ -70,7 +71,9 @@ bool writeIndexedRows(std::FILE* file, int width, int height, std::vector<png_by
     png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 4, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_set_PLTE(png, info, palette.data(), int(palette.size()));
-    png_set_compression_level(png, 9);
+    png_set_compression_level(png, how.level);
+    png_set_compression_strategy(png, how.strategy);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, how.filters);
     png_set_rows(png, info, rows.data());
     png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
     png_destroy_write_struct(&png, &info);
@@ -78,13 +81,14 @@ bool writeIndexedRows(std::FILE* file, int width, int height, std::vector<png_by
 }
 
 // The picture as a palette PNG of 4 bits a pixel.
-bool writeIndexed(std::FILE* file, int width, int height, const Indexed& picture, std::string& message) {
+bool writeIndexed(std::FILE* file, int width, int height, const Indexed& picture, const PngCompression& how,
+                  std::string& message) {
     std::vector<png_bytep> rows(static_cast<std::size_t>(height));
     for (int y = 0; y < height; ++y)
         rows[std::size_t(y)] = const_cast<png_bytep>(picture.rows.data() + std::size_t(y) * picture.rowBytes);
     std::vector<png_color> palette;
     for (const Rgb& c : picture.palette) palette.push_back({c.red, c.green, c.blue});
-    return writeIndexedRows(file, width, height, rows, palette, message);
+    return writeIndexedRows(file, width, height, rows, palette, how, message);
 }
 
 // Through libpng's simplified writer: `format` is PNG_FORMAT_RGB or
@@ -140,11 +144,16 @@ bool writeBeside(const std::string& path, const Write& write, std::string& error
 }  // namespace
 
 bool writePng(const std::string& path, int width, int height, const Rgb* pixels, std::string& error) {
+    return writePng(path, width, height, pixels, PngCompression{}, error);
+}
+
+bool writePng(const std::string& path, int width, int height, const Rgb* pixels, const PngCompression& how,
+              std::string& error) {
     return writeBeside(
         path,
         [&](std::FILE* file, std::string& message) {
             if (const std::optional<Indexed> indexed = indexColours(width, height, pixels))
-                return writeIndexed(file, width, height, *indexed, message);
+                return writeIndexed(file, width, height, *indexed, how, message);
             return writeSimplified(file, width, height, pixels, PNG_FORMAT_RGB, 3, message);
         },
         error);

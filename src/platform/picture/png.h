@@ -17,6 +17,19 @@ namespace gourdfray {
 // and what went wrong.
 bool writePng(const std::string& path, int width, int height, const Rgb* pixels, std::string& error);
 
+// How a palette PNG is compressed: zlib's level and strategy, and libpng's
+// row filters (PNG_FILTER_NONE ... PNG_ALL_FILTERS). The default is the one
+// the PNG benchmark chose for the game's screens (bench/png_bench.cpp): level
+// 7, unfiltered, 2.6 times as fast as level 9 for 14% more bytes (filters
+// and the other strategies only cost more of both on 4-bit pictures).
+struct PngCompression {
+    int level = 7;
+    int strategy = 0;      // Z_DEFAULT_STRATEGY
+    int filters = 0x08;    // PNG_FILTER_NONE
+};
+bool writePng(const std::string& path, int width, int height, const Rgb* pixels, const PngCompression& how,
+              std::string& error);
+
 // A picture with transparency (an icon).
 struct RgbaImage {
     int width = 0, height = 0;

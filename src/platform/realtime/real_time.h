@@ -28,6 +28,7 @@ public:
     // that suspends the game.
     void pause();
     void resume();
+    bool paused() const { return stoppedAt_.load() >= 0; }
 
     Clock::time_point start() const { return start_; }
     // The steady clock's time without the pauses, and back.

@@ -1,5 +1,6 @@
 #include "platform/recording/key_script.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -117,6 +118,18 @@ std::vector<ScriptItem> KeyScript::items() const {
         offset = next;
     }
     return all;
+}
+
+Ticks scriptTimeOf(const KeyScript& script) {
+    Ticks time = 0;
+    std::size_t offset = 0, next = 0;
+    while (const std::optional<ScriptItem> item = script.at(offset, next)) {
+        if (item->kind == ScriptItem::Kind::Wait) time += item->ticks;
+        else if (item->kind != ScriptItem::Kind::Key && item->kind != ScriptItem::Kind::Check)
+            time = std::max(time, item->ticks);
+        offset = next;
+    }
+    return time;
 }
 
 }  // namespace gourdfray

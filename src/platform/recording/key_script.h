@@ -76,4 +76,8 @@ private:
     std::vector<std::uint8_t> packed_;
 };
 
+// How far the script's own pauses and instants take the time, in ticks from
+// the start: the least a run of it lasts (its sound may take longer).
+Ticks scriptTimeOf(const KeyScript& script);
+
 }  // namespace gourdfray

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "console/cp437.h"
-#include "platform/options.h"
 #include "platform/recording/key_names.h"
+#include "platform/recording/time_of_day.h"
 
 namespace gourdfray {
 

@@ -103,7 +103,10 @@ bool Presenter::somethingToShow() const {
 void Presenter::run() {
     const FrameClock clock;
     std::uint64_t lastFrame = 0;
-    bool shownOnce = false;
+    // When the last frame went out: the next one waits until it is a
+    // period old, and no longer, so that a key's echo after a quiet spell
+    // goes out at once and there are never more than 70 frames a second.
+    std::optional<FrameClock::Clock::time_point> lastWritten;
     bool blinking = false;
     for (;;) {
         {
@@ -117,17 +120,17 @@ void Presenter::run() {
                 changed_.wait(lock, [&] { return somethingToShow(); });
             }
             asleep_ = false;
-            // One frame a frame of the clock: a change within the frame
-            // just shown waits for the next.
-            if (shownOnce && !stopping_)
-                changed_.wait_until(lock, clock.startOf(lastFrame + 1), [&] { return stopping_; });
+            if (lastWritten && !stopping_)
+                changed_.wait_until(lock, *lastWritten + FrameClock::period, [&] { return stopping_; });
             if (stopping_) return;
         }
-        const std::uint64_t frame = clock.frameAt(FrameClock::Clock::now());
+        const auto now = FrameClock::Clock::now();
+        const std::uint64_t frame = clock.frameAt(now);
         ++ticks_;
+        const std::uint64_t before = written_.load();
         blinking = present(blinkOnInFrame(frame));
+        if (written_.load() != before) lastWritten = now;
         lastFrame = frame;
-        shownOnce = true;
     }
 }
 

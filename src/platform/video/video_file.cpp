@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "platform/options.h"
 #include "platform/picture/screen_picture.h"
 
 #if GOURDFRAY_HAVE_FFMPEG
@@ -17,6 +18,7 @@
 
 #include "platform/picture/scaling.h"
 #include "platform/system/system.h"
+#include "platform/video/hidden_file.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -41,16 +43,43 @@ std::optional<VideoFormat> videoFormatOf(std::string_view path) {
     return std::nullopt;
 }
 
+VideoShape videoShape(const VideoSettings& s) {
+    if (s.squarePixels) {
+        const int h = s.height ? s.height : pictureHeight;
+        return {pictureWidth * h / pictureHeight, h};
+    }
+    const int h = s.height ? s.height : 1080;
+    // 4:3, the width even (the colour planes are half as wide).
+    return {(h * 4 / 3 + 1) / 2 * 2, h};
+}
+
 VideoShape videoShape(bool squarePixels) {
-    if (squarePixels) return {pictureWidth, pictureHeight};
-    return {1440, 1080};
+    VideoSettings s;
+    s.squarePixels = squarePixels;
+    return videoShape(s);
+}
+
+std::string videoSettingsProblem(const VideoSettings& s) {
+    if (s.framesPerSecond != 70 && s.framesPerSecond != 60 && s.framesPerSecond != 30)
+        return "--video-fps is 70 (the VGA text mode's rate), 60 or 30";
+    if (s.squarePixels && s.height && (s.height % pictureHeight != 0 || s.height > 4 * pictureHeight))
+        return "with --square-pixels, --video-height is 400, 800, 1200 or 1600 (the picture's whole multiples)";
+    if (!s.squarePixels && s.height && (s.height < 200 || s.height > 2160 || s.height % 2 != 0))
+        return "--video-height is an even number of lines from 200 to 2160, such as 1080, 720 or 480";
+    return {};
 }
 
 #if !GOURDFRAY_HAVE_FFMPEG
 
 bool videoBuiltIn() { return false; }
 
-std::unique_ptr<VideoFile> openVideoFile(const std::string&, bool, std::string& error) {
+std::unique_ptr<VideoFile> openVideoFile(const std::string& path, bool squarePixels, std::string& error) {
+    VideoSettings settings;
+    settings.squarePixels = squarePixels;
+    return openVideoFile(path, settings, error);
+}
+
+std::unique_ptr<VideoFile> openVideoFile(const std::string&, const VideoSettings&, std::string& error) {
     error = "--video is not built into this gourdfray: it was built without FFmpeg's libraries "
             "(libavformat-dev, libavcodec-dev, libavutil-dev)";
     return nullptr;
@@ -162,12 +191,14 @@ struct PaletteIndex {
 
 class FfmpegVideoFile final : public VideoFile {
 public:
-    FfmpegVideoFile(std::string path, VideoFormat format, bool squarePixels)
-        : path_(std::move(path)), format_(format), shape_(videoShape(squarePixels)), squarePixels_(squarePixels) {}
+    FfmpegVideoFile(std::string path, VideoFormat format, const VideoSettings& settings)
+        : path_(std::move(path)), format_(format), settings_(settings), shape_(videoShape(settings)),
+          squarePixels_(settings.squarePixels), fps_(settings.framesPerSecond) {}
 
     ~FfmpegVideoFile() override {
         release();
         if (!placed_ && !temporary_.empty()) removeFile(temporary_);
+        if (!temporary_.empty()) unwatchHidden();
     }
 
     bool open(std::string& error);
@@ -175,8 +206,13 @@ public:
     void sound(const std::int16_t* samples, std::size_t n) override;
     bool finish(std::string& error) override;
     const std::string& fault() const override { return fault_; }
+    void abandon(const std::string& why) override {
+        if (fault_.empty()) fault_ = why;
+    }
 
 private:
+    void writeOut(const Rgb* picture);
+    void checkSize();
     bool openVideo(std::string& error);
     bool openSound(std::string& error);
     void convert(const Rgb* picture, int firstLine, int lastLine);
@@ -187,8 +223,10 @@ private:
 
     std::string path_;
     VideoFormat format_;
+    VideoSettings settings_;
     VideoShape shape_;
     bool squarePixels_;
+    int fps_;
     std::string temporary_;  // written there, renamed to path_ at the end
     bool placed_ = false;
     std::string fault_;
@@ -202,11 +240,14 @@ private:
     AVFrame* samples_ = nullptr;
     AVPacket* packet_ = nullptr;
     std::array<std::array<std::uint8_t, 3>, 16> colourYuv_{};
-    std::vector<SharpScaler::Tap> rows_;  // the columns are whole multiples
+    std::vector<SharpScaler::Tap> rows_, columns_;
     std::vector<std::uint8_t> luma_, blue_, red_;  // the picture's planes, 720 x 400
+    std::vector<std::uint8_t> blueFull_, redFull_; // the colour at the frame's size, before it is halved
+    PixelRect target_;                              // where the picture lies in the frame
     PaletteIndex index_;
-    std::int64_t framesSent_ = 0;
-    std::int64_t lastSent_ = -1;  // the frame last handed to the encoder
+    std::int64_t framesSent_ = 0;   // 70 Hz frames given
+    std::int64_t nextOut_ = 0;      // the file's own next frame
+    int dirtyFirst_ = pictureHeight, dirtyLast_ = -1;  // lines changed since the last frame written
     std::int64_t samplesSent_ = 0;
     std::vector<std::int16_t> pendingSound_;
     bool headerWritten_ = false;
@@ -240,6 +281,7 @@ bool FfmpegVideoFile::open(std::string& error) {
         }
         temporary_ = pattern;
         target = pattern;
+        watchHidden(temporary_);
     }
 
     const char* muxer = format_ == VideoFormat::Mp4 ? "mp4" : format_ == VideoFormat::WebM ? "webm" : "gif";
@@ -282,12 +324,23 @@ bool FfmpegVideoFile::openVideo(std::string& error) {
     video_->width = shape_.width;
     video_->height = shape_.height;
     video_->sample_aspect_ratio = {1, 1};
-    video_->framerate = {videoFramesPerSecond, 1};
-    video_->time_base = format_ == VideoFormat::Gif ? AVRational{1, 100} : AVRational{1, videoFramesPerSecond};
-    // VP9's frames cost more memory a thread, for little more speed.
-    video_->thread_count =
-        int(std::clamp(std::thread::hardware_concurrency(), 1u, format_ == VideoFormat::WebM ? 4u : 8u));
+    video_->framerate = {fps_, 1};
+    video_->time_base = format_ == VideoFormat::Gif ? AVRational{1, 100} : AVRational{1, fps_};
+    const unsigned cores = std::clamp(std::thread::hardware_concurrency(), 1u, 16u);
+    video_->thread_count = int(std::min(cores, 8u));
     AVDictionary* options = nullptr;
+    // clang-format off
+    struct Encoding { const char* crf264; const char* crfVp9; int capKbps; };
+    constexpr Encoding encodings[] = {
+        /* small */ {"30", "42", 1500},
+        /* good  */ {"24", "36", 3000},
+        /* best  */ {"18", "30", 8000},
+    };
+    // clang-format on
+    const Encoding& encoding = encodings[static_cast<int>(settings_.quality)];
+    // The cap is for 1080 lines; fewer lines, fewer bits.
+    const std::int64_t capBits =
+        std::int64_t(encoding.capKbps) * 1000 * (std::int64_t(shape_.width) * shape_.height) / (1440 * 1080);
     if (format_ == VideoFormat::Gif) {
         video_->pix_fmt = AV_PIX_FMT_PAL8;
     } else {
@@ -296,22 +349,31 @@ bool FfmpegVideoFile::openVideo(std::string& error) {
         video_->colorspace = AVCOL_SPC_BT709;
         video_->color_primaries = AVCOL_PRI_BT709;
         video_->color_trc = AVCOL_TRC_BT709;
-        video_->gop_size = 4 * videoFramesPerSecond;
+        video_->gop_size = 4 * fps_;
+        // The banner's scrolls are a frame of new text each: a cap on the
+        // rate keeps them from filling the file; the screens that stand
+        // still (most of a game) come back to the quality asked for.
+        video_->rc_max_rate = capBits;
+        video_->rc_buffer_size = int(std::min<std::int64_t>(2 * capBits, INT32_MAX));
         if (format_ == VideoFormat::Mp4) {
-            // The banner's scrolls are a frame of new colours each, which the
-            // slower presets spend their time searching in vain; the fastest
-            // with CABAC keeps a clip several times faster than it plays.
+            // Slower presets spend their time on the scrolls in vain; the
+            // fastest with CABAC keeps a clip several times faster than it plays.
             ffmpeg().av_dict_set(&options, "preset", "ultrafast", 0);
-            ffmpeg().av_dict_set(&options, "crf", "20", 0);
+            ffmpeg().av_dict_set(&options, "crf", encoding.crf264, 0);
             ffmpeg().av_dict_set(&options, "x264-params", "cabac=1", 0);
         } else {
             ffmpeg().av_dict_set(&options, "deadline", "realtime", 0);
             ffmpeg().av_dict_set(&options, "cpu-used", "8", 0);
+            // A block that has not changed is passed over, not searched: most
+            // of a game is a still screen.
+            ffmpeg().av_dict_set(&options, "static-thresh", "100000", 0);
             ffmpeg().av_dict_set(&options, "row-mt", "1", 0);
+            ffmpeg().av_dict_set(&options, "tile-columns", "2", 0);
             // Frames are not held back to look ahead: less memory, no delay.
             ffmpeg().av_dict_set(&options, "lag-in-frames", "0", 0);
-            ffmpeg().av_dict_set(&options, "crf", "30", 0);
-            video_->bit_rate = 0;
+            ffmpeg().av_dict_set(&options, "crf", encoding.crfVp9, 0);
+            // Constrained quality: the CRF, under the cap.
+            video_->bit_rate = capBits;
         }
     }
     if (output_->oformat->flags & AVFMT_GLOBALHEADER) video_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
@@ -325,6 +387,7 @@ bool FfmpegVideoFile::openVideo(std::string& error) {
     ffmpeg().avcodec_parameters_from_context(videoStream_->codecpar, video_);
     videoStream_->time_base = video_->time_base;
     videoStream_->avg_frame_rate = video_->framerate;
+    videoStream_->r_frame_rate = video_->framerate;
 
     picture_ = ffmpeg().av_frame_alloc();
     picture_->format = video_->pix_fmt;
@@ -345,6 +408,18 @@ bool FfmpegVideoFile::openVideo(std::string& error) {
     }
     const PictureLayout layout = layoutPicture(shape_.width, shape_.height, squarePixels_);
     rows_ = SharpScaler::taps(pictureHeight, layout.wholeHeight, layout.target.h);
+    columns_ = SharpScaler::taps(pictureWidth, layout.wholeWidth, layout.target.w);
+    target_ = layout.target;
+    // Black around the picture, where the shape leaves room.
+    for (int plane = 0; plane < 3; ++plane) {
+        const int rows = plane ? shape_.height / 2 : shape_.height;
+        const int width = plane ? shape_.width / 2 : shape_.width;
+        for (int y = 0; y < rows; ++y)
+            std::memset(picture_->data[plane] + std::size_t(y) * std::size_t(picture_->linesize[plane]), plane ? 128 : 16,
+                        std::size_t(width));
+    }
+    blueFull_.assign(std::size_t(shape_.width) * shape_.height, 128);
+    redFull_.assign(std::size_t(shape_.width) * shape_.height, 128);
     const std::size_t cells = std::size_t(pictureWidth) * pictureHeight;
     luma_.assign(cells, 0);
     blue_.assign(cells, 0);
@@ -363,7 +438,11 @@ bool FfmpegVideoFile::openSound(std::string& error) {
     audio_->sample_rate = 48'000;
     ffmpeg().av_channel_layout_default(&audio_->ch_layout, 1);
     audio_->sample_fmt = aac ? AV_SAMPLE_FMT_FLTP : AV_SAMPLE_FMT_S16;
-    audio_->bit_rate = aac ? 128'000 : 96'000;
+    {
+        constexpr int aacKbps[] = {64, 128, 192}, opusKbps[] = {48, 96, 128};
+        const int q = static_cast<int>(settings_.quality);
+        audio_->bit_rate = 1000 * (aac ? aacKbps[q] : opusKbps[q]);
+    }
     audio_->time_base = {1, 48'000};
     if (output_->oformat->flags & AVFMT_GLOBALHEADER) audio_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     if (const int e = ffmpeg().avcodec_open2(audio_, codec, nullptr); e < 0) {
@@ -424,58 +503,73 @@ void FfmpegVideoFile::convert(const Rgb* picture, int firstLine, int lastLine) {
             red_[at] = colourYuv_[c][2];
         }
     }
-    const int h = shape_.height;
-    const int across = shape_.width / pictureWidth;  // columns are whole multiples: never mixed
-    auto touches = [&](int y) {
-        const SharpScaler::Tap& t = rows_[std::size_t(y)];
+    auto touches = [&](int r) {
+        const SharpScaler::Tap& t = rows_[std::size_t(r)];
         const int second = t.weight ? std::min(t.first + 1, pictureHeight - 1) : t.first;
         return second >= firstLine && t.first <= lastLine;
     };
-    // One destination row of a plane at the picture's width: its lines mixed.
-    auto mixed = [&](const std::vector<std::uint8_t>& plane, int y, std::uint8_t* out) {
-        const SharpScaler::Tap& t = rows_[std::size_t(y)];
+    // One row of the target from a plane: its picture lines mixed down,
+    // then across, as the window scales.
+    std::uint8_t line[pictureWidth];
+    auto scaled = [&](const std::vector<std::uint8_t>& plane, int r, std::uint8_t* out) {
+        const SharpScaler::Tap& t = rows_[std::size_t(r)];
         const std::uint8_t* a = &plane[std::size_t(t.first) * pictureWidth];
-        if (t.weight == 0) return a;
-        const std::uint8_t* b = &plane[std::size_t(std::min(t.first + 1, pictureHeight - 1)) * pictureWidth];
-        const unsigned v = 256u - t.weight, w = t.weight;
-        for (int x = 0; x < pictureWidth; ++x) out[x] = std::uint8_t((a[x] * v + b[x] * w + 128) >> 8);
-        return static_cast<const std::uint8_t*>(out);
+        if (t.weight != 0) {
+            const std::uint8_t* b = &plane[std::size_t(std::min(t.first + 1, pictureHeight - 1)) * pictureWidth];
+            const unsigned v = 256u - t.weight, w = t.weight;
+            for (int x = 0; x < pictureWidth; ++x) line[x] = std::uint8_t((a[x] * v + b[x] * w + 128) >> 8);
+            a = line;
+        }
+        out += target_.x;
+        for (int x = 0; x < target_.w; ++x) {
+            const SharpScaler::Tap& c = columns_[std::size_t(x)];
+            out[x] = c.weight == 0 ? a[c.first]
+                                   : std::uint8_t((a[c.first] * (256u - c.weight) +
+                                                   a[std::min(c.first + 1, pictureWidth - 1)] * c.weight + 128) >> 8);
+        }
     };
-    std::uint8_t first[pictureWidth], second[pictureWidth];
-    for (int y = 0; y < h; ++y) {
-        if (!touches(y)) continue;
-        const std::uint8_t* row = mixed(luma_, y, first);
-        std::uint8_t* to = picture_->data[0] + std::size_t(y) * std::size_t(picture_->linesize[0]);
-        if (across == 1) {
-            std::copy(row, row + pictureWidth, to);
-        } else {
-            for (int x = 0; x < pictureWidth; ++x) to[2 * x] = to[2 * x + 1] = row[x];
-        }
+    const std::size_t w = std::size_t(shape_.width);
+    int top = shape_.height, bottom = -1;  // the frame's rows made again
+    for (int r = 0; r < target_.h; ++r) {
+        if (!touches(r)) continue;
+        const int y = target_.y + r;
+        scaled(luma_, r, picture_->data[0] + std::size_t(y) * std::size_t(picture_->linesize[0]));
+        scaled(blue_, r, &blueFull_[std::size_t(y) * w]);
+        scaled(red_, r, &redFull_[std::size_t(y) * w]);
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
     }
-    for (int y = 0; y < h / 2; ++y) {
-        if (!touches(2 * y) && !touches(2 * y + 1)) continue;
+    // Each colour sample is the mean of the four pixels it covers.
+    for (int y = top / 2; y <= bottom / 2 && bottom >= 0; ++y)
         for (int plane = 1; plane <= 2; ++plane) {
-            const std::vector<std::uint8_t>& from = plane == 1 ? blue_ : red_;
-            const std::uint8_t* upper = mixed(from, 2 * y, first);
-            const std::uint8_t* lower = mixed(from, 2 * y + 1, second);
+            const std::uint8_t* upper = &(plane == 1 ? blueFull_ : redFull_)[std::size_t(2 * y) * w];
+            const std::uint8_t* lower = upper + w;
             std::uint8_t* to = picture_->data[plane] + std::size_t(y) * std::size_t(picture_->linesize[plane]);
-            // Each chroma sample is the mean of the four pixels it covers.
-            if (across == 1) {
-                for (int x = 0; x < pictureWidth / 2; ++x)
-                    to[x] = std::uint8_t((upper[2 * x] + upper[2 * x + 1] + lower[2 * x] + lower[2 * x + 1] + 2) >> 2);
-            } else {
-                for (int x = 0; x < pictureWidth; ++x) to[x] = std::uint8_t((upper[x] + lower[x] + 1) >> 1);
-            }
+            for (std::size_t x = 0; x < w / 2; ++x)
+                to[x] = std::uint8_t((upper[2 * x] + upper[2 * x + 1] + lower[2 * x] + lower[2 * x + 1] + 2) >> 2);
         }
-    }
 }
 
 void FfmpegVideoFile::frame(const Rgb* picture, int firstLine, int lastLine) {
-    const bool same = firstLine > lastLine;
     if (!fault_.empty()) return;
     const std::int64_t index = framesSent_++;
+    if (firstLine <= lastLine) {
+        dirtyFirst_ = std::min(dirtyFirst_, firstLine);
+        dirtyLast_ = std::max(dirtyLast_, lastLine);
+    }
+    // The file's own frames whose instants fall within this 70 Hz frame
+    // take its picture: at 60 or 30 a second some are passed over, and
+    // nothing runs fast or slow.
+    while (fault_.empty() && nextOut_ * videoFramesPerSecond / fps_ == index) {
+        writeOut(picture);
+        ++nextOut_;
+    }
+}
+
+void FfmpegVideoFile::writeOut(const Rgb* picture) {
+    const bool same = dirtyFirst_ > dirtyLast_;
     if (format_ == VideoFormat::Gif) {
-        const std::int64_t hundredths = index * 100 / videoFramesPerSecond;
+        const std::int64_t hundredths = nextOut_ * 100 / fps_;
         if (same) return;  // the picture shown goes on
         if (heldSince_ >= 0 && hundredths - heldSince_ >= 2) {
             picture_->pts = heldSince_;
@@ -485,16 +579,26 @@ void FfmpegVideoFile::frame(const Rgb* picture, int firstLine, int lastLine) {
         if (ffmpeg().av_frame_make_writable(picture_) < 0) return failed("no memory for a frame", 0);
         convert(picture, 0, pictureHeight - 1);
         if (heldSince_ < 0) heldSince_ = hundredths;
-        return;
+    } else {
+        // Every frame, a still one too: a constant rate, so that a seek
+        // anywhere finds the screen shown at that instant.
+        if (ffmpeg().av_frame_make_writable(picture_) < 0) return failed("no memory for a frame", 0);
+        if (!same) convert(picture, dirtyFirst_, dirtyLast_);
+        picture_->pts = nextOut_;
+        send(video_, videoStream_, picture_);
     }
-    // A picture that does not change is one frame held longer: the next
-    // frame's time says how long, so a still screen costs nothing.
-    if (same && index > 0) return;
-    if (ffmpeg().av_frame_make_writable(picture_) < 0) return failed("no memory for a frame", 0);
-    convert(picture, firstLine, lastLine);
-    picture_->pts = index;
-    lastSent_ = index;
-    send(video_, videoStream_, picture_);
+    dirtyFirst_ = pictureHeight;
+    dirtyLast_ = -1;
+    checkSize();
+}
+
+void FfmpegVideoFile::checkSize() {
+    const AVIOContext* pb = output_->pb;
+    if (!pb || !fault_.empty()) return;
+    const std::uint64_t written = std::uint64_t(pb->pos + (pb->buf_ptr - pb->buffer));
+    if (written > settings_.maxBytes)
+        fault_ = "the video " + path_ + " has reached --max-output " + sizeText(settings_.maxBytes) +
+                 "; it is not kept";
 }
 
 void FfmpegVideoFile::sendSound(std::size_t n) {
@@ -528,16 +632,10 @@ bool FfmpegVideoFile::finish(std::string& error) {
         // The last picture held to the end of the clip.
         // The last picture, held to the clip's end: the GIF writer gives the
         // last frame the delay it is told.
-        const std::int64_t end = std::max(heldSince_ + 2, framesSent_ * 100 / videoFramesPerSecond);
+        const std::int64_t end = std::max(heldSince_ + 2, nextOut_ * 100 / fps_);
         picture_->pts = heldSince_;
         send(video_, videoStream_, picture_);
         ffmpeg().av_opt_set_int(output_->priv_data, "final_delay", end - heldSince_, 0);
-    }
-    if (fault_.empty() && format_ != VideoFormat::Gif && lastSent_ >= 0 && lastSent_ < framesSent_ - 1) {
-        // The last picture once more in the clip's last frame, so that it
-        // is held to the end.
-        picture_->pts = framesSent_ - 1;
-        send(video_, videoStream_, picture_);
     }
     if (audio_ && fault_.empty() && !pendingSound_.empty()) {
         // The last samples as a shorter frame where the encoder takes one.
@@ -578,6 +676,16 @@ void FfmpegVideoFile::release() {
 }  // namespace
 
 std::unique_ptr<VideoFile> openVideoFile(const std::string& path, bool squarePixels, std::string& error) {
+    VideoSettings settings;
+    settings.squarePixels = squarePixels;
+    return openVideoFile(path, settings, error);
+}
+
+std::unique_ptr<VideoFile> openVideoFile(const std::string& path, const VideoSettings& settings, std::string& error) {
+    if (const std::string problem = videoSettingsProblem(settings); !problem.empty()) {
+        error = problem;
+        return nullptr;
+    }
     const std::optional<VideoFormat> format = videoFormatOf(path);
     if (!format) {
         error = "--video " + path + ": the name must end in .mp4, .webm or .gif";
@@ -588,7 +696,7 @@ std::unique_ptr<VideoFile> openVideoFile(const std::string& path, bool squarePix
         return nullptr;
     }
     ffmpeg().av_log_set_level(AV_LOG_ERROR);
-    auto file = std::make_unique<FfmpegVideoFile>(path, *format, squarePixels);
+    auto file = std::make_unique<FfmpegVideoFile>(path, *format, settings);
     if (!file->open(error)) return nullptr;
     return file;
 }

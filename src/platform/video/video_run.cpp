@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/realtime/frame_clock.h"
+#include "platform/recording/script_text.h"
 
 namespace gourdfray {
 
@@ -20,6 +21,7 @@ public:
         r_.offsetBeforeScrolls_.reset();
         const ConsoleState screen = snapshotConsole();
         std::optional<Key> key = inner_.nextKey();
+        if (key) ++r_.keysTaken_;
         r_.seen_ = r_.time_.current();
         r_.showUntil(r_.seen_ + r_.offset_, screen);
         return key;
@@ -150,14 +152,40 @@ void VideoRecorder::scrolling() {
     offset_ = std::max(offset_, videoFrameStart(frame) + 1 - seen_);
 }
 
+namespace {
+
+// The first frame that starts at or after `t`.
+std::int64_t firstFrameFrom(Ticks t) {
+    return t <= 0 ? 0 : (t * videoFramesPerSecond + ticksPerSecond - 1) / ticksPerSecond;
+}
+
+}  // namespace
+
+bool VideoRecorder::done() const { return !file_.fault().empty() || videoFrameStart(nextFrame_) >= to_; }
+
 void VideoRecorder::showUntil(Ticks until, const ConsoleState& screen) {
-    while (videoFrameStart(nextFrame_) < until) emit(nextFrame_, screen);
+    // Frames before the clip, or after it or a failure, cost nothing: a
+    // long still screen there is passed over at once.
+    if (videoFrameStart(nextFrame_) < from_) nextFrame_ = std::max(nextFrame_, std::min(firstFrameFrom(from_), firstFrameFrom(until)));
+    while (videoFrameStart(nextFrame_) < until) {
+        if (done()) {
+            nextFrame_ = std::max(nextFrame_, firstFrameFrom(until));
+            return;
+        }
+        emit(nextFrame_, screen);
+    }
 }
 
 void VideoRecorder::emit(std::int64_t frame, const ConsoleState& screen) {
     nextFrame_ = frame + 1;
     const Ticks start = videoFrameStart(frame);
-    if (start < from_ || start >= to_) return;
+    if (start < from_ || done()) return;
+    if (start - from_ >= longestVideoSeconds * ticksPerSecond) {
+        file_.abandon("the video would run past " + std::to_string(longestVideoSeconds / 3600) +
+                      " hour, the longest one holds; it is not kept (--video-from and --video-to make a part of it)");
+        return;
+    }
+    if (progress && frame % 64 == 0) progress(start, keysTaken_);
     // Phases as the window counts them, from the run's first frame.
     const bool changed = picture_.update(screen, blinkOnInFrame(std::uint64_t(frame)), cursorOnInFrame(std::uint64_t(frame)));
     soundUpTo(start);
@@ -168,6 +196,7 @@ void VideoRecorder::emit(std::int64_t frame, const ConsoleState& screen) {
 }
 
 void VideoRecorder::soundUpTo(Ticks until) {
+    if (!file_.fault().empty()) return;  // nothing more is kept
     // The renderer works lookaheadSamples ahead: samples before this are final.
     const std::int64_t target = sampleAt(until) - SquareRenderer::lookaheadSamples - 1;
     // Only the sound beside the frames written: from the first one's start.
@@ -197,18 +226,26 @@ void VideoRecorder::soundUpTo(Ticks until) {
 void VideoRecorder::end() {
     catchUp();
     const ConsoleState screen = snapshotConsole();
-    // Up to and with the frame the run ends in, so that the end shows.
     const Ticks endsAt = seen_ + offset_;
+    if (from_ > endsAt) {
+        file_.abandon("the run ended at " + secondsText(wholeMillisecondAtOrBefore(endsAt)) + " s, before --video-from " +
+                      secondsText(wholeMillisecondAtOrBefore(from_)) + " s: there is no video of it");
+        return;
+    }
+    // Up to and with the frame the run ends in; then its last screen in
+    // frames of its own, held a moment, so that the end shows.
     showUntil(std::min(endsAt + 1, to_), screen);
-    // A clip holds one frame at least: the run's last, when it ended before the clip's start.
-    if (!sentAny_) {
+    showUntil(std::min(std::max(videoFrameStart(nextFrame_), endsAt) + heldAtEnd, to_), screen);
+    // A clip holds one frame at least: the run's last.
+    if (!sentAny_ && file_.fault().empty()) {
         from_ = videoFrameStart(nextFrame_ > 0 ? nextFrame_ - 1 : 0);
         emit(nextFrame_ > 0 ? nextFrame_ - 1 : 0, screen);
     }
     const Ticks clipEnd = std::min(videoFrameStart(nextFrame_), to_);
     renderer_.silence(std::max(clipEnd, endsAt));
     to_ = clipEnd;  // the sound track as long as the pictures
-    soundUpTo(clipEnd + Ticks(SquareRenderer::lookaheadSamples + 2) * ticksPerSecond / outputRateHz + 1);
+    if (file_.fault().empty())
+        soundUpTo(clipEnd + Ticks(SquareRenderer::lookaheadSamples + 2) * ticksPerSecond / outputRateHz + 1);
 }
 
 }  // namespace gourdfray

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -45,6 +46,11 @@ public:
     void end();
 
     std::int64_t framesMade() const { return nextFrame_; }
+    // Hears, every few frames, how far the video's time line has come and
+    // how many keys the game has taken.
+    std::function<void(Ticks, std::int64_t)> progress;
+    // After the last screen, the video holds it this long (within the clip).
+    static constexpr Ticks heldAtEnd = ticksPerSecond;
     // How far the video's time line is ahead of the run's virtual time.
     Ticks offset() const { return offset_; }
 
@@ -61,6 +67,8 @@ private:
     // Frames up to `until` on the video's time line show `screen`.
     void showUntil(Ticks until, const ConsoleState& screen);
     void emit(std::int64_t frame, const ConsoleState& screen);
+    // Nothing more is made: the file has failed, or the clip is over.
+    bool done() const;
     void scrolling();
     void soundUpTo(Ticks until);
 
@@ -73,6 +81,7 @@ private:
     Ticks seen_ = 0;            // the virtual time last seen
     Ticks offset_ = 0;          // video time = virtual time + offset
     std::int64_t nextFrame_ = 0;
+    std::int64_t keysTaken_ = 0;
     std::optional<Ticks> offsetBeforeScrolls_;  // while scrolls wait for a reading
 
     SquareRenderer renderer_;

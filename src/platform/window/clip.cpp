@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fstream>
@@ -42,14 +43,17 @@ std::string ClipRecorder::toggle(Ticks now, const std::string& recording) {
     from_.reset();
 
     // The game up to now, its time moved on to the end of the clip.
-    std::string pattern = "/tmp/gourdfray-clip-XXXXXX";
+    // Where the user keeps temporary files; /tmp when TMPDIR does not say.
+    const char* tmp = std::getenv("TMPDIR");
+    const std::string folder = tmp && *tmp ? tmp : "/tmp";
+    std::string pattern = folder + (folder.back() == '/' ? "" : "/") + "gourdfray-clip-XXXXXX";
     const int fd = ::mkstemp(pattern.data());
     if (fd < 0) return std::string("no clip: ") + std::strerror(errno);
     const std::string script = recording + "{At " + secondsText(wholeMillisecondAtOrBefore(to)) + "}";
     const bool written = ::write(fd, script.data(), script.size()) == ssize_t(script.size());
     ::close(fd);
     script_ = pattern;
-    if (!written) return "no clip: the recording could not be written to /tmp";
+    if (!written) return "no clip: the recording could not be written to " + folder;
     messages_ = script_ + ".err";
     clip_ = screenshotPath(folder_, std::time(nullptr), ".mp4");
 

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdlib>
@@ -25,6 +26,7 @@
 #include "platform/picture/scaling.h"
 #include "platform/window/clip.h"
 #include "platform/window/full_screen.h"
+#include "platform/window/quick_start.h"
 #include "platform/window/screenshot.h"
 #include "platform/window/window_keys.h"
 #include "platform/outside_ending.h"
@@ -51,6 +53,11 @@ std::uint32_t wakeEventType = 0;
 // written to from another thread once the server has gone, ends the process
 // in Xlib's handler, where ours cannot reach.
 std::atomic<bool> waitOnX11{false};
+
+// Set while the loop waits and a change of the screen should wake it: the
+// game's next print after a key is shown at once, not at the clock's next
+// frame.
+std::atomic<bool> wakeForAChange{false};
 
 void wakeEventLoop() {
     if (waitOnX11.load()) {
@@ -245,6 +252,9 @@ struct GameWindow::Impl {
     bool presentNeeded = true;
     bool blinking = false, cursorShown = false;
     std::optional<std::uint64_t> lastFrame;
+    // When the last frame was drawn, and the screen's changes it showed.
+    std::optional<Clock::time_point> lastDrawnAt;
+    std::uint64_t changesSeen = ~std::uint64_t(0);
     std::uint64_t seenWaits = ~std::uint64_t(0);
     std::string title;  // Gourdfray, or Gourdfray (muted)
     std::optional<Clock::time_point> titleNoticeUntil;
@@ -261,6 +271,7 @@ bool GameWindow::Impl::create(std::string& error) {
         error = "no display to open a window on (DISPLAY and WAYLAND_DISPLAY are not set)";
         return false;
     }
+    prepareWindowEnvironment();
     // Signals are the window's own business (outside_ending.h).
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // The picture is scaled here and only changed rows go out: the window's
@@ -434,6 +445,7 @@ void GameWindow::Impl::frame(std::uint64_t number) {
     // the scroll that asked for it, and before the wait that began.
     const std::uint64_t waits = side.waitsBegun;
     const std::uint64_t request = side.pacing.requested();
+    changesSeen = screenChanges();
     const ConsoleState screen = snapshotConsole();
     const bool changed = picture.update(screen, blinkOnInFrame(number), cursorOnInFrame(number));
     if (presentNeeded || changed) {
@@ -441,7 +453,8 @@ void GameWindow::Impl::frame(std::uint64_t number) {
         else drawLines((picture.firstChangedRow() - 1) * cellHeight, picture.lastChangedRow() * cellHeight - 1, false);
         presentNeeded = false;
         ++framesDrawn;
-        if (Clock::now() - clock.startOf(number) > lateAfter) ++framesLate;
+        lastDrawnAt = Clock::now();
+        if (*lastDrawnAt - clock.startOf(number) > lateAfter) ++framesLate;
     }
     side.pacing.shown(request);
     seenWaits = waits;
@@ -475,7 +488,15 @@ void GameWindow::Impl::eventLoop() {
         // or so), for 50 ms at most.
         const bool firstFrameWaits = !lastFrame && !side.firstPictureDrawn && !side.waitingForKey &&
                                      !side.pacing.waitedFor() && now < clock.startOf(0) + firstPictureWait;
-        const bool frameDue = (!lastFrame && !firstFrameWaits) || (lastFrame && current > *lastFrame);
+        // A frame may be drawn once the last one is a period old: a change
+        // after a quiet spell (a key's echo, a roll) is shown at once, and
+        // there are never more than 70 frames a second. Besides changes,
+        // the loop looks at every frame of the clock while the game runs.
+        const Clock::time_point drawable = lastDrawnAt ? *lastDrawnAt + FrameClock::period : now;
+        wakeForAChange = true;
+        const bool changePending = screenChanges() != changesSeen || presentNeeded || side.pacing.waitedFor();
+        const bool frameDue = (!lastFrame && !firstFrameWaits) ||
+                              (lastFrame && now >= drawable && (changePending || current > *lastFrame));
         // Nothing can change until a key comes: the game waits for one and
         // the picture shows what it printed before.
         const bool stillScreen = side.waitingForKey && seenWaits == side.waitsBegun && !side.pacing.waitedFor() &&
@@ -484,7 +505,7 @@ void GameWindow::Impl::eventLoop() {
         if (firstFrameWaits) {
             deadline = clock.startOf(0) + firstPictureWait;
         } else if (!stillScreen) {
-            deadline = frameDue ? now : clock.startOf(*lastFrame + 1);
+            deadline = frameDue ? now : changePending ? drawable : std::max(drawable, clock.startOf(*lastFrame + 1));
         } else if (blinking || cursorShown) {
             const std::uint64_t step = cursorShown ? 8 : 16;  // the next change of a phase
             deadline = clock.startOf((*lastFrame / step + 1) * step);
@@ -495,6 +516,8 @@ void GameWindow::Impl::eventLoop() {
         // A clip being made is looked in on four times a second.
         if (clip && clip->making() && (!deadline || now + clipLook < *deadline)) deadline = now + clipLook;
 
+        // A change wakes the loop only when it is not awake for one already.
+        if (changePending || frameDue) wakeForAChange = false;
         SDL_Event e;
         int got = nextEvent(e, !deadline           ? -1
                                : *deadline <= now ? 0
@@ -523,8 +546,13 @@ void GameWindow::Impl::eventLoop() {
             }
             continue;
         }
+        wakeForAChange = false;
         const std::uint64_t number = clock.frameAt(after);
-        if (lastFrame ? number > *lastFrame : !firstFrameWaits || side.firstPictureDrawn) frame(number);
+        const bool mayDraw = !lastDrawnAt || after >= *lastDrawnAt + FrameClock::period;
+        if (lastFrame ? mayDraw && (number > *lastFrame || screenChanges() != changesSeen || presentNeeded ||
+                                    side.pacing.waitedFor())
+                      : !firstFrameWaits || side.firstPictureDrawn)
+            frame(number);
     }
 }
 
@@ -560,11 +588,16 @@ int GameWindow::Impl::play(SoundOutput* sound, RealTime& time,
             wakeEventLoop();
         }
     });
+    // The window's pixels made before it is shown: the first frame only draws.
+    SDL_GetWindowSurface(window);
     SDL_ShowWindow(window);
     SDL_RaiseWindow(window);
     if (options.fullScreen) fullScreen->set(true);
     SDL_StartTextInput();
     clock = FrameClock{};
+    watchScreenChanges([] {
+        if (wakeForAChange.exchange(false)) wakeEventLoop();
+    });
 
     int status = 0;
     std::exception_ptr fault;
@@ -583,6 +616,7 @@ int GameWindow::Impl::play(SoundOutput* sound, RealTime& time,
     });
     eventLoop();
     game.join();
+    watchScreenChanges({});
     routeSignals({});
     if (x11Trouble() == XTrouble::Fine) SDL_HideWindow(window);
     installHost({});

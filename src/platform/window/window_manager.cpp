@@ -1,10 +1,14 @@
-// Whether the X server's window manager gives full screen (EWMH).
+// What the window asks of the X server's desktop: whether its window
+// manager gives full screen (EWMH), and the environment that lets SDL's
+// video come up without a session bus or a compose table parsed anew.
 #include <SDL_syswm.h>
 #include <X11/Xatom.h>
 
+#include <cstdlib>
 #include <vector>
 
 #include "platform/window/full_screen.h"
+#include "platform/window/quick_start.h"
 
 namespace gourdfray {
 
@@ -48,6 +52,13 @@ bool windowManagerGivesFullScreen(SDL_Window* window) {
     for (const ::Atom a : property<::Atom>(d, root, "_NET_SUPPORTED", XA_ATOM))
         if (a == fullScreen) return true;
     return false;
+}
+
+void prepareWindowEnvironment() {
+    const auto get = [](const char* name) -> const char* { return std::getenv(name); };
+    prepareWindowEnvironment(
+        get, [](const char* name, const std::string& value) { ::setenv(name, value.c_str(), 1); },
+        composeCacheFolder(get));
 }
 
 }  // namespace gourdfray
