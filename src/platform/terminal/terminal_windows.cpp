@@ -125,6 +125,12 @@ public:
         if (held_) held_->breakPressed();
         keys_.push({Key::special(KeyName::Break)});
     }
+    // A key wait woken for the ending, on a console too small to show the
+    // game too: the key is nobody's, and the ending takes it.
+    void wakeForEnding() {
+        if (held_) held_->breakPressed();
+        keys_.push({Key::special(KeyName::Other)});
+    }
     Presenter& presenter() { return presenter_; }
 
 private:
@@ -208,7 +214,7 @@ int runTerminal(const Options& options, SoundOutput* sound, RealTime* time,
     // the console closing ends the game as closing the window does, with
     // status 0, its outputs whole (outside_ending.h).
     OutsideEnding ending;
-    ending.wake = [&session] { session.keys().push({Key::special(KeyName::Other)}); };
+    ending.wake = [&session] { session.wakeForEnding(); };
     takeSentSignals();
     routeSignals([run, &session, &ending](int signal) {
         if (signal == SIGINT) return session.pushBreak();
