@@ -302,10 +302,15 @@ TEST_F(PrintTest, SnapshotsNeverShowHalfAPrint) {
     };
     std::thread presenter([&] {
         while (!done) {
+            // Which phase the copy is of is known only when the phase did not
+            // change while it was taken (the screen cleared, then the editing
+            // begun, in between the two reads).
+            const bool editingBefore = editing;
             const ConsoleState copy = snapshotConsole();
-            const bool qsThenBlanks = editing;  // read after the copy
-            for (int row = 1; row <= windowLastRow; ++row)
-                if (!wholeRow(copy, row, qsThenBlanks)) ++badRows;
+            const bool qsThenBlanks = editing;
+            if (qsThenBlanks == editingBefore)
+                for (int row = 1; row <= windowLastRow; ++row)
+                    if (!wholeRow(copy, row, qsThenBlanks)) ++badRows;
             started = true;
         }
     });
