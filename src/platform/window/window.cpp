@@ -567,8 +567,7 @@ int GameWindow::Impl::play(SoundOutput* sound, RealTime& time,
             wakeEventLoop();
         }
     });
-    SDL_ShowWindow(window);
-    SDL_RaiseWindow(window);
+    showWindow(window);
     if (options.fullScreen) fullScreen->set(true);
     SDL_StartTextInput();
     clock = FrameClock{};
