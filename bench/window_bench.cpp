@@ -223,10 +223,14 @@ std::optional<FirstFrame> firstLitPixel(testing::XServer& x, ::Display* d, const
     if (!started) return std::nullopt;
     std::optional<FirstFrame> ms;
     const auto until = started->start + 5s;
+    // The top 64 lines, as wide as the window is (DOSBox's is 640 pixels).
+    XWindowAttributes a{};
+    XGetWindowAttributes(d, started->window, &a);
+    const int width = std::min(720, a.width);
     while (!ms && Clock::now() < until) {
-        if (XImage* image = XGetImage(d, started->window, 0, 0, 720, 64, AllPlanes, ZPixmap)) {
+        if (XImage* image = XGetImage(d, started->window, 0, 0, unsigned(width), 64, AllPlanes, ZPixmap)) {
             for (int y = 0; y < 64 && !ms; ++y)
-                for (int px = 0; px < 720; ++px)
+                for (int px = 0; px < width; ++px)
                     if (XGetPixel(image, px, y) & 0xFFFFFF) {
                         ms = FirstFrame{started->mappedMs,
                                         std::chrono::duration<double, std::milli>(Clock::now() - started->start).count()};

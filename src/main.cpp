@@ -61,7 +61,8 @@ int withSound(const Options& options, const char* program, const Play& play, boo
             return exitStatusBadInput;
         }
         // With --mute the device stays closed until Alt+M opens it.
-        auto speaker = std::make_unique<SpeakerOpening>(time, options.volume, options.mute, !options.verbose);
+        auto speaker =
+            std::make_unique<SpeakerOpening>(time, options.volume, options.mute, !options.verbose, speakerBeside);
         SpeakerOpening* const loudness = speaker.get();
         if (!speakerBeside) loudness->speaker();
         std::vector<std::unique_ptr<SoundOutput>> outputs;

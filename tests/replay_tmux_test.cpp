@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 #include "support/needs_tool.h"
+#include "support/private_dir.h"
 #include "support/shell.h"
 
 namespace {
@@ -45,8 +46,8 @@ class Pane {
 public:
     Pane(const std::string& name, const std::string& arguments)
         : socket_("gourdfray-replay-" + std::to_string(::getpid()) + "-" + name) {
-        dir_ = fs::temp_directory_path() / socket_;
-        fs::create_directories(dir_);
+        std::string folder = (fs::temp_directory_path() / (socket_ + "-XXXXXX")).string();
+        if (::mkdtemp(folder.data())) dir_ = folder;
         std::ofstream(dir_ / "tmux.conf") << "set -g status off\nset -g default-terminal tmux-256color\n";
         const std::string command = "cd " + shellQuoted(dir_.string()) + " && env COLORTERM=truecolor LC_ALL=C.UTF-8 " +
                                     shellQuoted(GOURDFRAY_BINARY) + " " + arguments + "; echo $? > status; exec sleep 600";
@@ -592,7 +593,8 @@ TEST(ReplayTmux, AGameEndedBySigtermReplaysToItsLastScreenWithItsStatus) {
 // Ctrl+C leaves there as anywhere, the terminal put back, status 0.
 TEST(ReplayTmux, AFarOffInstantIsWaitedForAndCtrlCLeaves) {
     GOURDFRAY_NEEDS_TOOL("tmux", "tmux");
-    const fs::path keys = fs::temp_directory_path() / ("gourdfray-far-" + std::to_string(::getpid()) + ".keys");
+    const gourdfray::testing::PrivateDir dir;
+    const fs::path keys = dir.path() / "far.keys";
     std::ofstream(keys) << "{At 161100000}x";
     Pane replay("far", "--replay " + shellQuoted(keys.string()));
     ASSERT_TRUE(replay.started());
@@ -607,7 +609,6 @@ TEST(ReplayTmux, AFarOffInstantIsWaitedForAndCtrlCLeaves) {
     ASSERT_TRUE(replay.ended()) << replay.text();
     EXPECT_EQ(replay.file("status"), "0\n");
     EXPECT_NE(replay.text().find("What is your bean's name?"), std::string::npos) << "the last screen left standing";
-    fs::remove(keys);
 }
 
 }  // namespace

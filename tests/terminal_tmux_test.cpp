@@ -101,8 +101,8 @@ public:
          const std::string& typed = "")
         : socket_("gourdfray-" + std::to_string(::getpid()) + "-" + name),
           game_(arguments.empty() ? "\"$GOURDFRAY\"" : "\"$GOURDFRAY\" " + arguments) {
-        dir_ = fs::temp_directory_path() / socket_;
-        fs::create_directories(dir_);
+        std::string folder = (fs::temp_directory_path() / (socket_ + "-XXXXXX")).string();
+        if (::mkdtemp(folder.data())) dir_ = folder;
         std::ofstream(dir_ / "tmux.conf") << "set -g status off\nset -g default-terminal tmux-256color\n";
         // The game, then what the terminal looks like after it, then a mark
         // where the shell's prompt would be.

@@ -161,6 +161,8 @@ TEST_F(VideoSettingsTest, AVideoRefusedOrGivenUpIsOneLineAndLeavesNothing) {
          exitStatusBadInput},
         {{"--keys", keys, "--video", clip, "--video-height", "9999"}, "from 200 to 2160", exitStatusBadInput},
         {{"--keys", keys, "--video", clip, "--video-height", "0"}, "needs a number of lines", exitStatusBadInput},
+        {{"--keys", keys, "--video", clip, "--video-height", "21474836470000"}, "needs a number of lines",
+         exitStatusBadInput},
         {{"--keys", keys, "--video", clip, "--video-quality", "huge"}, "small, good or best", exitStatusBadInput},
         {{"--keys", keys, "--video-height", "720"}, "say how --video FILE is made", exitStatusBadInput},
     };

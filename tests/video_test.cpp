@@ -178,7 +178,7 @@ TEST_F(VideoTest, aGifHasOnlyTheSixteenColoursAndAWebmIsVp9WithOpus) {
                 0.03);
     // Each of the GIF's own frames once, not repeated to a steady rate.
     const std::string pixels =
-        shell("ffmpeg -v error -i " + shellQuoted(gif) + " -vsync passthrough -f rawvideo -pix_fmt rgb24 -");
+        shell("ffmpeg -v error -i " + shellQuoted(gif) + " -fps_mode passthrough -f rawvideo -pix_fmt rgb24 -");
     ASSERT_EQ(pixels.size() % (std::size_t(pictureWidth) * pictureHeight * 3), 0u);
     ASSERT_GT(pixels.size(), 0u);
     std::map<std::uint32_t, int> paletteIndex;

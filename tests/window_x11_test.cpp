@@ -497,6 +497,29 @@ TEST_F(WindowOnX, TheVolumeAndTheSizeSetInPlayAreThereAtTheNextStart) {
         << "one line, and nothing changed in play to write";
 }
 
+// A window manager that lets the window's map request go (Openbox does so
+// while it is still starting): the window never shows, but the game is not
+// stuck waiting for it; it plays on, and SIGTERM ends it as closing the
+// window does.
+TEST_F(WindowOnX, AWindowThatIsNeverMappedLeavesTheGameFreeToEnd) {
+    const testing::MapRequestSwallower manager(*x);
+    ASSERT_TRUE(manager.holding());
+    const std::string recording = (dir / "game.keys").string();
+    game = testing::startProgram({GOURDFRAY_BINARY, "--window", "--record", recording}, x->environment(),
+                                 (dir / "out").string(), (dir / "err").string());
+    ASSERT_GT(game, 0);
+    // At the name prompt the recording has its first check.
+    const auto prompted = [&] {
+        std::ifstream in(recording);
+        return std::string(std::istreambuf_iterator<char>(in), {}).find("{Check ") != std::string::npos;
+    };
+    const auto until = std::chrono::steady_clock::now() + 30s;
+    while (!prompted() && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(50ms);
+    EXPECT_TRUE(prompted()) << "the game did not go on: " << err();
+    ASSERT_EQ(::kill(game, SIGTERM), 0);
+    EXPECT_EQ(gameEnds(), exitStatusEnded) << err();
+}
+
 // SIGINT, as Ctrl+C in the terminal that started the window sends it, is
 // Break, in the title's tune as at a prompt: "*Break*", and the next key
 // ends the game (without Break the name prompt would take it).

@@ -186,7 +186,12 @@ std::optional<Options> parseOptions(int argc, const char* const* argv, std::stri
             const auto v = value();
             int n = 0;
             bool digits = v && !v->empty() && v->size() <= 5;
-            for (const char ch : v ? *v : std::string_view{}) digits = digits && ch >= '0' && ch <= '9', n = n * 10 + (ch - '0');
+            // At most five digits: nothing else is taken, and the number cannot overflow.
+            for (const char ch : v ? *v : std::string_view{}) {
+                digits = digits && ch >= '0' && ch <= '9';
+                if (!digits) break;
+                n = n * 10 + (ch - '0');
+            }
             if (!digits || n == 0)
                 return fail(name == "--video-height" ? "--video-height needs a number of lines, such as 1080 or 720"
                                                      : "--video-fps needs 70, 60 or 30");

@@ -320,4 +320,28 @@ inline std::optional<bool> gourdfray::testing::XServer::pointerShows() const {
     return shows;
 }
 
+namespace gourdfray::testing {
+
+// A window manager that takes every request to map a window and lets it go,
+// as Openbox does while it is still starting: no window ever shows.
+class MapRequestSwallower {
+public:
+    explicit MapRequestSwallower(const XServer& x) : display_(XOpenDisplay(x.display().c_str())) {
+        if (!display_) return;
+        XSelectInput(display_, DefaultRootWindow(display_), SubstructureRedirectMask);
+        XSync(display_, False);
+    }
+    ~MapRequestSwallower() {
+        if (display_) XCloseDisplay(display_);
+    }
+    MapRequestSwallower(const MapRequestSwallower&) = delete;
+    MapRequestSwallower& operator=(const MapRequestSwallower&) = delete;
+    bool holding() const { return display_ != nullptr; }
+
+private:
+    ::Display* display_;
+};
+
+}  // namespace gourdfray::testing
+
 #undef None

@@ -21,6 +21,9 @@ export NODE_PATH=/usr/share/nodejs
 # The page's icons come from the icon program built beside the game.
 icons=$(dirname "$binary")/gourdfray_icons
 [ -x "$icons" ] || icons=
+# The page is built with emscripten's own flags: a package build's (the
+# native compiler's hardening, -z relro) would not link to WebAssembly.
+unset CFLAGS CXXFLAGS CPPFLAGS LDFLAGS
 emcmake cmake -S "$source_dir" -B "$build_dir/web-cmake" -DCMAKE_BUILD_TYPE=Release \
     -DGOURDFRAY_WEB_DIR="$build_dir/web" -DGOURDFRAY_ICON_TOOL="$icons" >"$build_dir/web-cmake.log" 2>&1 \
     || { cat "$build_dir/web-cmake.log"; exit 1; }

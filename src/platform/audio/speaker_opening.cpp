@@ -4,8 +4,14 @@
 
 namespace gourdfray {
 
-SpeakerOpening::SpeakerOpening(RealTime& clock, int volume, bool muted, bool quiet)
+SpeakerOpening::SpeakerOpening(RealTime& clock, int volume, bool muted, bool quiet, bool later)
     : clock_(clock), quiet_(quiet), setting_{volume, muted} {
+    if (!later) begin();
+}
+
+void SpeakerOpening::begin() {
+    if (begun_) return;
+    begun_ = true;
     opening_ = SDL_CreateThread(&SpeakerOpening::open, "gourdfray-speaker", this);
     // No thread: opened here, then.
     if (!opening_) open(this);
@@ -39,6 +45,8 @@ void SpeakerOpening::finishOpening() {
 SpeakerOpening::~SpeakerOpening() { finishOpening(); }
 
 Speaker* SpeakerOpening::speaker() {
+    // Never begun (nothing sounded): nothing opened now.
+    if (!begun_) return nullptr;
     if (!done_) finishOpening();
     return speaker_.get();
 }
@@ -50,6 +58,7 @@ const std::string& SpeakerOpening::why() {
 
 Speaker* SpeakerOpening::ready() {
     if (done_) return speaker_.get();
+    begin();
     clock_.pause();
     Speaker* s = speaker();
     clock_.resume();

@@ -17,7 +17,10 @@ namespace gourdfray {
 
 class SpeakerOpening final : public SoundOutput {
 public:
-    SpeakerOpening(RealTime& clock, int volume, bool muted, bool quiet);
+    // With `later`, the opening begins at the first sound (or the first
+    // question about the speaker) instead of at once: the window's first
+    // frame does not share the start with the audio libraries.
+    SpeakerOpening(RealTime& clock, int volume, bool muted, bool quiet, bool later = false);
     ~SpeakerOpening() override;
     SpeakerOpening(const SpeakerOpening&) = delete;
     SpeakerOpening& operator=(const SpeakerOpening&) = delete;
@@ -48,8 +51,10 @@ private:
     // error text) when the thread ends.
     SDL_Thread* opening_ = nullptr;
     bool done_ = false;  // the game's thread (or the owner's) alone
+    bool begun_ = false;  // likewise
 
     static int open(void* self);
+    void begin();
     void finishOpening();
 };
 

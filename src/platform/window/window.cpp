@@ -590,8 +590,7 @@ int GameWindow::Impl::play(SoundOutput* sound, RealTime& time,
     });
     // The window's pixels made before it is shown: the first frame only draws.
     SDL_GetWindowSurface(window);
-    SDL_ShowWindow(window);
-    SDL_RaiseWindow(window);
+    showWindow(window);
     if (options.fullScreen) fullScreen->set(true);
     SDL_StartTextInput();
     clock = FrameClock{};

@@ -88,6 +88,16 @@ bool x11SaysDestroyed(const SDL_Event& e) {
     return false;
 }
 
+void showWindow(SDL_Window* window) {
+    if (!watchedDisplay) {
+        SDL_ShowWindow(window);
+        SDL_RaiseWindow(window);
+        return;
+    }
+    XMapRaised(watchedDisplay, watchedWindow);
+    XFlush(watchedDisplay);
+}
+
 void syncX11() {
     if (watchedDisplay && trouble.load() == XTrouble::Fine) XSync(watchedDisplay, False);
 }

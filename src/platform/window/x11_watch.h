@@ -30,6 +30,12 @@ int x11ConnectionFd();
 // An X event for the window (SDL's system event): true when it says the
 // window has been destroyed.
 bool x11SaysDestroyed(const SDL_Event& e);
+// Shows the window. SDL's own show waits until the server says the window
+// is mapped, and a window manager that lets the request go (one that is
+// still starting) leaves it waiting for good, deaf to signals; here the
+// window is asked to be mapped and the game goes on, SDL hearing of it from
+// its events.
+void showWindow(SDL_Window* window);
 // Has the server answer every request so far, the errors going to our
 // handler: before SDL's teardown puts Xlib's back.
 void syncX11();

@@ -11,6 +11,11 @@ void wakeX11Wait() {}
 void waitX11(int) {}
 int x11ConnectionFd() { return -1; }
 bool x11SaysDestroyed(const SDL_Event&) { return false; }
+// Windows' own show does not wait on a window manager.
+void showWindow(SDL_Window* window) {
+    SDL_ShowWindow(window);
+    SDL_RaiseWindow(window);
+}
 void syncX11() {}
 
 }  // namespace gourdfray
