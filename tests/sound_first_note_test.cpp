@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/disk_audio.h"
 #include "support/program.h"
 #include "support/wav.h"
 #include "support/needs_tool.h"
@@ -81,11 +82,10 @@ TEST_F(DiskDriverTest, TheTitleMelodyReachesTheDeviceWholeNoteByNoteAndGapByGap)
     ASSERT_TRUE(prompted) << "the title screen never asked for a name";
     ASSERT_EQ(contents(dir / "status"), "0\n") << contents(dir / "stderr");
 
-    // What the device was given: 16-bit mono samples at 48 kHz.
-    const std::string raw = contents(disk);
-    std::vector<std::int16_t> given(raw.size() / 2);
-    for (std::size_t i = 0; i < given.size(); ++i)
-        given[i] = static_cast<std::int16_t>(std::uint8_t(raw[2 * i]) | (std::uint8_t(raw[2 * i + 1]) << 8));
+    // What the device was given, in the format it was opened with.
+    const testing::DiskAudioFormat format = testing::diskAudioFormatIn(contents(dir / "stderr"));
+    const std::vector<std::int16_t> given = testing::diskAudioSamples(contents(disk), format);
+    ASSERT_FALSE(given.empty()) << "nothing read from the device's " << format.format << " file";
     const testing::SoundRuns heard = testing::runsOf(given);
     const std::string figures = contents(dir / "stderr");
     // Every note and every gap: 66 records.
