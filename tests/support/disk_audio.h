@@ -7,6 +7,7 @@
 // tells.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <regex>
@@ -61,7 +62,7 @@ inline std::vector<std::int16_t> diskAudioSamples(const std::string& raw, const 
         } else {
             float v;
             std::memcpy(&v, &word, sizeof v);
-            first[i] = static_cast<std::int16_t>(v >= 1.0f ? 32767 : v <= -1.0f ? -32768 : v * 32767.0f);
+            first[i] = static_cast<std::int16_t>(v >= 1.0f ? 32767 : v <= -1.0f ? -32768 : std::lround(v * 32767.0f));
         }
     }
     if (f.rateHz == 48'000) return first;
