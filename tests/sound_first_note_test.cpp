@@ -5,11 +5,13 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "support/disk_audio.h"
 #include "support/program.h"
 #include "support/wav.h"
 #include "support/needs_tool.h"
@@ -81,11 +83,10 @@ TEST_F(DiskDriverTest, TheTitleMelodyReachesTheDeviceWholeNoteByNoteAndGapByGap)
     ASSERT_TRUE(prompted) << "the title screen never asked for a name";
     ASSERT_EQ(contents(dir / "status"), "0\n") << contents(dir / "stderr");
 
-    // What the device was given: 16-bit mono samples at 48 kHz.
-    const std::string raw = contents(disk);
-    std::vector<std::int16_t> given(raw.size() / 2);
-    for (std::size_t i = 0; i < given.size(); ++i)
-        given[i] = static_cast<std::int16_t>(std::uint8_t(raw[2 * i]) | (std::uint8_t(raw[2 * i + 1]) << 8));
+    // What the device was given, in the format it was opened with.
+    const testing::DiskAudioFormat format = testing::diskAudioFormatIn(contents(dir / "stderr"));
+    const std::vector<std::int16_t> given = testing::diskAudioSamples(contents(disk), format);
+    ASSERT_FALSE(given.empty()) << "nothing read from the device's " << format.format << " file";
     const testing::SoundRuns heard = testing::runsOf(given);
     const std::string figures = contents(dir / "stderr");
     // Every note and every gap: 66 records.
@@ -100,6 +101,45 @@ TEST_F(DiskDriverTest, TheTitleMelodyReachesTheDeviceWholeNoteByNoteAndGapByGap)
     }
     EXPECT_EQ(notesWithin(heard, 2 * 48'000), notesWithin(expected, 2 * 48'000)) << "notes in the first 2 s";
     RecordProperty("speaker", contents(dir / "stderr"));
+}
+
+// The device's file read back whatever format SDL opened it in: the same
+// tone from each, the first channel of a stereo one, a 96 kHz one at 48.
+TEST(DiskDriverFormat, EveryFormatReadsBackAsTheGamesOwnSamples) {
+    const std::vector<std::int16_t> tone = {0, 16384, 16384, -16384, -16384, 0};
+    auto bytes = [](const std::vector<std::uint32_t>& words, int size) {
+        std::string raw;
+        for (std::uint32_t w : words)
+            for (int b = 0; b < size; ++b) raw += char((w >> (8 * b)) & 0xff);
+        return raw;
+    };
+    std::vector<std::uint32_t> s16, stereo, s32, f32, at96;
+    for (std::int16_t v : tone) {
+        s16.push_back(std::uint16_t(v));
+        stereo.insert(stereo.end(), {std::uint16_t(v), std::uint16_t(-v)});  // a second channel unlike the first
+        s32.push_back(std::uint32_t(std::int32_t(v) * 65536));
+        const float x = v / 32767.0f;
+        std::uint32_t w;
+        std::memcpy(&w, &x, sizeof w);
+        f32.push_back(w);
+        at96.insert(at96.end(), {std::uint16_t(v), std::uint16_t(v)});
+    }
+    struct Case {
+        const char* log;
+        std::string raw;
+    };
+    const std::vector<Case> cases = {
+        {"", bytes(s16, 2)},  // SDL 2's driver: what the game asked for
+        {"Writing to file [device.raw], format=S16LE channels=2 freq=48000.", bytes(stereo, 2)},
+        {"format=F32LE channels=1 freq=44100.\nformat=S32LE channels=1 freq=48000.", bytes(s32, 4)},  // the last opening
+        {"format=F32LE channels=1 freq=48000.", bytes(f32, 4)},
+        {"format=S16LE channels=1 freq=96000.", bytes(at96, 2)},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(testing::diskAudioSamples(c.raw, testing::diskAudioFormatIn(c.log)), tone) << c.log;
+    EXPECT_TRUE(testing::diskAudioSamples(bytes(s16, 2), testing::diskAudioFormatIn("format=U8 channels=1 freq=48000"))
+                    .empty())
+        << "a format not read here reads as nothing";
 }
 
 }  // namespace

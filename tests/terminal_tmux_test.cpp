@@ -19,6 +19,7 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include "support/disk_audio.h"
 #include "support/needs_tool.h"
 #include "support/shell.h"
 
@@ -784,7 +785,8 @@ bool hasAudioThread(const TaskFigures& f) {
 // device: it starts its file again at each opening.
 TEST(TerminalKeyboard, AltMClosesTheDeviceAndTheNextToneAfterItIsWhole) {
     GOURDFRAY_NEEDS_TOOL("tmux", "tmux");
-    Pane pane("mute", 25, false, "",
+    // --verbose: SDL names the format it writes on stderr.
+    Pane pane("mute", 25, false, "--verbose 2>stderr",
               "COLORTERM=truecolor LC_ALL=C.UTF-8 SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=device.raw");
     ASSERT_TRUE(pane.started());
     ASSERT_TRUE(pane.waitForText("What is your bean's name?")) << pane.text();
@@ -807,10 +809,8 @@ TEST(TerminalKeyboard, AltMClosesTheDeviceAndTheNextToneAfterItIsWhole) {
     pane.send("Space");
     ASSERT_TRUE(pane.waitFor([](const std::string& t) { return t.find("It's now Bo's turn") == std::string::npos; }));
     std::this_thread::sleep_for(500ms);  // the tone, and the device's latency after it
-    const std::string raw = pane.file("device.raw");
-    std::vector<std::int16_t> given(raw.size() / 2);
-    for (std::size_t i = 0; i < given.size(); ++i)
-        given[i] = static_cast<std::int16_t>(std::uint8_t(raw[2 * i]) | (std::uint8_t(raw[2 * i + 1]) << 8));
+    const gourdfray::testing::DiskAudioFormat format = gourdfray::testing::diskAudioFormatIn(pane.file("stderr"));
+    const std::vector<std::int16_t> given = gourdfray::testing::diskAudioSamples(pane.file("device.raw"), format);
     const auto first = std::find_if(given.begin(), given.end(), [](std::int16_t v) { return v != 0; });
     ASSERT_NE(first, given.end()) << "nothing sounded after the sound came back";
     // The run of sound up to the first millisecond of silence.

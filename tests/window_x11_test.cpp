@@ -749,6 +749,9 @@ TEST(WindowWithoutDisplay, SaysWhyInOneLineWithStatus2) {
         std::vector<std::string> args;
         std::map<std::string, std::string> env;
         std::string says;
+        // An SDL that falls back on no driver of its own fails at once: the
+        // game's line then ends in SDL's reason, whatever its words.
+        std::string orSays = "";
     };
     const std::string suppressions = "print_suppressions=0:suppressions=" GOURDFRAY_SOURCE_DIR "/tests/support/system_libraries.lsan";
     const std::map<std::string, std::string> noDisplay = {
@@ -765,12 +768,14 @@ TEST(WindowWithoutDisplay, SaysWhyInOneLineWithStatus2) {
         // its offscreen driver and the game play unseen.
         {{"--window"}, {{"DISPLAY", ":999"}, {"WAYLAND_DISPLAY", ""}, {"SDL_VIDEODRIVER", ""}, {"LSAN_OPTIONS", suppressions}},
          "gourdfray: no display to open a window on (DISPLAY=:999): none answered, and SDL's offscreen driver shows "
-         "nothing; without --window the game plays in the terminal\n"},
+         "nothing; without --window the game plays in the terminal\n",
+         "gourdfray: cannot open a window (DISPLAY=:999): "},
         {{"--window"},
          {{"DISPLAY", ":999"}, {"WAYLAND_DISPLAY", "wayland-99"}, {"XDG_RUNTIME_DIR", ""}, {"SDL_VIDEODRIVER", ""},
           {"LSAN_OPTIONS", suppressions}},
          "gourdfray: no display to open a window on (DISPLAY=:999, WAYLAND_DISPLAY=wayland-99): none answered, and "
-         "SDL's offscreen driver shows nothing; without --window the game plays in the terminal\n"},
+         "SDL's offscreen driver shows nothing; without --window the game plays in the terminal\n",
+         "gourdfray: cannot open a window (DISPLAY=:999, WAYLAND_DISPLAY=wayland-99): "},
         // A display, but the terminal asked for: without one, the terminal's message.
         {{"--terminal"}, {{"DISPLAY", ":999"}, {"LSAN_OPTIONS", suppressions}},
          "gourdfray: the game needs a terminal; see --help for --headless\n"},
@@ -783,8 +788,14 @@ TEST(WindowWithoutDisplay, SaysWhyInOneLineWithStatus2) {
         EXPECT_EQ(testing::waitForExit(pid, 20s), exitStatusBadInput) << c.says;
         std::ifstream in(dir / "err");
         const std::string err(std::istreambuf_iterator<char>(in), {});
-        EXPECT_EQ(err.substr(0, c.says.size()), c.says);
+        const bool saysOther = !c.orSays.empty() && err.rfind(c.orSays, 0) == 0;
+        if (!saysOther) EXPECT_EQ(err.substr(0, c.says.size()), c.says);
+        // SDL's reason, where the line ends in one: there, and on that line.
+        const std::string& prefix = saysOther ? c.orSays : c.says;
+        if (prefix.back() == ' ' && err.rfind(prefix, 0) == 0)
+            EXPECT_GT(err.size(), prefix.size() + 1) << "no reason after " << prefix;
         EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+        if (!err.empty()) EXPECT_EQ(err.back(), '\n') << err;
     }
     std::filesystem::remove_all(dir);
 }
