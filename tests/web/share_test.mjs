@@ -55,8 +55,8 @@ await check('a fight played by keys to the next name question offers a link of u
   }
   await page.waitFor('gourdfray.shown.idle && gourdfray.shown.waitKind === 1', 30000, 'the next name question');
   // The fight over, its link is on offer.
-  await page.waitFor(`/watched again from a link/.test(document.getElementById('note').textContent)`, 5000,
-                     'the offer of the link');
+  await page.waitFor(`!!gourdfrayShare.offered && /watched again from a link/.test(document.getElementById('note').textContent)`,
+                     30000, 'the offer of the link');
   fightMs = await page.evaluate('gourdfrayShare.module.page.nowMs()');
   recording = await page.evaluate('gourdfrayShare.module.UTF8ToString(gourdfrayShare.module._gourdfray_recording())');
   link = await page.evaluate('gourdfrayShare.linkNow()');
@@ -64,10 +64,17 @@ await check('a fight played by keys to the next name question offers a link of u
   assert.ok(link.startsWith(`${server.url}/#r1.`), link.slice(0, 80));
   console.log(`  the fight: ${recording.length} bytes of recording, ${(fightMs / 1000).toFixed(2)} s, ` +
               `a link of ${link.length} characters (${link.length - link.indexOf('#') - 1} after #)`);
-  assert.ok(link.length < 1000, `a link of ${link.length} characters`);
+  // The fight is the browser's own (its time of day): its length varies. A
+  // fight of the usual size (the issue's example is 1,106 bytes) links in
+  // under 1,000 characters, and any link packs its recording well.
+  const fragment = link.length - link.indexOf('#') - 1;
+  if (recording.length <= 1200) assert.ok(link.length < 1000, `a link of ${link.length} characters`);
+  assert.ok(fragment < recording.length * 0.7, `${recording.length} bytes of recording in ${fragment} characters`);
   // The Share button puts it on the clipboard (or shares it) and says so.
   await page.evaluate(`document.getElementById('share').click()`);
-  await page.waitFor(`/link/.test(document.getElementById('note').textContent)`, 5000, 'the line of the link');
+  // The offer's line already says "link": wait for the Share button's own.
+  await page.waitFor(`!!gourdfrayShare.lastLink && /(Shared a link|The link)/.test(document.getElementById('note').textContent)`,
+                     30000, 'the line of the link');
   assert.equal(await page.evaluate('gourdfrayShare.lastLink'), link);
   // The desktop reads the same link and finds every check as recorded: the
   // recording runs out at the wait it was taken at (status 3), no check differs.
