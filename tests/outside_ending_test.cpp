@@ -146,9 +146,13 @@ TEST(OutsideEnding, EndsTheGameWhereverItWaits) {
         EXPECT_FALSE(e.secondAskTaken);
         EXPECT_EQ(e.atScroll, where == Where::Scroll);
         // Long before the sound it waited for was due.
-        if (where == Where::Sleep) EXPECT_LT(e.after, 60 * ticksPerSecond);
+        if (where == Where::Sleep) {
+            EXPECT_LT(e.after, 60 * ticksPerSecond);
+        }
         // The line end on the window's last row is the first scroll.
-        if (where == Where::Scroll) EXPECT_EQ(e.linesPrinted, windowLastRow - 1) << "ended at the first scroll";
+        if (where == Where::Scroll) {
+            EXPECT_EQ(e.linesPrinted, windowLastRow - 1) << "ended at the first scroll";
+        }
     }
 }
 

@@ -19,6 +19,7 @@
 
 #include "support/needs_tool.h"
 #include "support/shell.h"
+#include "support/wait.h"
 #include "support/wav.h"
 
 namespace {
@@ -29,16 +30,8 @@ using gourdfray::testing::shellQuoted;
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-using Clock = std::chrono::steady_clock;
 
-bool waitFor(const std::function<bool()>& done, std::chrono::seconds limit = 60s) {
-    const auto until = Clock::now() + limit;
-    while (!done()) {
-        if (Clock::now() > until) return false;
-        std::this_thread::sleep_for(10ms);
-    }
-    return true;
-}
+bool waitFor(const std::function<bool()>& done) { return gourdfray::testing::waitUntil(done); }
 
 // gourdfray in an 80 x 25 pane on a tmux server of its own, in a folder of
 // its own, its exit status written to `status` when it ends.

@@ -102,8 +102,9 @@ TEST_F(VideoSettingsTest, TheSizeAndTheFrameRateAreAsAskedWithEveryFrameThere) {
         // The same length at any rate, within a frame; a frame for each of
         // the rate's instants, still ones too (a constant rate).
         EXPECT_NEAR(seconds, seconds70, 1.0 / c.fps) << c.name;
-        if (c.name.ends_with(".mp4"))
+        if (c.name.ends_with(".mp4")) {
             EXPECT_NEAR(std::stod(probe(video, "stream=nb_read_frames")), seconds * c.fps, 1.5) << c.name;
+        }
     }
 }
 

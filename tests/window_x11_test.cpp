@@ -789,13 +789,18 @@ TEST(WindowWithoutDisplay, SaysWhyInOneLineWithStatus2) {
         std::ifstream in(dir / "err");
         const std::string err(std::istreambuf_iterator<char>(in), {});
         const bool saysOther = !c.orSays.empty() && err.rfind(c.orSays, 0) == 0;
-        if (!saysOther) EXPECT_EQ(err.substr(0, c.says.size()), c.says);
+        if (!saysOther) {
+            EXPECT_EQ(err.substr(0, c.says.size()), c.says);
+        }
         // SDL's reason, where the line ends in one: there, and on that line.
         const std::string& prefix = saysOther ? c.orSays : c.says;
-        if (prefix.back() == ' ' && err.rfind(prefix, 0) == 0)
+        if (prefix.back() == ' ' && err.rfind(prefix, 0) == 0) {
             EXPECT_GT(err.size(), prefix.size() + 1) << "no reason after " << prefix;
+        }
         EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
-        if (!err.empty()) EXPECT_EQ(err.back(), '\n') << err;
+        if (!err.empty()) {
+            EXPECT_EQ(err.back(), '\n') << err;
+        }
     }
     std::filesystem::remove_all(dir);
 }

@@ -11,21 +11,6 @@ namespace gourdfray {
 
 namespace {
 
-// A number of exactly `digits` decimal digits, at most `largest`.
-std::optional<int> fixedNumber(std::string_view s, std::size_t digits, int largest) {
-    if (s.size() != digits) return std::nullopt;
-    int n = 0;
-    for (char ch : s) {
-        if (ch < '0' || ch > '9') return std::nullopt;
-        n = n * 10 + (ch - '0');
-    }
-    if (n > largest) return std::nullopt;
-    return n;
-}
-
-// HH:MM:SS or HH:MM:SS.hh, as hundredths of a second since midnight.
-std::optional<std::int32_t> timeOfDay(std::string_view s) { return parseTimeOfDay(s); }
-
 }  // namespace
 
 
@@ -167,7 +152,7 @@ std::optional<Options> parseOptions(int argc, const char* const* argv, std::stri
             shareBaseGiven = true;
         } else if (name == "--start-time") {
             const auto v = value();
-            const auto t = v ? timeOfDay(*v) : std::nullopt;
+            const auto t = v ? parseTimeOfDay(*v) : std::nullopt;
             if (!t) return fail("--start-time needs a time of day as HH:MM:SS.hh, such as 12:00:00.55");
             o.startHundredths = *t;
             startGiven = true;

@@ -10,7 +10,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <optional>
@@ -19,6 +21,7 @@
 #include <vector>
 
 #include "platform/picture/palette.h"
+#include "support/wait.h"
 
 extern char** environ;
 
@@ -223,13 +226,15 @@ public:
     // on the whole search when any window goes away in the middle of it.
     std::optional<std::string> findWindow(const std::string& title,
                                           std::chrono::seconds limit = std::chrono::seconds(60)) const {
-        const auto until = std::chrono::steady_clock::now() + limit;
-        for (;;) {
-            const auto out = tool({"xdotool", "search", "--onlyvisible", "--name", "^" + title + "$"});
-            if (out && !out->empty()) return out->substr(0, out->find('\n'));
-            if (std::chrono::steady_clock::now() >= until) return std::nullopt;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
+        std::optional<std::string> found;
+        waitUntil(
+            [&] {
+                const auto out = tool({"xdotool", "search", "--onlyvisible", "--name", "^" + title + "$"});
+                if (out && !out->empty()) found = out->substr(0, out->find('\n'));
+                return found.has_value();
+            },
+            limit, std::chrono::milliseconds(50));
+        return found;
     }
 
     std::optional<Screenshot> screenshot(const std::string& window) const {
@@ -281,6 +286,8 @@ inline bool gourdfray::testing::XServer::managesWindows(std::chrono::seconds lim
     if (!d) return false;
     const ::Window root = DefaultRootWindow(d);
     const ::Window probe = XCreateSimpleWindow(d, root, 0, 0, 16, 16, 0, 0, 0);
+    // Told when the probe is taken in (reparented) or mapped.
+    XSelectInput(d, probe, StructureNotifyMask);
     const auto until = std::chrono::steady_clock::now() + limit;
     auto nextRequest = std::chrono::steady_clock::now();
     bool framed = false;
@@ -291,7 +298,18 @@ inline bool gourdfray::testing::XServer::managesWindows(std::chrono::seconds lim
             XMapWindow(d, probe);
             nextRequest = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
         }
-        XSync(d, False);
+        XFlush(d);
+        // Until the server says something of the probe, or the next request is due.
+        if (XPending(d) == 0) {
+            const auto due = std::min(nextRequest, until) - std::chrono::steady_clock::now();
+            pollfd connection{ConnectionNumber(d), POLLIN, 0};
+            ::poll(&connection, 1, int(std::max<std::int64_t>(
+                                       std::chrono::ceil<std::chrono::milliseconds>(due).count(), 0)));
+        }
+        while (XPending(d) > 0) {
+            XEvent event;
+            XNextEvent(d, &event);
+        }
         ::Window rootOut = 0, parent = 0, *children = nullptr;
         unsigned count = 0;
         if (XQueryTree(d, probe, &rootOut, &parent, &children, &count)) {
@@ -299,7 +317,6 @@ inline bool gourdfray::testing::XServer::managesWindows(std::chrono::seconds lim
             XWindowAttributes a{};
             framed = parent != root && XGetWindowAttributes(d, probe, &a) && a.map_state == IsViewable;
         }
-        if (!framed) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     XDestroyWindow(d, probe);
     XCloseDisplay(d);

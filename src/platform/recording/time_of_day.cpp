@@ -4,9 +4,6 @@
 
 namespace gourdfray {
 
-namespace {
-
-// A number of exactly `digits` decimal digits, at most `largest`.
 std::optional<int> fixedNumber(std::string_view s, std::size_t digits, int largest) {
     if (s.size() != digits) return std::nullopt;
     int n = 0;
@@ -18,8 +15,7 @@ std::optional<int> fixedNumber(std::string_view s, std::size_t digits, int large
     return n;
 }
 
-// HH:MM:SS or HH:MM:SS.hh, as hundredths of a second since midnight.
-std::optional<std::int32_t> timeOfDay(std::string_view s) {
+std::optional<std::int32_t> parseTimeOfDay(std::string_view s) {
     if (s.size() != 8 && s.size() != 11) return std::nullopt;
     if (s[2] != ':' || s[5] != ':' || (s.size() == 11 && s[8] != '.')) return std::nullopt;
     const auto hours = fixedNumber(s.substr(0, 2), 2, 23);
@@ -29,10 +25,6 @@ std::optional<std::int32_t> timeOfDay(std::string_view s) {
     if (!hours || !minutes || !seconds || !hundredths) return std::nullopt;
     return ((*hours * 60 + *minutes) * 60 + *seconds) * 100 + *hundredths;
 }
-
-}  // namespace
-
-std::optional<std::int32_t> parseTimeOfDay(std::string_view s) { return timeOfDay(s); }
 
 std::string timeOfDayText(std::int32_t hundredths) {
     char text[32];

@@ -115,10 +115,10 @@ const char* SDLCALL SDL_GetCurrentVideoDriver(void) {
     return f ? f() : R{};
 }
 
-int SDLCALL SDL_GetDefaultAudioInfo(char **name, SDL_AudioSpec *spec, int iscapture) {
+int SDLCALL SDL_GetDefaultAudioInfo(char **name, SDL_AudioSpec *format, int iscapture) {
     static const auto f = reinterpret_cast<decltype(&SDL_GetDefaultAudioInfo)>(gourdfray::sdlSymbol("SDL_GetDefaultAudioInfo"));
     using R = int;
-    return f ? f(name, spec, iscapture) : R(-1);
+    return f ? f(name, format, iscapture) : R(-1);
 }
 
 int SDLCALL SDL_GetDisplayUsableBounds(int displayIndex, SDL_Rect * rect) {
