@@ -19,6 +19,7 @@
 
 #include "support/needs_tool.h"
 #include "support/shell.h"
+#include "support/tmux_pane.h"
 #include "support/wait.h"
 #include "support/wav.h"
 
@@ -33,53 +34,14 @@ using namespace std::chrono_literals;
 
 bool waitFor(const std::function<bool()>& done) { return gourdfray::testing::waitUntil(done); }
 
-// gourdfray in an 80 x 25 pane on a tmux server of its own, in a folder of
-// its own, its exit status written to `status` when it ends.
-class Pane {
+// gourdfray in an 80 x 25 pane, with no audio device, its exit status
+// written to `status` when it ends and its standard error to `err`.
+class Pane : public gourdfray::testing::TmuxPane {
 public:
     Pane(const std::string& name, const std::string& arguments)
-        : socket_("gourdfray-end-" + std::to_string(::getpid()) + "-" + name) {
-        char folder[] = "/tmp/gourdfray-end-XXXXXX";
-        dir_ = ::mkdtemp(folder) ? folder : "";
-        std::ofstream(dir_ / "tmux.conf") << "set -g status off\nset -g default-terminal tmux-256color\n";
-        const std::string command = "cd " + shellQuoted(dir_.string()) +
-                                    " && env COLORTERM=truecolor LC_ALL=C.UTF-8 SDL_AUDIODRIVER=dummy " +
-                                    shellQuoted(GOURDFRAY_BINARY) + " " + arguments +
-                                    " 2>err; echo $? > status; exec sleep 600";
-        int status = -1;
-        tmux("-f " + shellQuoted((dir_ / "tmux.conf").string()) + " new-session -d -s game -x 80 -y 25 " +
-                 shellQuoted(command),
-             &status);
-        started_ = status == 0 && !dir_.empty();
-        socketPath_ = tmux("display -p -t game '#{socket_path}'");
-        if (!socketPath_.empty()) socketPath_.pop_back();
-    }
-    ~Pane() {
-        tmux("kill-server");
-        std::error_code ignored;
-        if (!socketPath_.empty()) fs::remove(socketPath_, ignored);
-        if (!::testing::Test::HasFailure()) fs::remove_all(dir_, ignored);
-    }
-
-    bool started() const { return started_; }
-    const fs::path& dir() const { return dir_; }
-    std::string tmux(const std::string& args, int* status = nullptr) const {
-        return shell("LC_ALL=C.UTF-8 tmux -u -L " + socket_ + " " + args + " 2>/dev/null", status);
-    }
-    std::string text() const { return tmux("capture-pane -p -N -t game"); }
-    void send(const std::string& key) const { tmux("send-keys -t game " + key); }
-    void type(const std::string& text) const { tmux("send-keys -t game -l " + shellQuoted(text)); }
-    std::string file(const std::string& name) const { return readFile(dir_ / name); }
-    bool ended() const { return fs::exists(dir_ / "status") && fs::file_size(dir_ / "status") > 0; }
-    pid_t gamePid() const {
-        return gourdfray::testing::childOf(std::atoi(tmux("display -p -t game '#{pane_pid}'").c_str()));
-    }
-    bool showing(const std::string& s) const { return text().find(s) != std::string::npos; }
-
-private:
-    std::string socket_, socketPath_;
-    fs::path dir_;
-    bool started_ = false;
+        : TmuxPane("end-" + name, "env COLORTERM=truecolor LC_ALL=C.UTF-8 SDL_AUDIODRIVER=dummy " +
+                                      shellQuoted(GOURDFRAY_BINARY) + " " + arguments +
+                                      " 2>err; echo $? > status; exec sleep 600") {}
 };
 
 // The game waits for a key or a line: the recording's last word is the

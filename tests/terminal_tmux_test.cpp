@@ -22,6 +22,7 @@
 #include "support/disk_audio.h"
 #include "support/needs_tool.h"
 #include "support/shell.h"
+#include "support/tmux_pane.h"
 
 namespace {
 
@@ -90,8 +91,8 @@ std::vector<std::vector<Shown>> cellsOf(const std::string& capture) {
     return rows;
 }
 
-// A tmux server of the test's own with one pane running gourdfray.
-class Pane {
+// gourdfray in a pane of a tmux server of the test's own.
+class Pane : public gourdfray::testing::TmuxPane {
 public:
     // The game started by `sh -c`, or typed at an interactive bash, which
     // has job control (for Ctrl+Z and fg); with these arguments, in this
@@ -100,27 +101,11 @@ public:
     Pane(const std::string& name, int rows, bool interactive = false, const std::string& arguments = "",
          const std::string& environment = "COLORTERM=truecolor LC_ALL=C.UTF-8", int columns = 80,
          const std::string& typed = "")
-        : socket_("gourdfray-" + std::to_string(::getpid()) + "-" + name),
-          game_(arguments.empty() ? "\"$GOURDFRAY\"" : "\"$GOURDFRAY\" " + arguments) {
-        std::string folder = (fs::temp_directory_path() / (socket_ + "-XXXXXX")).string();
-        if (::mkdtemp(folder.data())) dir_ = folder;
-        std::ofstream(dir_ / "tmux.conf") << "set -g status off\nset -g default-terminal tmux-256color\n";
-        // The game, then what the terminal looks like after it, then a mark
-        // where the shell's prompt would be.
-        const std::string run = interactive ? "PS1='$ ' bash --norc --noprofile -i"
-                                            : "sh -c " + shellQuoted(game_ + "; " + afterGame + "; exec sleep 600");
-        const std::string command = "cd " + shellQuoted(dir_.string()) + " && env " + environment +
-                                    " GOURDFRAY=" + shellQuoted(GOURDFRAY_BINARY) + " " + run;
-        int status = 0;
-        tmux("-f " + shellQuoted((dir_ / "tmux.conf").string()) + " new-session -d -s game -x " + std::to_string(columns) +
-                 " -y " + std::to_string(rows) + " " + shellQuoted(command),
-             &status);
-        started_ = status == 0;
-        socketPath_ = display("#{socket_path}");
-        if (!socketPath_.empty()) socketPath_.pop_back();  // the line end
-        if (interactive && started_ && waitForText("$ ")) {
+        : TmuxPane(name, commandFor(gameOf(arguments), interactive, environment), columns, rows),
+          game_(gameOf(arguments)) {
+        if (interactive && started() && waitForText("$ ")) {
             // Every byte the pane is sent from here on, the game's included.
-            tmux("pipe-pane -O -t game " + shellQuoted("cat > " + shellQuoted((dir_ / "written").string())));
+            tmux("pipe-pane -O -t game " + shellQuoted("cat > " + shellQuoted((dir() / "written").string())));
             type(typed.empty() ? game_ : typed);
             send("Enter");
         }
@@ -132,18 +117,7 @@ public:
         type(afterGame);
         send("Enter");
     }
-    ~Pane() {
-        tmux("kill-server");
-        if (!socketPath_.empty()) fs::remove(socketPath_, ignored_);
-        fs::remove_all(dir_, ignored_);
-    }
 
-    bool started() const { return started_; }
-    std::string tmux(const std::string& args, int* status = nullptr) const {
-        return shell("LC_ALL=C.UTF-8 tmux -u -L " + socket_ + " " + args + " 2>/dev/null", status);
-    }
-    std::string capture() const { return tmux("capture-pane -p -e -N -t game"); }
-    std::string text() const { return tmux("capture-pane -p -N -t game"); }
     // Without its trailing blanks, which tmux 3.5 keeps under -N and 3.3 drops.
     std::string row(int r) const {
         std::stringstream s(text());
@@ -151,9 +125,6 @@ public:
         for (int i = 0; i < r && std::getline(s, line);) ++i;
         return line.erase(line.find_last_not_of(' ') + 1);
     }
-    void send(const std::string& keys) const { tmux("send-keys -t game " + keys); }
-    void type(const std::string& text) const { tmux("send-keys -t game -l " + shellQuoted(text)); }
-    std::string display(const std::string& format) const { return tmux("display -p -t game " + shellQuoted(format)); }
 
     // Polls the pane until `ready` holds; false when patience runs out.
     bool waitFor(const std::function<bool(const std::string&)>& ready, std::chrono::seconds limit = patience) const {
@@ -170,24 +141,25 @@ public:
     bool waitForFile(const std::string& name, std::chrono::seconds limit = patience) const {
         const auto until = std::chrono::steady_clock::now() + limit;
         while (std::chrono::steady_clock::now() < until) {
-            if (fs::exists(dir_ / name) && fs::file_size(dir_ / name) > 0) return true;
+            if (fs::exists(dir() / name) && fs::file_size(dir() / name) > 0) return true;
             std::this_thread::sleep_for(50ms);
         }
         return false;
     }
-    std::string file(const std::string& name) const { return readFile(dir_ / name); }
-
-    // The game's process: the child of the pane's shell.
-    pid_t gamePid() const { return gourdfray::testing::childOf(std::atoi(display("#{pane_pid}").c_str())); }
 
 private:
     static constexpr const char* afterGame = "echo $? > status; stty -a > stty; echo AFTER-THE-GAME";
-    std::string socket_;
+    static std::string gameOf(const std::string& arguments) {
+        return arguments.empty() ? "\"$GOURDFRAY\"" : "\"$GOURDFRAY\" " + arguments;
+    }
+    // The game, then what the terminal looks like after it, then a mark
+    // where the shell's prompt would be.
+    static std::string commandFor(const std::string& game, bool interactive, const std::string& environment) {
+        const std::string run = interactive ? "PS1='$ ' bash --norc --noprofile -i"
+                                            : "sh -c " + shellQuoted(game + "; " + afterGame + "; exec sleep 600");
+        return "env " + environment + " GOURDFRAY=" + shellQuoted(GOURDFRAY_BINARY) + " " + run;
+    }
     std::string game_;
-    std::string socketPath_;  // tmux leaves it behind
-    std::error_code ignored_;
-    fs::path dir_;
-    bool started_ = false;
 };
 
 // Two captures show the same: glyphs and backgrounds everywhere, and
