@@ -254,6 +254,30 @@ await check('the title melody from the worklet: boundaries within 1 ms, pitches 
               sameSound(soundRuns(got), soundRuns(readWav(join(work, 'title.wav')))));
 });
 
+// A browser that takes longer than the page waits for to start the sound:
+// the game starts silent with a note saying so, and the next key tries
+// again; once the sound runs the note goes.
+await check('a sound that starts too slowly is tried again at the next key, and its note goes', async (page) => {
+  await page.click(100, 100);
+  await page.waitFor("gourdfray.shown.started && gourdfray.shown.sound === 'off'", 10000, 'the start given up');
+  const note = 'document.getElementById("note").textContent';
+  assert.match(await page.evaluate(note), /^No sound: .*a tap or a key tries again\.$/);
+  await page.waitFor('gourdfray.shown.idle', 10000, "the name's prompt");
+  await page.evaluate('window.soundMayStart = true');
+  await page.type('B');
+  await page.waitFor("gourdfray.shown.sound === 'on'", 10000, 'the sound running after the key');
+  assert.equal(await page.evaluate(note), '');
+  assert.equal(await page.evaluate('gourdfray.audio.context.state'), 'running');
+}, {
+  // Until the test says so, the browser's start of the sound never ends.
+  before: (page) => page.send('Page.addScriptToEvaluateOnNewDocument', { source: `
+    window.soundMayStart = false;
+    const resume = AudioContext.prototype.resume;
+    AudioContext.prototype.resume = function () {
+      return window.soundMayStart ? resume.call(this) : new Promise(() => {});
+    };` }),
+});
+
 // Each burst of sound after a silence starts the speaker afresh on the
 // page's clock; it must still come whole.
 await check("the oracle's motif after silences, twice, the second from the audio at rest: each burst as in --wav, the second turned down", async (page) => {
