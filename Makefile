@@ -89,10 +89,13 @@ deb:
 
 # gourdfray-VERSION-win64.zip and gourdfray-VERSION-win64-setup.exe here:
 # the game cross-built for 64-bit Windows with mingw-w64, SDL2, libpng and
-# zlib built from Debian's sources once (tools/windows/build.sh).
+# zlib built from Debian's sources once (tools/windows/build.sh); the exe's
+# icon drawn by the game's icon program, built natively first.
 windows:
 	@tools/setup-debian.sh windows
-	@JOBS=$(JOBS) tools/windows/build.sh
+	$(call configure,build,-DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF)
+	@cmake --build build -j $(JOBS) --target gourdfray_icons 2>&1 | { $(quiet); }
+	@JOBS=$(JOBS) GOURDFRAY_ICON_TOOL=$(CURDIR)/build/gourdfray_icons tools/windows/build.sh
 
 # The page with Debian's emscripten, which finds Debian's acorn for emcc -O2
 # only through NODE_PATH; its icons are drawn by the game's icon program,

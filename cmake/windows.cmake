@@ -59,9 +59,33 @@ endfunction()
 # console program (so that it plays in the console it is started from and
 # its output can be redirected), with a manifest that makes UTF-8 its code
 # page.
+# Its icon, the bean as the window shows it, is drawn by the native build's
+# gourdfray_icons (GOURDFRAY_ICON_TOOL) into one .ico; without the tool the
+# exe has Windows' plain one.
+set(GOURDFRAY_ICON_TOOL "" CACHE FILEPATH
+    "The native gourdfray_icons program (tools/icons), which draws the exe's icon; empty: none")
+set(GOURDFRAY_ICON_FONT "/usr/share/consolefonts/default8x16.psf.gz" CACHE FILEPATH
+    "The PSF font the exe's icon is drawn with")
+# Every size Windows shows an exe's icon at, from the taskbar's at 100% to
+# Explorer's largest.
+set(GOURDFRAY_WINDOWS_ICON_SIZES 16 20 24 32 40 48 64 256)
 function(gourdfray_windows_program target)
   target_sources(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src/platform/system/gourdfray.rc)
   target_link_options(${target} PRIVATE -static -static-libgcc -static-libstdc++)
+  if(GOURDFRAY_ICON_TOOL)
+    set(ico ${CMAKE_CURRENT_BINARY_DIR}/icon/gourdfray.ico)
+    add_custom_command(
+      OUTPUT ${ico}
+      COMMAND ${GOURDFRAY_ICON_TOOL} --font ${GOURDFRAY_ICON_FONT} --ico ${ico} ${CMAKE_CURRENT_BINARY_DIR}/icon
+              ${GOURDFRAY_WINDOWS_ICON_SIZES}
+      DEPENDS ${GOURDFRAY_ICON_TOOL} ${GOURDFRAY_ICON_FONT}
+      COMMENT "Drawing the exe's icon"
+      VERBATIM)
+    set(rc ${CMAKE_CURRENT_BINARY_DIR}/icon/gourdfray_icon.rc)
+    file(WRITE ${rc} "// The exe's icon, drawn at build time.\n1 ICON \"${ico}\"\n")
+    set_source_files_properties(${rc} PROPERTIES OBJECT_DEPENDS ${ico})
+    target_sources(${target} PRIVATE ${rc})
+  endif()
 endfunction()
 
 # The tests under wine: each in a Wine prefix of its own (tools/windows/wine-run).
@@ -115,6 +139,12 @@ function(gourdfray_windows_script_tests)
   endif()
   add_test(NAME WindowsBuild.WindowUnderWineOnXvfb
     COMMAND ${scripts}/window.sh $<TARGET_FILE:gourdfray> ${run} ${template})
+  if(GOURDFRAY_ICON_TOOL)
+    add_test(NAME WindowsBuild.TheExeShowsTheBeanAsItsIcon
+      COMMAND ${scripts}/icon.sh $<TARGET_FILE:gourdfray> ${GOURDFRAY_ICON_TOOL} ${GOURDFRAY_ICON_FONT}
+              ${GOURDFRAY_WINDOWS_ICON_SIZES})
+    set_tests_properties(WindowsBuild.TheExeShowsTheBeanAsItsIcon PROPERTIES SKIP_RETURN_CODE 77)
+  endif()
   if(GOURDFRAY_NATIVE_BINARY AND GOURDFRAY_WINDOWS_SETUP)
     add_test(NAME WindowsBuild.InstallerSilentlyInstallsAndUninstalls
       COMMAND ${scripts}/installer.sh ${GOURDFRAY_WINDOWS_SETUP} ${GOURDFRAY_NATIVE_BINARY}

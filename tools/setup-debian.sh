@@ -69,6 +69,7 @@ gcc-mingw-w64-x86-64-posix|cmd:x86_64-w64-mingw32-gcc-posix|the mingw-w64 C cros
 wine|cmd:wine|Wine
 wine64|file:/usr/lib/wine/wine64|the 64-bit Wine loader
 nsis|cmd:makensis|NSIS
+icoutils|cmd:wrestool|icoutils (the Windows tests read the icon of the exe back)
 zip|cmd:zip|zip
 '
 
@@ -82,7 +83,7 @@ declare -A groups=(
   [web]="$play $web"
   [deb]="$play debhelper dpkg-dev fakeroot lintian file git libavformat-dev libavcodec-dev libavutil-dev libgtest-dev libvterm-dev tmux sox ffmpeg desktop-file-utils appstream groff-base"
   [chroot]="debootstrap tmux"
-  [windows]="cmake make dpkg-dev console-data g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix wine wine64 nsis zip"
+  [windows]="$play dpkg-dev g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix wine wine64 nsis zip icoutils imagemagick"
 )
 # The plain commands of each group, for systems this script does not serve.
 declare -A commands=(

@@ -14,10 +14,14 @@ mkdir -p build-windows
 libs=$(JOBS=$jobs tools/windows/libs.sh build-windows "$cache" | tail -1)
 version=$(sed -n 's/^project(gourdfray VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 setup=$PWD/build-windows/test-package/gourdfray-$version-win64-setup.exe
+# The exe's icon is drawn by the native build's icon program, when it has one.
+icons=$(dirname "$native")/gourdfray_icons
+[ -x "$icons" ] || icons=
 echo "Configuring build-windows/test/ ..."
 cmake -S . -B build-windows/test -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake" \
   -DGOURDFRAY_WINDOWS_LIBS="$libs" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON \
   -DGOURDFRAY_NATIVE_BINARY="$native" -DGOURDFRAY_WINDOWS_SETUP="$setup" \
+  -DGOURDFRAY_ICON_TOOL="$icons" \
   >build-windows/test-configure.log 2>&1 || { cat build-windows/test-configure.log; exit 1; }
 cmake --build build-windows/test -j "$jobs" 2>&1 |
   { grep -v -E '^(Consolidate compiler generated dependencies|Scanning dependencies) of target' || true; }

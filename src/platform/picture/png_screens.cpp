@@ -1,10 +1,10 @@
 #include "platform/picture/png_screens.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "platform/picture/png.h"
 #include "platform/system/system.h"
@@ -19,8 +19,8 @@ std::unique_ptr<PngScreens> PngScreens::open(const std::string& dir, const std::
         error = "cannot make the folder " + dir + " for --png: " + std::strerror(errno);
         return nullptr;
     }
-    struct stat s{};
-    if (::stat(dir.c_str(), &s) != 0 || !S_ISDIR(s.st_mode)) {
+    std::error_code none;
+    if (!std::filesystem::is_directory(pathOf(dir), none)) {
         error = "--png needs a folder, and " + dir + " is not one";
         return nullptr;
     }
@@ -40,10 +40,10 @@ bool PngScreens::write(const ConsoleState& screen, int number) {
     }
     // A picture's size is known once it is written: one that goes past the
     // bound is taken away again, so the folder holds whole pictures only.
-    struct stat s{};
-    if (::stat(path.c_str(), &s) == 0) written_ += std::uint64_t(s.st_size);
+    std::error_code none;
+    if (const std::uintmax_t size = std::filesystem::file_size(pathOf(path), none); !none) written_ += size;
     if (written_ <= limit_) return true;
-    std::remove(path.c_str());
+    std::filesystem::remove(pathOf(path), none);
     fullAt_ = number;
     return false;
 }
