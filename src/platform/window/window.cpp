@@ -425,7 +425,15 @@ void GameWindow::Impl::drawLines(int first, int last, bool whole) {
         scaler.setLayout(layout);
         first = 0;
         last = pictureHeight - 1;
-        SDL_FillRect(into, nullptr, SDL_MapRGB(into->format, 0, 0, 0));
+        // Black around the picture, which covers the rest.
+        const PixelRect& t = layout.target;
+        const Uint32 black = SDL_MapRGB(into->format, 0, 0, 0);
+        const SDL_Rect margins[] = {{0, 0, shown->w, t.y},
+                                    {0, t.y + t.h, shown->w, shown->h - t.y - t.h},
+                                    {0, t.y, t.x, t.h},
+                                    {t.x + t.w, t.y, shown->w - t.x - t.w, t.h}};
+        for (const SDL_Rect& m : margins)
+            if (m.w > 0 && m.h > 0) SDL_FillRect(into, &m, black);
     }
     if (SDL_MUSTLOCK(into)) SDL_LockSurface(into);
     const auto [begin, end] = scaler.draw(picture.pixels(), first, last, static_cast<std::uint32_t*>(into->pixels),
