@@ -6,6 +6,9 @@
 # times (default 5); the medians are printed.
 #   bench/disk_rhythm.sh BEFORE=path/to/old/gourdfray AFTER=build/gourdfray
 set -u
+# The player's saved settings (a volume, a mute, a window's size) neither
+# change what is measured nor are changed by it.
+export GOURDFRAY_NO_SETTINGS=1
 RUNS=${RUNS:-5}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -8,6 +8,9 @@
 # seconds (default 3) into the rest; the median of each is printed.
 #   bench/idle_bench.sh BEFORE=path/to/old/gourdfray AFTER=build/gourdfray
 set -u
+# The player's saved settings (a volume, a mute, a window's size) neither
+# change what is measured nor are changed by it.
+export GOURDFRAY_NO_SETTINGS=1
 RUNS=${RUNS:-3}
 SECONDS_MEASURED=${MEASURE:-5}
 # How long the game has rested before the measuring begins.

@@ -6,6 +6,9 @@
 # clock's beat); the median and 95th percentile of each are printed.
 #   bench/key_to_bytes.sh BEFORE=path/to/old/gourdfray AFTER=build/gourdfray
 set -u
+# The player's saved settings (a volume, a mute, a window's size) neither
+# change what is measured nor are changed by it.
+export GOURDFRAY_NO_SETTINGS=1
 RUNS=${RUNS:-3}
 pairs=()
 for pair in "$@"; do

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -135,6 +136,26 @@ TEST_F(ProgramTest, answersHelpAndVersion) {
     const Ran version = run({"--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, "gourdfray " GOURDFRAY_VERSION "\n");
+}
+
+// --version and a headless game load none of the window's libraries (SDL2,
+// libX11 and all they bring): the window opens them when it runs. The
+// dynamic loader names every file it loads on standard error.
+TEST_F(ProgramTest, aHeadlessRunLoadsNoneOfTheWindowsLibraries) {
+#ifndef GOURDFRAY_LIBRARIES_AT_RUN_TIME
+    GTEST_SKIP() << "this build links SDL2 and libX11";
+#endif
+    ::setenv("LD_DEBUG", "files", 1);
+    const std::vector<std::vector<std::string>> runs = {
+        {"--version"}, {"--headless", "--keys", file("game.keys", "quit\n"), "--dump", "/dev/null"}};
+    for (const auto& args : runs) {
+        const Ran ran = run(args);
+        EXPECT_EQ(ran.status, exitStatusEnded) << args.front();
+        EXPECT_NE(ran.err.find("file=libstdc++.so.6"), std::string::npos) << "the loader's words:\n" << ran.err;
+        for (const char* library : {"libSDL2", "libX11", "libxcb"})
+            EXPECT_EQ(ran.err.find(library), std::string::npos) << args.front() << " loads " << library;
+    }
+    ::unsetenv("LD_DEBUG");
 }
 
 TEST_F(ProgramTest, withoutATerminalPointsToHeadlessRuns) {

@@ -1,16 +1,22 @@
 // Where the window puts the picture and how it scales it, the window's size
-// at start, and where Ctrl+F5 saves its screenshots.
+// at start, where Ctrl+F5 saves its screenshots, and when it may draw a
+// frame.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/picture/scaling.h"
 #include "platform/picture/screen_picture.h"
+#include "platform/realtime/frame_spacing.h"
 #include "platform/window/screenshot.h"
 
 namespace gourdfray {
@@ -258,6 +264,119 @@ TEST(ScreenshotImage, IsThePictureAt43OrAsItIs) {
         EXPECT_EQ(at(0, y), blue) << "line " << y;
         EXPECT_NE(at(1, y), blue) << "line " << y;
     }
+}
+
+using namespace std::chrono_literals;
+using Shown = FrameSpacing::Shown;
+constexpr auto period = FrameClock::period;
+
+// After a frame that only turned the cursor's blink, a key's echo is drawn
+// at once; after a frame that showed a change, it waits for that frame to
+// be a period old, as a phase frame waits for any frame to be. Any frame
+// waits for the one before the last to be two periods old.
+TEST(FrameSpacing, AKeysEchoRightAfterABlinkIsNotHeld) {
+    const FrameClock::Clock::time_point t0{};
+    const auto us = [](auto d) { return std::chrono::duration_cast<std::chrono::microseconds>(d); };
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::chrono::microseconds, Shown>> frames;
+        std::chrono::microseconds key;                // when the key's echo is there to draw
+        FrameClock::Clock::time_point echo, phase;  // when it is drawn; the earliest a phase frame may be
+    };
+    const std::vector<Case> cases = {
+        {"the first frame: at once", {}, 0us, t0, FrameClock::Clock::time_point::min()},
+        {"a key 0.1 ms after the cursor's blink, the last change 100 ms ago: at once",
+         {{0ms, Shown::Change}, {100ms, Shown::PhaseOnly}}, 100100us, t0 + 100100us, t0 + 100ms + period},
+        {"blinks only since the start: at once", {{0ms, Shown::PhaseOnly}, {114ms, Shown::PhaseOnly}}, 114100us,
+         t0 + 114100us, t0 + 114ms + period},
+        {"a key 0.1 ms after a frame that showed a change: a period after it",
+         {{0ms, Shown::Change}, {100ms, Shown::Change}}, 100100us, t0 + 100ms + period, t0 + 100ms + period},
+        {"a key right after a blink a period after a change: two periods after the change",
+         {{100ms, Shown::Change}, {100ms + us(period), Shown::PhaseOnly}}, 100ms + us(period) + 100us,
+         t0 + 100ms + FrameSpacing::twoPeriods, t0 + 100ms + FrameSpacing::twoPeriods},
+        {"a key right after an echo drawn early: two periods after the blink",
+         {{0ms, Shown::Change}, {100ms, Shown::PhaseOnly}, {100100us, Shown::Change}}, 101ms,
+         t0 + 100ms + FrameSpacing::twoPeriods, t0 + 100ms + FrameSpacing::twoPeriods},
+    };
+    for (const Case& c : cases) {
+        FrameSpacing spacing;
+        for (const auto& [at, shown] : c.frames) spacing.drawn(t0 + at, shown);
+        EXPECT_EQ(std::max(t0 + c.key, spacing.earliest(true)), c.echo) << c.what;
+        EXPECT_EQ(spacing.earliest(false), c.phase) << c.what;
+    }
+}
+
+// The window's loop as it draws, on a clock of its own in steps of 50 us:
+// the cursor's phase turns every 8 frames of the clock; a key's echo is a
+// change, drawn as soon as the spacing lets it, the phase with it. After
+// each frame drawn at `t`, `nextKey` says when the next key lands.
+struct DrawnFrames {
+    std::vector<FrameClock::Clock::time_point> frames, changes;
+    std::vector<FrameClock::Clock::duration> waits;  // each key's, from landing to its frame
+    std::vector<FrameClock::Clock::duration> waitsAfterBlink;  // the keys that landed within a period of a blink frame
+};
+using Next = std::function<FrameClock::Clock::time_point(FrameClock::Clock::time_point t, bool lastWasBlink,
+                                                         FrameClock::Clock::time_point nextBlink)>;
+DrawnFrames drawFor(std::chrono::seconds length, const Next& nextKey) {
+    const FrameClock clock{FrameClock::Clock::time_point{}};
+    FrameSpacing spacing;
+    DrawnFrames out;
+    std::uint64_t phaseShown = ~std::uint64_t(0);
+    std::optional<FrameClock::Clock::time_point> keyAt;
+    auto keyDue = clock.epoch + 100ms;
+    bool lastWasBlink = false, afterBlink = false;
+    for (auto t = clock.epoch; t < clock.epoch + length; t += 50us) {
+        const std::uint64_t phase = clock.frameAt(t) / 8;
+        if (!keyAt && t >= keyDue) {
+            keyAt = t;
+            afterBlink = lastWasBlink && t - out.frames.back() < period;
+        }
+        if (keyAt && t >= spacing.earliest(true)) {
+            spacing.drawn(t, Shown::Change);
+            out.frames.push_back(t), out.changes.push_back(t), out.waits.push_back(t - *keyAt);
+            if (afterBlink) out.waitsAfterBlink.push_back(t - *keyAt);
+            keyDue = nextKey(t, false, clock.startOf((phase + 1) * 8));
+            keyAt.reset(), phaseShown = phase, lastWasBlink = false;
+        } else if (phase != phaseShown && t >= spacing.earliest(false)) {
+            spacing.drawn(t, Shown::PhaseOnly);
+            out.frames.push_back(t);
+            phaseShown = phase, lastWasBlink = true;
+            if (!keyAt) keyDue = std::min(keyDue, nextKey(t, true, clock.startOf((phase + 1) * 8)));
+        }
+    }
+    return out;
+}
+
+// Keys typed as a person types them, 30 to 44 ms apart, off the clock's
+// beat: each one that lands right after the cursor's blink is drawn at once.
+TEST(FrameSpacing, KeysTypedRightAfterABlinkAreDrawnAtOnce) {
+    int i = 0;
+    FrameClock::Clock::time_point typed = FrameClock::Clock::time_point{} + 100ms;
+    const DrawnFrames d = drawFor(10s, [&](auto, bool lastWasBlink, auto) {
+        if (!lastWasBlink) typed += 30ms + 1370us * (i++ % 11);
+        return typed;
+    });
+    ASSERT_GT(d.waitsAfterBlink.size(), 20u);
+    for (const auto wait : d.waitsAfterBlink) EXPECT_EQ(wait, 0us);
+    for (const auto wait : d.waits) EXPECT_EQ(wait, 0us);
+}
+
+// Keys as fast as can be: each lands right after a frame, and one held back
+// for a blink due within a period lands right after that blink (the keys
+// that can come early). No second holds more than 70 frames, changes stay
+// a period apart, and no key waits more than two periods.
+TEST(FrameSpacing, AFastStreamOfKeysStaysAt70FramesASecond) {
+    const DrawnFrames d = drawFor(5s, [](auto t, bool lastWasBlink, auto nextBlink) {
+        return lastWasBlink || nextBlink > t + 50us + period ? t + 50us : FrameClock::Clock::time_point::max();
+    });
+    std::size_t busiest = 0;
+    for (auto from = d.frames.begin(); from != d.frames.end(); ++from)
+        busiest = std::max(busiest, std::size_t(std::lower_bound(from, d.frames.end(), *from + 1s) - from));
+    EXPECT_LE(busiest, 70u);
+    EXPECT_GE(busiest, 69u) << "the keys kept the frames coming";
+    for (std::size_t i = 1; i < d.changes.size(); ++i) ASSERT_GE(d.changes[i] - d.changes[i - 1], period) << i;
+    EXPECT_GT(d.waitsAfterBlink.size(), 20u);
+    for (const auto wait : d.waits) ASSERT_LE(wait, 2 * period + 50us);
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "platform/picture/screen_picture.h"
 #include "platform/quiet_stderr.h"
 #include "platform/realtime/frame_clock.h"
+#include "platform/realtime/frame_spacing.h"
 #include "platform/realtime/key_queue.h"
 #include "platform/realtime/sound_keys.h"
 #include "platform/replay/real_run.h"
@@ -237,6 +238,7 @@ struct GameWindow::Impl {
     std::atomic<std::uint64_t> framesDrawn{0}, framesLate{0}, wakeUps{0};
     std::atomic<const char*> endedBy{nullptr};
     FrameClock clock;
+    FrameSpacing spacing;
 
     SDL_Window* window = nullptr;
     std::optional<FullScreen> fullScreen;
@@ -252,8 +254,7 @@ struct GameWindow::Impl {
     bool presentNeeded = true;
     bool blinking = false, cursorShown = false;
     std::optional<std::uint64_t> lastFrame;
-    // When the last frame was drawn, and the screen's changes it showed.
-    std::optional<Clock::time_point> lastDrawnAt;
+    // The screen's changes the last frame looked at.
     std::uint64_t changesSeen = ~std::uint64_t(0);
     std::uint64_t seenWaits = ~std::uint64_t(0);
     std::string title;  // Gourdfray, or Gourdfray (muted)
@@ -424,7 +425,15 @@ void GameWindow::Impl::drawLines(int first, int last, bool whole) {
         scaler.setLayout(layout);
         first = 0;
         last = pictureHeight - 1;
-        SDL_FillRect(into, nullptr, SDL_MapRGB(into->format, 0, 0, 0));
+        // Black around the picture, which covers the rest.
+        const PixelRect& t = layout.target;
+        const Uint32 black = SDL_MapRGB(into->format, 0, 0, 0);
+        const SDL_Rect margins[] = {{0, 0, shown->w, t.y},
+                                    {0, t.y + t.h, shown->w, shown->h - t.y - t.h},
+                                    {0, t.y, t.x, t.h},
+                                    {t.x + t.w, t.y, shown->w - t.x - t.w, t.h}};
+        for (const SDL_Rect& m : margins)
+            if (m.w > 0 && m.h > 0) SDL_FillRect(into, &m, black);
     }
     if (SDL_MUSTLOCK(into)) SDL_LockSurface(into);
     const auto [begin, end] = scaler.draw(picture.pixels(), first, last, static_cast<std::uint32_t*>(into->pixels),
@@ -445,16 +454,19 @@ void GameWindow::Impl::frame(std::uint64_t number) {
     // the scroll that asked for it, and before the wait that began.
     const std::uint64_t waits = side.waitsBegun;
     const std::uint64_t request = side.pacing.requested();
+    const std::uint64_t changesBefore = changesSeen;
     changesSeen = screenChanges();
     const ConsoleState screen = snapshotConsole();
     const bool changed = picture.update(screen, blinkOnInFrame(number), cursorOnInFrame(number));
     if (presentNeeded || changed) {
+        const bool gameChanged = presentNeeded || changesSeen != changesBefore;
         if (presentNeeded) drawLines(0, pictureHeight - 1, true);
         else drawLines((picture.firstChangedRow() - 1) * cellHeight, picture.lastChangedRow() * cellHeight - 1, false);
         presentNeeded = false;
         ++framesDrawn;
-        lastDrawnAt = Clock::now();
-        if (*lastDrawnAt - clock.startOf(number) > lateAfter) ++framesLate;
+        const auto drawnAt = Clock::now();
+        spacing.drawn(drawnAt, gameChanged ? FrameSpacing::Shown::Change : FrameSpacing::Shown::PhaseOnly);
+        if (drawnAt - clock.startOf(number) > lateAfter) ++framesLate;
     }
     side.pacing.shown(request);
     seenWaits = waits;
@@ -488,13 +500,13 @@ void GameWindow::Impl::eventLoop() {
         // or so), for 50 ms at most.
         const bool firstFrameWaits = !lastFrame && !side.firstPictureDrawn && !side.waitingForKey &&
                                      !side.pacing.waitedFor() && now < clock.startOf(0) + firstPictureWait;
-        // A frame may be drawn once the last one is a period old: a change
-        // after a quiet spell (a key's echo, a roll) is shown at once, and
-        // there are never more than 70 frames a second. Besides changes,
+        // A change after a quiet spell (a key's echo, a roll) is shown at
+        // once, even right after the cursor's blink, and there are never
+        // more than 70 frames a second (frame_spacing.h). Besides changes,
         // the loop looks at every frame of the clock while the game runs.
-        const Clock::time_point drawable = lastDrawnAt ? *lastDrawnAt + FrameClock::period : now;
         wakeForAChange = true;
         const bool changePending = screenChanges() != changesSeen || presentNeeded || side.pacing.waitedFor();
+        const Clock::time_point drawable = spacing.earliest(changePending);
         const bool frameDue = (!lastFrame && !firstFrameWaits) ||
                               (lastFrame && now >= drawable && (changePending || current > *lastFrame));
         // Nothing can change until a key comes: the game waits for one and
@@ -548,10 +560,9 @@ void GameWindow::Impl::eventLoop() {
         }
         wakeForAChange = false;
         const std::uint64_t number = clock.frameAt(after);
-        const bool mayDraw = !lastDrawnAt || after >= *lastDrawnAt + FrameClock::period;
-        if (lastFrame ? mayDraw && (number > *lastFrame || screenChanges() != changesSeen || presentNeeded ||
-                                    side.pacing.waitedFor())
-                      : !firstFrameWaits || side.firstPictureDrawn)
+        const bool changeNow = screenChanges() != changesSeen || presentNeeded || side.pacing.waitedFor();
+        const bool mayDraw = after >= spacing.earliest(changeNow);
+        if (lastFrame ? mayDraw && (number > *lastFrame || changeNow) : !firstFrameWaits || side.firstPictureDrawn)
             frame(number);
     }
 }
