@@ -1,46 +1,53 @@
 # Where everything goes on `cmake --install` and in the Debian package.
 include(GNUInstallDirs)
 
-# Who the game is and who answers for it, set once, in debian/control
-# (Maintainer, Homepage, X-Appstream-Id), which Debian's tools read as they
-# are; the release's version and date are the top entry of debian/changelog.
-# doc/releasing.md says what to change for a release.
-file(STRINGS debian/control controlLines REGEX "^(Maintainer|Homepage|X-Appstream-Id): ")
-foreach(line IN LISTS controlLines)
-  string(REGEX REPLACE "^([A-Za-z-]+): (.*)$" "\\1;\\2" field "${line}")
-  list(GET field 0 name)
-  list(GET field 1 value)
-  set(control_${name} "${value}")
-endforeach()
-set(GOURDFRAY_MAINTAINER "${control_Maintainer}")
-set(GOURDFRAY_HOMEPAGE "${control_Homepage}")
-set(GOURDFRAY_APP_ID "${control_X-Appstream-Id}")
-file(STRINGS debian/changelog changelogLines)
-list(GET changelogLines 0 topEntry)
-string(REGEX MATCH "^gourdfray \\(([^-)]+)" upstreamVersion "${topEntry}")
-if(NOT CMAKE_MATCH_1 STREQUAL PROJECT_VERSION)
-  message(FATAL_ERROR "debian/changelog is at ${CMAKE_MATCH_1}, the project at ${PROJECT_VERSION}: give the release an entry (dch -v ${PROJECT_VERSION}-1)")
-endif()
-foreach(line IN LISTS changelogLines)
-  if(line MATCHES "^ -- .*  [A-Z][a-z][a-z], ([0-9]+) ([A-Z][a-z][a-z]) ([0-9]+) ")
-    set(day ${CMAKE_MATCH_1})
-    set(year ${CMAKE_MATCH_3})
-    set(months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
-    list(FIND months ${CMAKE_MATCH_2} month)
-    math(EXPR month "${month} + 1")
-    string(LENGTH "${day}" dayDigits)
-    if(dayDigits EQUAL 1)
-      set(day "0${day}")
+# Who the game is, and the release's date (cmake/identity.cmake); where
+# the Debian packaging is there, it must say the same.
+include(cmake/identity.cmake)
+if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/debian/control)
+  file(STRINGS debian/control controlLines REGEX "^(Maintainer|Homepage|X-Appstream-Id): ")
+  foreach(line IN LISTS controlLines)
+    string(REGEX REPLACE "^([A-Za-z-]+): (.*)$" "\\1;\\2" field "${line}")
+    list(GET field 0 name)
+    list(GET field 1 value)
+    set(control_${name} "${value}")
+  endforeach()
+  foreach(pair "Maintainer;GOURDFRAY_MAINTAINER" "Homepage;GOURDFRAY_HOMEPAGE" "X-Appstream-Id;GOURDFRAY_APP_ID")
+    list(GET pair 0 name)
+    list(GET pair 1 variable)
+    if(NOT "${control_${name}}" STREQUAL "${${variable}}")
+      message(FATAL_ERROR "debian/control's ${name} is \"${control_${name}}\", cmake/identity.cmake's ${variable} \"${${variable}}\": make them say the same")
     endif()
-    if(month LESS 10)
-      set(month "0${month}")
-    endif()
-    set(GOURDFRAY_RELEASE_DATE "${year}-${month}-${day}")
-    break()
+  endforeach()
+  file(STRINGS debian/changelog changelogLines)
+  list(GET changelogLines 0 topEntry)
+  string(REGEX MATCH "^gourdfray \\(([^-)]+)" upstreamVersion "${topEntry}")
+  if(NOT CMAKE_MATCH_1 STREQUAL PROJECT_VERSION)
+    message(FATAL_ERROR "debian/changelog is at ${CMAKE_MATCH_1}, the project at ${PROJECT_VERSION}: give the release an entry (dch -v ${PROJECT_VERSION}-1)")
   endif()
-endforeach()
-if(NOT GOURDFRAY_MAINTAINER OR NOT GOURDFRAY_HOMEPAGE OR NOT GOURDFRAY_APP_ID OR NOT GOURDFRAY_RELEASE_DATE)
-  message(FATAL_ERROR "debian/control lacks Maintainer, Homepage or X-Appstream-Id, or debian/changelog its date")
+  # The date of the top entry's signature line.
+  set(changelogDate "")
+  foreach(line IN LISTS changelogLines)
+    if(line MATCHES "^ -- .*  [A-Z][a-z][a-z], ([0-9]+) ([A-Z][a-z][a-z]) ([0-9]+) ")
+      set(day ${CMAKE_MATCH_1})
+      set(year ${CMAKE_MATCH_3})
+      set(months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
+      list(FIND months ${CMAKE_MATCH_2} month)
+      math(EXPR month "${month} + 1")
+      string(LENGTH "${day}" dayDigits)
+      if(dayDigits EQUAL 1)
+        set(day "0${day}")
+      endif()
+      if(month LESS 10)
+        set(month "0${month}")
+      endif()
+      set(changelogDate "${year}-${month}-${day}")
+      break()
+    endif()
+  endforeach()
+  if(NOT changelogDate STREQUAL GOURDFRAY_RELEASE_DATE)
+    message(FATAL_ERROR "debian/changelog's top entry is dated \"${changelogDate}\", cmake/identity.cmake's GOURDFRAY_RELEASE_DATE is ${GOURDFRAY_RELEASE_DATE}: make them say the same")
+  endif()
 endif()
 
 # A Debian package (debian/rules) puts the program in /usr/games, as
@@ -194,12 +201,15 @@ if(BUILD_TESTING)
   gtest_discover_tests(gourdfray_install_tests DISCOVERY_TIMEOUT 60
     PROPERTIES RESOURCE_LOCK gourdfray_install_manifest)
   # The source package as dpkg-source makes it, checked by lintian (the full
-  # build is make deb's: too slow for the tests).
-  add_test(NAME DebianSource.LintianFindsNoErrorOrWarning
-    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tools/build-deb.sh --source-only ${CMAKE_CURRENT_BINARY_DIR}/debian-source)
-  # Skipped (77) where dpkg-dev or lintian is missing, outside CI.
-  add_test(NAME DebianSource.SameBytesFromClonesUnderAnyUmask
-    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/install/source_package_same_bytes.sh ${CMAKE_CURRENT_SOURCE_DIR})
-  set_tests_properties(DebianSource.LintianFindsNoErrorOrWarning DebianSource.SameBytesFromClonesUnderAnyUmask
-                       PROPERTIES SKIP_RETURN_CODE 77)
+  # build is make deb's: too slow for the tests); not from the upstream
+  # tarball, which has no packaging.
+  if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/debian/control)
+    add_test(NAME DebianSource.LintianFindsNoErrorOrWarning
+      COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tools/build-deb.sh --source-only ${CMAKE_CURRENT_BINARY_DIR}/debian-source)
+    # Skipped (77) where dpkg-dev or lintian is missing, outside CI.
+    add_test(NAME DebianSource.SameBytesFromClonesUnderAnyUmask
+      COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/install/source_package_same_bytes.sh ${CMAKE_CURRENT_SOURCE_DIR})
+    set_tests_properties(DebianSource.LintianFindsNoErrorOrWarning DebianSource.SameBytesFromClonesUnderAnyUmask
+                         PROPERTIES SKIP_RETURN_CODE 77)
+  endif()
 endif()
