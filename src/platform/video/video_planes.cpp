@@ -56,27 +56,33 @@ void VideoPlanes::update(const Rgb* picture, int firstLine, int lastLine, const 
     lastLine = std::min(lastLine, pictureHeight - 1);
     if (firstLine > lastLine) return;
     const std::size_t w = std::size_t(width_), half = w / 2;
-    // Each changed line across, once, however many rows show it.
+    // Each changed line across, once, however many rows show it: its
+    // pixels' Y, Cb and Cr, then scaled to the picture's width in the frame.
     std::vector<std::uint8_t> blue(w, blackC), red(w, blackC);
+    const int k = target_.w % pictureWidth == 0 ? target_.w / pictureWidth : 0;  // a whole multiple, unmixed
     for (int line = firstLine; line <= lastLine; ++line) {
-        std::uint8_t colour[pictureWidth];
+        std::uint8_t pixel[3][pictureWidth];
         const Rgb* from = picture + std::size_t(line) * pictureWidth;
-        for (int x = 0; x < pictureWidth; ++x) colour[x] = index_(from[x]);
-        std::uint8_t* y = &luma_[std::size_t(line) * w + std::size_t(target_.x)];
-        std::uint8_t* b = &blue[std::size_t(target_.x)];
-        std::uint8_t* r = &red[std::size_t(target_.x)];
-        for (int x = 0; x < target_.w; ++x) {
-            const SharpScaler::Tap& c = columns_[std::size_t(x)];
-            const auto& p = colours_[colour[c.first]];
-            if (c.weight == 0) {
-                y[x] = p[0], b[x] = p[1], r[x] = p[2];
-                continue;
+        for (int x = 0; x < pictureWidth; ++x) {
+            const auto& p = colours_[index_(from[x])];
+            pixel[0][x] = p[0], pixel[1][x] = p[1], pixel[2][x] = p[2];
+        }
+        std::uint8_t* to[3] = {&luma_[std::size_t(line) * w + std::size_t(target_.x)], &blue[std::size_t(target_.x)],
+                               &red[std::size_t(target_.x)]};
+        for (int plane = 0; plane < 3; ++plane) {
+            const std::uint8_t* a = pixel[plane];
+            std::uint8_t* out = to[plane];
+            if (k == 1) {
+                std::memcpy(out, a, pictureWidth);
+            } else if (k == 2) {
+                for (int x = 0; x < pictureWidth; ++x) out[2 * x] = out[2 * x + 1] = a[x];
+            } else {
+                for (int x = 0; x < target_.w; ++x) {
+                    const SharpScaler::Tap& c = columns_[std::size_t(x)];
+                    const unsigned v = 256u - c.weight, u = c.weight;
+                    out[x] = std::uint8_t((a[c.first] * v + a[std::min(c.first + 1, pictureWidth - 1)] * u + 128) >> 8);
+                }
             }
-            const auto& q = colours_[colour[std::min(c.first + 1, pictureWidth - 1)]];
-            const unsigned v = 256u - c.weight, u = c.weight;
-            y[x] = std::uint8_t((p[0] * v + q[0] * u + 128) >> 8);
-            b[x] = std::uint8_t((p[1] * v + q[1] * u + 128) >> 8);
-            r[x] = std::uint8_t((p[2] * v + q[2] * u + 128) >> 8);
         }
         std::uint16_t* bs = &blue_[std::size_t(line) * half];
         std::uint16_t* rs = &red_[std::size_t(line) * half];
