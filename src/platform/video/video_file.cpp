@@ -398,7 +398,11 @@ bool FfmpegVideoFile::openVideo(std::string& error) {
             ffmpeg().av_dict_set(&options, "x264-params", "cabac=1", 0);
         } else {
             ffmpeg().av_dict_set(&options, "deadline", "realtime", 0);
+            // The fastest: libvpx takes 9 in real time, which FFmpeg 5.1's
+            // cpu-used stops short of; its older name "speed" passes it on
+            // (set after, so a library without that name keeps 8).
             ffmpeg().av_dict_set(&options, "cpu-used", "8", 0);
+            ffmpeg().av_dict_set(&options, "speed", "9", 0);
             // A block that has not changed is passed over, not searched: most
             // of a game is a still screen.
             ffmpeg().av_dict_set(&options, "static-thresh", "100000", 0);
