@@ -37,39 +37,60 @@ for fmt in mp4 webm gif; do
 done
 
 echo "== PSNR against --png at the key waits of a fight held a second each (mp4, good)"
+# Judged at the video's own size: each screen's --png scaled as the window
+# and the video scale it (sharp: nearest to the whole multiple, smooth the
+# rest of the way), so that the scaling's own smoothing is not counted as
+# loss; the frames decoded as players do (BT.709, limited range). "ceiling":
+# the same screens as the encoder is given them (4:2:0), not coded at all.
+g++ -std=c++20 -O2 -I "$here/src" "$here/bench/video_psnr/sharp_frame.cpp" "$here/src/platform/picture/scaling.cpp" \
+    "$here/src/platform/video/video_planes.cpp" -o "$work/sharp_frame"
 # The whole fight, a second's pause before every key.
 sed -e 's/{#[^}]*}//g' "$here/examples/whole-fight.keys" | python3 -c '
 import sys
 text = sys.stdin.read()
 sys.stdout.write("".join("{Wait 1}" + ch for ch in text))' > "$work/fight.keys"
-psnrs() {  # label options...
-    local label=$1; shift
+rgbPsnr() {  # width height a.rgb b.rgb
+    local v
+    v=$(compare -metric PSNR -size "$1x$2" -depth 8 "rgb:$3" "rgb:$4" null: 2>&1 || true)
+    v=${v%% *}
+    [[ $v =~ ^[0-9.]+$ ]] && echo "$v"
+    [ "$v" = inf ] && echo 99
+    return 0
+}
+toRgb=(-vf "scale=in_color_matrix=bt709:in_range=tv,format=rgb24" -f rawvideo -pix_fmt rgb24)
+summary() {  # values...
+    printf 'min %s, median %s dB' "$(printf '%s\n' "$@" | sort -g | head -1)" \
+        "$(printf '%s\n' "$@" | sort -g | sed -n "$(( ($# + 1) / 2 ))p")"
+}
+psnrs() {  # label width height square options...
+    local label=$1 w=$2 h=$3 square=$4; shift 4
     rm -rf "$work/png" "$work/f.mp4"
     # Without pacing the video's time line is the dump's (no banner frames between).
     "$new" --headless --keys "$work/fight.keys" --dump "$work/dump" --png "$work/png" --video "$work/f.mp4" --fast-banner "$@" 2>/dev/null || true
-    local values=()
-    local n=0
-    while read -r number kind h m s; do
-        n=$number
+    local coded=() ceiling=()
+    while read -r number kind hh mm ss; do
         [ "$kind" = key ] || continue
         # Halfway through the second the screen stands.
-        local at
-        at=$(echo "$h * 3600 + $m * 60 + $s + 0.5" | bc)
-        ffmpeg -v error -y -ss "$at" -i "$work/f.mp4" -vf scale=720:400:flags=neighbor -frames:v 1 "$work/frame.png"
-        local v
-        v=$(compare -metric PSNR "$work/frame.png" "$work/png/$(printf 'screen-%04d.png' "$number")" null: 2>&1 || true)
-        v=${v%% *}
-        [[ $v =~ ^[0-9.]+$ ]] && values+=("$v")
+        local at png v
+        at=$(echo "$hh * 3600 + $mm * 60 + $ss + 0.5" | bc)
+        png=$work/png/$(printf 'screen-%04d.png' "$number")
+        ffmpeg -nostdin -v error -y -i "$png" -f rawvideo -pix_fmt rgb24 "$work/screen.rgb"
+        "$work/sharp_frame" rgb "$w" "$h" $square < "$work/screen.rgb" > "$work/want.rgb"
+        ffmpeg -nostdin -v error -y -ss "$at" -i "$work/f.mp4" -frames:v 1 "${toRgb[@]}" "$work/got.rgb"
+        v=$(rgbPsnr "$w" "$h" "$work/got.rgb" "$work/want.rgb") && [ -n "$v" ] && coded+=("$v")
+        "$work/sharp_frame" yuv "$w" "$h" $square < "$work/screen.rgb" |
+            ffmpeg -v error -y -f rawvideo -pix_fmt yuv420p -s "${w}x$h" -color_range tv -colorspace bt709 -i - \
+                "${toRgb[@]}" "$work/ceiling.rgb"
+        v=$(rgbPsnr "$w" "$h" "$work/ceiling.rgb" "$work/want.rgb") && [ -n "$v" ] && ceiling+=("$v")
     done < <(sed -n 's/^screen \([0-9]*\) \([a-z]*\) \([0-9]*\):\([0-9]*\):\([0-9.]*\)$/\1 \2 \3 \4 \5/p' "$work/dump")
-    printf '%-22s %3d key waits: min %s dB, median %s dB (%s bytes)\n' "$label" "${#values[@]}" \
-        "$(printf '%s\n' "${values[@]}" | sort -g | head -1)" \
-        "$(printf '%s\n' "${values[@]}" | sort -g | sed -n "$(( (${#values[@]} + 1) / 2 ))p")" "$(stat -c %s "$work/f.mp4")"
+    printf '%-20s %3d key waits: coded %s; 4:2:0 ceiling %s (%s bytes)\n' "$label" "${#coded[@]}" \
+        "$(summary "${coded[@]}")" "$(summary "${ceiling[@]}")" "$(stat -c %s "$work/f.mp4")"
 }
-psnrs "1440x1080 (default)"
-psnrs "960x720" --video-height 720
-psnrs "640x480" --video-height 480
-psnrs "720x400 square" --square-pixels
-psnrs "1440x800 square" --square-pixels --video-height 800
+psnrs "1440x1080 (default)" 1440 1080 ""
+psnrs "960x720" 960 720 "" --video-height 720
+psnrs "640x480" 640 480 "" --video-height 480
+psnrs "720x400 square" 720 400 square --square-pixels
+psnrs "1440x800 square" 1440 800 square --square-pixels --video-height 800
 
 echo "== links"
 "$new" --headless --keys "$here/examples/whole-fight.keys" --dump /dev/null --record "$work/fight.rec" || true

@@ -88,6 +88,7 @@ TEST_F(VideoSettingsTest, TheSizeAndTheFrameRateAreAsAskedWithEveryFrameThere) {
         {{"--square-pixels"}, "square.mp4", "720\n400\n70/1\n70/1", 70},
         {{"--square-pixels", "--video-height", "800", "--video-quality", "best"}, "800.mp4", "1440\n800\n70/1\n70/1", 70},
         {{"--video-fps", "60", "--video-quality", "small"}, "60.mp4", "1440\n1080\n60/1\n60/1", 60},
+        {{}, "default.webm", "1440\n1080\n70/1\n70/1", 70},
     };
     double seconds70 = 0;
     for (const Case& c : cases) {
@@ -102,9 +103,7 @@ TEST_F(VideoSettingsTest, TheSizeAndTheFrameRateAreAsAskedWithEveryFrameThere) {
         // The same length at any rate, within a frame; a frame for each of
         // the rate's instants, still ones too (a constant rate).
         EXPECT_NEAR(seconds, seconds70, 1.0 / c.fps) << c.name;
-        if (c.name.ends_with(".mp4")) {
-            EXPECT_NEAR(std::stod(probe(video, "stream=nb_read_frames")), seconds * c.fps, 1.5) << c.name;
-        }
+        EXPECT_NEAR(std::stod(probe(video, "stream=nb_read_frames")), seconds * c.fps, 1.5) << c.name;
     }
 }
 
@@ -113,16 +112,21 @@ TEST_F(VideoSettingsTest, ASeekFindsTheScreenOfThatInstantAndTheLastScreenIsShow
         std::string keys;
         bool last;           // the video's last frame, else halfway through the first wait
         std::string screen;  // the PNG it shows
+        std::string video;
     };
     // The name question stands for 3 s after the melody; the end of the
-    // second is the name question with QUIT typed in it.
-    const std::vector<Case> cases = {{heldGame, false, "screen-0001.png"}, {"QUIT\n", true, "screen-0002.png"}};
+    // second is the name question with QUIT typed in it. A WebM's still
+    // screen is frames that show the one before again.
+    const std::vector<Case> cases = {{heldGame, false, "screen-0001.png", "seek.mp4"},
+                                     {"QUIT\n", true, "screen-0002.png", "seek.mp4"},
+                                     {heldGame, false, "screen-0001.png", "seek.webm"},
+                                     {"QUIT\n", true, "screen-0002.png", "seek.webm"}};
     // The PC's own font: the fixture's glyphs are patterns no video's colour keeps.
     if (findSystemFont().empty()) GTEST_SKIP() << "the system has no VGA font (console-data)";
     for (const Case& c : cases) {
         const std::string keys = file("game.keys", c.keys), dump = (dir / "dump").string();
         std::filesystem::remove_all(dir / "png");
-        const std::string mp4 = (dir / "seek.mp4").string(), frame = (dir / "frame.png").string();
+        const std::string mp4 = (dir / c.video).string(), frame = (dir / "frame.png").string();
         const testing::Ran ran = run({"--headless", "--keys", keys, "--dump", dump, "--png",
                                       (dir / "png").string(), "--video", mp4, "--square-pixels"});
         ASSERT_EQ(ran.status, exitStatusEnded) << ran.err;
@@ -135,7 +139,8 @@ TEST_F(VideoSettingsTest, ASeekFindsTheScreenOfThatInstantAndTheLastScreenIsShow
         const std::optional<RgbImage> got = readPng(frame, error), want = readPng((dir / "png" / c.screen).string(), error);
         ASSERT_TRUE(got && want) << error;
         ASSERT_EQ(got->pixels.size(), want->pixels.size());
-        EXPECT_GE(psnr(*got, *want), 30.0) << c.screen << (c.last ? " at the end" : " halfway through its wait");
+        EXPECT_GE(psnr(*got, *want), 30.0) << c.video << ": " << c.screen
+                                           << (c.last ? " at the end" : " halfway through its wait");
     }
 }
 

@@ -19,6 +19,7 @@
 #include "platform/exit_status.h"
 #include "platform/headless/headless.h"
 #include "platform/picture/png.h"
+#include "platform/picture/scaling.h"
 #include "platform/picture/screen_picture.h"
 #include "platform/picture/vga_font.h"
 #include "platform/recording/script_parser.h"
@@ -124,31 +125,44 @@ TEST_F(VideoTest, anMp4IsTheRunsPicturesAndSound) {
     EXPECT_NEAR(std::stod(probe(mp4, "v:0", "stream=duration")), wavSeconds, 1.0 / 70);
     EXPECT_NEAR(std::stod(probe(mp4, "a:0", "stream=duration")), wavSeconds, 1.0 / 70);
 
-    // Each screen the game waited at, halfway through its wait, is its PNG.
+    // Each screen the game waited at for a key, halfway through its wait,
+    // is its PNG as the window shows it at the video's size (sharp-scaled:
+    // the smoothing between rows is the picture's, not a loss), the fight's
+    // ground dithered pixel by pixel too. The frame decoded as players do.
     std::vector<bool> keyWaits, dithered;
     const std::vector<double> times = screenTimes(contents(dump), &keyWaits, &dithered);
-    int compared = 0;
+    SharpScaler scaler;
+    scaler.setLayout(layoutPicture(1440, 1080, false));
+    int compared = 0, ditheredCompared = 0;
     for (std::size_t i = 0; i + 1 < times.size(); ++i) {
         const double start = times[i] - 12 * 3600, held = times[i + 1] - times[i];
-        // A line's screen changes with each key typed; a key's stays. The
-        // fight's ground is dithered in colour pixel by pixel, which the
-        // half-resolution colour of a video every phone plays cannot hold.
-        if (held < 0.2 || !keyWaits[i] || dithered[i]) continue;
-        const std::string frame = (dir / ("frame-" + std::to_string(i + 1) + ".png")).string();
-        // A still screen is one frame held: fps=70 makes the frames of every
-        // 70th of a second again before the seek.
-        shell("ffmpeg -v error -y -i " + shellQuoted(mp4) + " -vf fps=70,scale=720:400:flags=neighbor -ss " +
-              std::to_string(start + held / 2) + " -frames:v 1 " + shellQuoted(frame));
+        // A line's screen changes with each key typed; a key's stays.
+        if (held < 0.2 || !keyWaits[i]) continue;
+        // Raw: a PNG of the frame would say BT.709's gamma, which a PNG
+        // reader corrects for.
+        const std::string frame = (dir / ("frame-" + std::to_string(i + 1) + ".rgb")).string();
+        shell("ffmpeg -v error -y -ss " + std::to_string(start + held / 2) + " -i " + shellQuoted(mp4) +
+              " -vf scale=in_color_matrix=bt709:in_range=tv -frames:v 1 -f rawvideo -pix_fmt rgb24 " + shellQuoted(frame));
+        const std::string bytes = contents(frame);
+        std::optional<RgbImage> got = RgbImage{1440, 1080, std::vector<Rgb>(bytes.size() / 3)};
+        std::memcpy(got->pixels.data(), bytes.data(), got->pixels.size() * 3);
         char name[32];
         std::snprintf(name, sizeof name, "screen-%04zu.png", i + 1);
         std::string error;
-        const std::optional<RgbImage> got = readPng(frame, error), want = readPng(pngs + "/" + name, error);
-        ASSERT_TRUE(got && want) << error;
-        ASSERT_EQ(got->pixels.size(), want->pixels.size());
-        EXPECT_GE(psnr(*got, *want), 33.0) << name << " at " << start + held / 2 << " s";
+        const std::optional<RgbImage> screen = readPng(pngs + "/" + name, error);
+        ASSERT_TRUE(screen) << error;
+        ASSERT_EQ(screen->pixels.size(), std::size_t(pictureWidth) * pictureHeight);
+        std::vector<std::uint32_t> shown(std::size_t(1440) * 1080, 0);
+        scaler.draw(screen->pixels.data(), 0, pictureHeight - 1, shown.data(), 1440, PixelFormat32{});
+        RgbImage want{1440, 1080, {}};
+        for (const std::uint32_t p : shown) want.pixels.push_back({std::uint8_t(p >> 16), std::uint8_t(p >> 8), std::uint8_t(p)});
+        ASSERT_EQ(got->pixels.size(), want.pixels.size());
+        EXPECT_GE(psnr(*got, want), 33.0) << name << " at " << start + held / 2 << " s" << (dithered[i] ? ", dithered" : "");
         ++compared;
+        ditheredCompared += dithered[i];
     }
-    EXPECT_GE(compared, 1);
+    EXPECT_GE(compared, 2);
+    EXPECT_GE(ditheredCompared, 1);
 
     const std::string decoded = (dir / "sound.raw").string();
     shell("ffmpeg -v error -y -i " + shellQuoted(mp4) + " -f s16le -ac 1 -ar 48000 " + shellQuoted(decoded));

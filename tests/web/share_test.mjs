@@ -2,7 +2,9 @@
 // tab: the replay comes to the same screen and sound at every wait (its
 // recorded checks, each compared as it plays) and takes as long as the
 // fight did, within 1%; the same recording checks on the desktop; a link
-// with one character changed gives a line on the page, not a fight.
+// with one character changed gives a line on the page, not a fight. The
+// same recording kept as a file, chosen with Watch… or dropped on the
+// page, replays the same way.
 //
 //   node share_test.mjs PAGE_DIR GOURDFRAY_BINARY
 import assert from 'node:assert/strict';
@@ -103,6 +105,58 @@ await check('the link in a new tab replays the fight to the same screens, as lon
   assert.match(await page.evaluate(`document.getElementById('status').textContent`), /Play again/);
   assert.equal(await page.evaluate(`document.getElementById('again').hidden`), false);
 });
+
+// Evaluated until true, through the page loading itself again (its
+// context goes in the middle of that).
+async function waitAcrossReload(page, expression, ms, what) {
+  const until = Date.now() + ms;
+  for (;;) {
+    try {
+      if (await page.evaluate(expression)) return;
+    } catch {}
+    if (Date.now() > until) throw new Error(`waited ${ms} ms for ${what}\npage console:\n${page.console.join('\n')}`);
+    await new Promise((r) => setTimeout(r, 20));
+  }
+}
+
+// The fight's recording as a file a player kept, given to the page as its
+// file chooser gives it (DevTools sets the Watch… button's input) or
+// dropped on it.
+const recordingFile = join(work, 'fight.txt');
+const givings = [
+  ['chosen with Watch\u2026', async (page) => {
+    const { result } = await page.send('Runtime.evaluate', { expression: `document.getElementById('recording-file')` });
+    assert.ok(result.objectId, 'the page has the Watch button\'s file input');
+    await page.send('DOM.setFileInputFiles', { files: [recordingFile], objectId: result.objectId });
+  }],
+  ['dropped on the page', async (page) => {
+    await page.evaluate(`(() => {
+      const data = new DataTransfer();
+      data.items.add(new File([${JSON.stringify(recording)}], 'fight.txt', { type: 'text/plain' }));
+      document.body.dispatchEvent(new DragEvent('drop', { dataTransfer: data, bubbles: true, cancelable: true }));
+      return true;
+    })()`);
+  }],
+];
+for (const [how, give] of givings) {
+  await check(`a recording file ${how} replays the fight to the same screens`, async (page) => {
+    assert.ok(recording && link, 'a recording from the fight');
+    writeFileSync(recordingFile, recording);
+    await page.navigate(`${server.url}/`);
+    await page.waitFor(loaded, 20000, 'the page');
+    await page.evaluate('window.beforeTheFile = true');
+    await give(page);
+    // The page opens the recording's link, which loads it again to watch it.
+    await waitAcrossReload(page, `!window.beforeTheFile && !!(${loaded}) && gourdfrayShare.replaying`, 30000,
+                           'the replay to begin');
+    assert.equal(await page.evaluate('location.hash'), link.slice(link.indexOf('#')), 'the link of that recording');
+    await page.click(100, 100);
+    await page.waitFor('gourdfray.shown.ended', fightMs + 30000, 'the replay to end');
+    const state = await page.evaluate('gourdfrayShare.module._gourdfray_replay_state()');
+    assert.equal(state, 3, 'the replay ran out where the fight was kept, every check equal (5: a screen differed)');
+    assert.match(await page.evaluate(`document.getElementById('status').textContent`), /Play again/);
+  });
+}
 
 await check('a link with one character changed gives a line, and the game to play, not a fight', async (page) => {
   assert.ok(link, 'a link from the fight');

@@ -7,18 +7,22 @@
 #include "platform/picture/screen_picture.h"
 
 #if GOURDFRAY_HAVE_FFMPEG
-#include <array>
+#include <atomic>
 #include <cerrno>
-#include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <filesystem>
+#include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
-#include "platform/picture/scaling.h"
 #include "platform/system/system.h"
 #include "platform/video/hidden_file.h"
+#include "platform/video/video_planes.h"
+#include "platform/video/vp9_repeat.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -101,12 +105,14 @@ struct Ffmpeg {
     X(av_dict_free) \
     X(av_dict_set) \
     X(av_frame_alloc) \
+    X(av_frame_clone) \
     X(av_frame_free) \
     X(av_frame_get_buffer) \
     X(av_frame_make_writable) \
     X(av_frame_unref) \
     X(av_interleaved_write_frame) \
     X(av_log_set_level) \
+    X(av_new_packet) \
     X(av_opt_set_int) \
     X(av_packet_alloc) \
     X(av_packet_free) \
@@ -179,15 +185,11 @@ std::string avError(int code) {
     return text;
 }
 
-// A palette index for each VGA colour: its components are 0x00, 0x55, 0xAA
-// or 0xFF, so their top two bits tell them apart.
-struct PaletteIndex {
-    std::array<std::uint8_t, 64> of{};
-    PaletteIndex() {
-        for (std::size_t i = 0; i < vgaPalette.size(); ++i) of[key(vgaPalette[i])] = std::uint8_t(i);
-    }
-    static std::size_t key(Rgb p) { return std::size_t(p.red >> 6) << 4 | std::size_t(p.green >> 6) << 2 | (p.blue >> 6); }
-};
+YuvPlanes planesOf(const AVFrame* frame) {
+    YuvPlanes p;
+    for (int i = 0; i < 3; ++i) p.data[i] = frame->data[i], p.linesize[i] = frame->linesize[i];
+    return p;
+}
 
 class FfmpegVideoFile final : public VideoFile {
 public:
@@ -196,6 +198,7 @@ public:
           squarePixels_(settings.squarePixels), fps_(settings.framesPerSecond) {}
 
     ~FfmpegVideoFile() override {
+        stopEncoding();
         release();
         if (!placed_ && !temporary_.empty()) removeFile(temporary_);
         if (!temporary_.empty()) unwatchHidden();
@@ -205,9 +208,13 @@ public:
     void frame(const Rgb* picture, int firstLine, int lastLine) override;
     void sound(const std::int16_t* samples, std::size_t n) override;
     bool finish(std::string& error) override;
-    const std::string& fault() const override { return fault_; }
+    const std::string& fault() const override {
+        takeEncodingFault();
+        return fault_;
+    }
     void abandon(const std::string& why) override {
         if (fault_.empty()) fault_ = why;
+        givenUp_ = true;
     }
 
 private:
@@ -216,10 +223,21 @@ private:
     bool openVideo(std::string& error);
     bool openSound(std::string& error);
     void convert(const Rgb* picture, int firstLine, int lastLine);
-    void send(AVCodecContext* codec, AVStream* stream, AVFrame* frame);
     void sendSound(std::size_t n);
     void failed(const std::string& what, int code);
     void release();
+
+    // The encoders and the writer work on a thread of their own, so that
+    // the run goes on making the next frames while they code the last:
+    // `queue` hands them a frame (nothing: the end of that stream), and
+    // waits while they are a few frames behind.
+    void queue(AVFrame* frame, bool video, bool still = false);
+    void encode();
+    void sendPicture(AVFrame* frame, bool still);
+    void send(AVCodecContext* codec, AVStream* stream, AVFrame* frame);
+    void encodingFailed(const std::string& line);
+    void takeEncodingFault() const;
+    void stopEncoding();
 
     std::string path_;
     VideoFormat format_;
@@ -229,7 +247,7 @@ private:
     int fps_;
     std::string temporary_;  // written there, renamed to path_ at the end
     bool placed_ = false;
-    std::string fault_;
+    mutable std::string fault_;
 
     AVFormatContext* output_ = nullptr;
     AVCodecContext* video_ = nullptr;
@@ -237,13 +255,8 @@ private:
     AVStream* videoStream_ = nullptr;
     AVStream* audioStream_ = nullptr;
     AVFrame* picture_ = nullptr;
-    AVFrame* samples_ = nullptr;
-    AVPacket* packet_ = nullptr;
-    std::array<std::array<std::uint8_t, 3>, 16> colourYuv_{};
-    std::vector<SharpScaler::Tap> rows_, columns_;
-    std::vector<std::uint8_t> luma_, blue_, red_;  // the picture's planes, 720 x 400
-    std::vector<std::uint8_t> blueFull_, redFull_; // the colour at the frame's size, before it is halved
-    PixelRect target_;                              // where the picture lies in the frame
+    AVPacket* packet_ = nullptr;  // the encoding thread's
+    std::optional<VideoPlanes> planes_;
     PaletteIndex index_;
     std::int64_t framesSent_ = 0;   // 70 Hz frames given
     std::int64_t nextOut_ = 0;      // the file's own next frame
@@ -251,6 +264,27 @@ private:
     std::int64_t samplesSent_ = 0;
     std::vector<std::int16_t> pendingSound_;
     bool headerWritten_ = false;
+
+    struct Job {
+        AVFrame* frame;  // nothing: the stream's end
+        bool video;
+        bool still;      // the same picture as the frame before
+    };
+    static constexpr std::size_t jobsAhead = 8;
+    std::thread encoder_;
+    std::mutex mutex_;
+    std::condition_variable jobsChanged_;
+    std::deque<Job> jobs_;         // under mutex_
+    bool stopping_ = false;        // under mutex_
+    std::string encodingFault_;    // under mutex_
+    std::atomic<bool> encodingFailed_{false};
+    std::atomic<bool> givenUp_{false};  // nothing more is coded
+    // The encoding thread's: frames given to the video encoder that have
+    // not come out yet, the last key frame's, and the VP9 slot holding the
+    // last picture (-1: none known).
+    int inVideoEncoder_ = 0;
+    std::int64_t lastKey_ = 0;
+    int shownSlot_ = -1;
 
     // A GIF holds a frame for whole hundredths, and browsers play a frame
     // held under two as if it were held ten: a picture is held back until
@@ -310,6 +344,7 @@ bool FfmpegVideoFile::open(std::string& error) {
         return false;
     }
     headerWritten_ = true;
+    encoder_ = std::thread([this] { encode(); });
     return true;
 }
 
@@ -363,7 +398,11 @@ bool FfmpegVideoFile::openVideo(std::string& error) {
             ffmpeg().av_dict_set(&options, "x264-params", "cabac=1", 0);
         } else {
             ffmpeg().av_dict_set(&options, "deadline", "realtime", 0);
+            // The fastest: libvpx takes 9 in real time, which FFmpeg 5.1's
+            // cpu-used stops short of; its older name "speed" passes it on
+            // (set after, so a library without that name keeps 8).
             ffmpeg().av_dict_set(&options, "cpu-used", "8", 0);
+            ffmpeg().av_dict_set(&options, "speed", "9", 0);
             // A block that has not changed is passed over, not searched: most
             // of a game is a still screen.
             ffmpeg().av_dict_set(&options, "static-thresh", "100000", 0);
@@ -398,32 +437,8 @@ bool FfmpegVideoFile::openVideo(std::string& error) {
         return false;
     }
     if (format_ == VideoFormat::Gif) return true;
-
-    // BT.709 in the limited range, as the stream says.
-    for (std::size_t i = 0; i < vgaPalette.size(); ++i) {
-        const double r = vgaPalette[i].red / 255.0, g = vgaPalette[i].green / 255.0, b = vgaPalette[i].blue / 255.0;
-        const double y = 0.2126 * r + 0.7152 * g + 0.0722 * b;
-        colourYuv_[i] = {std::uint8_t(std::lround(16 + 219 * y)), std::uint8_t(std::lround(128 + 224 * (b - y) / 1.8556)),
-                         std::uint8_t(std::lround(128 + 224 * (r - y) / 1.5748))};
-    }
-    const PictureLayout layout = layoutPicture(shape_.width, shape_.height, squarePixels_);
-    rows_ = SharpScaler::taps(pictureHeight, layout.wholeHeight, layout.target.h);
-    columns_ = SharpScaler::taps(pictureWidth, layout.wholeWidth, layout.target.w);
-    target_ = layout.target;
-    // Black around the picture, where the shape leaves room.
-    for (int plane = 0; plane < 3; ++plane) {
-        const int rows = plane ? shape_.height / 2 : shape_.height;
-        const int width = plane ? shape_.width / 2 : shape_.width;
-        for (int y = 0; y < rows; ++y)
-            std::memset(picture_->data[plane] + std::size_t(y) * std::size_t(picture_->linesize[plane]), plane ? 128 : 16,
-                        std::size_t(width));
-    }
-    blueFull_.assign(std::size_t(shape_.width) * shape_.height, 128);
-    redFull_.assign(std::size_t(shape_.width) * shape_.height, 128);
-    const std::size_t cells = std::size_t(pictureWidth) * pictureHeight;
-    luma_.assign(cells, 0);
-    blue_.assign(cells, 0);
-    red_.assign(cells, 0);
+    planes_.emplace(shape_.width, shape_.height, squarePixels_);
+    planes_->clear(planesOf(picture_));
     return true;
 }
 
@@ -452,24 +467,116 @@ bool FfmpegVideoFile::openSound(std::string& error) {
     audioStream_ = ffmpeg().avformat_new_stream(output_, nullptr);
     ffmpeg().avcodec_parameters_from_context(audioStream_->codecpar, audio_);
     audioStream_->time_base = audio_->time_base;
-    samples_ = ffmpeg().av_frame_alloc();
     return true;
 }
 
 void FfmpegVideoFile::failed(const std::string& what, int code) {
     if (fault_.empty()) fault_ = "writing the video " + path_ + " failed: " + what + (code ? avError(code) : "");
+    givenUp_ = true;
+}
+
+void FfmpegVideoFile::queue(AVFrame* frame, bool video, bool still) {
+    {
+        std::unique_lock lock(mutex_);
+        jobsChanged_.wait(lock, [&] { return jobs_.size() < jobsAhead || encodingFailed_ || givenUp_; });
+        if (!encodingFailed_ && !givenUp_) {
+            jobs_.push_back({frame, video, still});
+            frame = nullptr;
+        }
+    }
+    jobsChanged_.notify_all();
+    ffmpeg().av_frame_free(&frame);
+}
+
+void FfmpegVideoFile::encode() {
+    for (;;) {
+        Job job{};
+        {
+            std::unique_lock lock(mutex_);
+            jobsChanged_.wait(lock, [&] { return !jobs_.empty() || stopping_; });
+            if (jobs_.empty()) return;
+            job = jobs_.front();
+            jobs_.pop_front();
+        }
+        jobsChanged_.notify_all();
+        if (!encodingFailed_ && !givenUp_) {
+            if (job.video) sendPicture(job.frame, job.still);
+            else send(audio_, audioStream_, job.frame);
+            if (job.video) checkSize();
+        }
+        ffmpeg().av_frame_free(&job.frame);
+    }
+}
+
+void FfmpegVideoFile::encodingFailed(const std::string& line) {
+    {
+        std::lock_guard lock(mutex_);
+        if (!encodingFault_.empty()) return;
+        encodingFault_ = line;
+    }
+    encodingFailed_ = true;
+    jobsChanged_.notify_all();
+}
+
+void FfmpegVideoFile::takeEncodingFault() const {
+    if (!fault_.empty() || !encodingFailed_) return;
+    std::lock_guard lock(const_cast<std::mutex&>(mutex_));
+    fault_ = encodingFault_;
+}
+
+void FfmpegVideoFile::stopEncoding() {
+    if (!encoder_.joinable()) return;
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    jobsChanged_.notify_all();
+    encoder_.join();
+    for (Job& job : jobs_) ffmpeg().av_frame_free(&job.frame);
+    jobs_.clear();
+    takeEncodingFault();
+}
+
+void FfmpegVideoFile::sendPicture(AVFrame* frame, bool still) {
+    if (format_ != VideoFormat::WebM || !frame) return send(video_, videoStream_, frame);
+    if (frame->pts - lastKey_ >= video_->gop_size) {
+        // The encoder counts only the frames it is given: however long a
+        // screen stands, a seek finds a key frame a few seconds before it.
+        frame->pict_type = AV_PICTURE_TYPE_I;
+        lastKey_ = frame->pts;
+    } else if (still && shownSlot_ >= 0 && inVideoEncoder_ == 0) {
+        // VP9 shows the picture it keeps again, in a byte: a still screen
+        // costs next to nothing to make.
+        if (const int e = ffmpeg().av_new_packet(packet_, 1); e < 0)
+            return encodingFailed("writing the video " + path_ + " failed: " + avError(e));
+        packet_->data[0] = vp9ShowExisting(shownSlot_);
+        packet_->pts = packet_->dts = frame->pts;
+        packet_->duration = 1;
+        ffmpeg().av_packet_rescale_ts(packet_, video_->time_base, videoStream_->time_base);
+        packet_->stream_index = videoStream_->index;
+        if (const int w = ffmpeg().av_interleaved_write_frame(output_, packet_); w < 0)
+            encodingFailed("writing the video " + path_ + " failed: " + avError(w));
+        return;
+    }
+    send(video_, videoStream_, frame);
 }
 
 void FfmpegVideoFile::send(AVCodecContext* codec, AVStream* stream, AVFrame* frame) {
-    if (!fault_.empty()) return;
-    if (const int e = ffmpeg().avcodec_send_frame(codec, frame); e < 0 && e != AVERROR_EOF) return failed("", e);
+    auto fail = [&](int e) { encodingFailed("writing the video " + path_ + " failed: " + avError(e)); };
+    if (const int e = ffmpeg().avcodec_send_frame(codec, frame); e < 0 && e != AVERROR_EOF) return fail(e);
+    if (codec == video_ && frame) ++inVideoEncoder_;
     for (;;) {
         const int e = ffmpeg().avcodec_receive_packet(codec, packet_);
         if (e == AVERROR(EAGAIN) || e == AVERROR_EOF) return;
-        if (e < 0) return failed("", e);
+        if (e < 0) return fail(e);
+        if (codec == video_) {
+            --inVideoEncoder_;
+            if (packet_->flags & AV_PKT_FLAG_KEY) lastKey_ = std::max(lastKey_, packet_->pts);
+            if (format_ == VideoFormat::WebM) shownSlot_ = vp9ShownSlot(packet_->data, std::size_t(packet_->size)).value_or(-1);
+        }
         ffmpeg().av_packet_rescale_ts(packet_, codec->time_base, stream->time_base);
         packet_->stream_index = stream->index;
-        if (const int w = ffmpeg().av_interleaved_write_frame(output_, packet_); w < 0) return failed("", w);
+        if (const int w = ffmpeg().av_interleaved_write_frame(output_, packet_); w < 0) return fail(w);
     }
 }
 
@@ -480,7 +587,7 @@ void FfmpegVideoFile::convert(const Rgb* picture, int firstLine, int lastLine) {
         for (int y = 0; y < h; ++y) {
             const Rgb* from = picture + std::size_t((2 * y + 1) * pictureHeight / (2 * h)) * pictureWidth;
             std::uint8_t* to = picture_->data[0] + std::size_t(y) * std::size_t(picture_->linesize[0]);
-            for (int x = 0; x < w; ++x) to[x] = index_.of[PaletteIndex::key(from[(2 * x + 1) * pictureWidth / (2 * w)])];
+            for (int x = 0; x < w; ++x) to[x] = index_(from[(2 * x + 1) * pictureWidth / (2 * w)]);
         }
         auto* palette = reinterpret_cast<std::uint32_t*>(picture_->data[1]);
         for (std::size_t i = 0; i < 256; ++i) {
@@ -489,65 +596,9 @@ void FfmpegVideoFile::convert(const Rgb* picture, int firstLine, int lastLine) {
         }
         return;
     }
-    // The sixteen colours' Y, Cb and Cr once; a frame's planes are mixed
-    // from them as the window mixes its pixels, and only the rows that show
-    // changed lines are made again (the encoder's frame keeps the rest,
-    // unless it had to be copied).
-    for (int line = firstLine; line <= lastLine; ++line) {
-        const Rgb* from = picture + std::size_t(line) * pictureWidth;
-        for (int x = 0; x < pictureWidth; ++x) {
-            const std::uint8_t c = index_.of[PaletteIndex::key(from[x])];
-            const std::size_t at = std::size_t(line) * pictureWidth + std::size_t(x);
-            luma_[at] = colourYuv_[c][0];
-            blue_[at] = colourYuv_[c][1];
-            red_[at] = colourYuv_[c][2];
-        }
-    }
-    auto touches = [&](int r) {
-        const SharpScaler::Tap& t = rows_[std::size_t(r)];
-        const int second = t.weight ? std::min(t.first + 1, pictureHeight - 1) : t.first;
-        return second >= firstLine && t.first <= lastLine;
-    };
-    // One row of the target from a plane: its picture lines mixed down,
-    // then across, as the window scales.
-    std::uint8_t line[pictureWidth];
-    auto scaled = [&](const std::vector<std::uint8_t>& plane, int r, std::uint8_t* out) {
-        const SharpScaler::Tap& t = rows_[std::size_t(r)];
-        const std::uint8_t* a = &plane[std::size_t(t.first) * pictureWidth];
-        if (t.weight != 0) {
-            const std::uint8_t* b = &plane[std::size_t(std::min(t.first + 1, pictureHeight - 1)) * pictureWidth];
-            const unsigned v = 256u - t.weight, w = t.weight;
-            for (int x = 0; x < pictureWidth; ++x) line[x] = std::uint8_t((a[x] * v + b[x] * w + 128) >> 8);
-            a = line;
-        }
-        out += target_.x;
-        for (int x = 0; x < target_.w; ++x) {
-            const SharpScaler::Tap& c = columns_[std::size_t(x)];
-            out[x] = c.weight == 0 ? a[c.first]
-                                   : std::uint8_t((a[c.first] * (256u - c.weight) +
-                                                   a[std::min(c.first + 1, pictureWidth - 1)] * c.weight + 128) >> 8);
-        }
-    };
-    const std::size_t w = std::size_t(shape_.width);
-    int top = shape_.height, bottom = -1;  // the frame's rows made again
-    for (int r = 0; r < target_.h; ++r) {
-        if (!touches(r)) continue;
-        const int y = target_.y + r;
-        scaled(luma_, r, picture_->data[0] + std::size_t(y) * std::size_t(picture_->linesize[0]));
-        scaled(blue_, r, &blueFull_[std::size_t(y) * w]);
-        scaled(red_, r, &redFull_[std::size_t(y) * w]);
-        top = std::min(top, y);
-        bottom = std::max(bottom, y);
-    }
-    // Each colour sample is the mean of the four pixels it covers.
-    for (int y = top / 2; y <= bottom / 2 && bottom >= 0; ++y)
-        for (int plane = 1; plane <= 2; ++plane) {
-            const std::uint8_t* upper = &(plane == 1 ? blueFull_ : redFull_)[std::size_t(2 * y) * w];
-            const std::uint8_t* lower = upper + w;
-            std::uint8_t* to = picture_->data[plane] + std::size_t(y) * std::size_t(picture_->linesize[plane]);
-            for (std::size_t x = 0; x < w / 2; ++x)
-                to[x] = std::uint8_t((upper[2 * x] + upper[2 * x + 1] + lower[2 * x] + lower[2 * x + 1] + 2) >> 2);
-        }
+    // Only the rows that show changed lines are made again (the encoder's
+    // frame keeps the rest, unless it had to be copied).
+    planes_->update(picture, firstLine, lastLine, planesOf(picture_));
 }
 
 void FfmpegVideoFile::frame(const Rgb* picture, int firstLine, int lastLine) {
@@ -560,7 +611,7 @@ void FfmpegVideoFile::frame(const Rgb* picture, int firstLine, int lastLine) {
     // The file's own frames whose instants fall within this 70 Hz frame
     // take its picture: at 60 or 30 a second some are passed over, and
     // nothing runs fast or slow.
-    while (fault_.empty() && nextOut_ * videoFramesPerSecond / fps_ == index) {
+    while (fault().empty() && nextOut_ * videoFramesPerSecond / fps_ == index) {
         writeOut(picture);
         ++nextOut_;
     }
@@ -573,7 +624,7 @@ void FfmpegVideoFile::writeOut(const Rgb* picture) {
         if (same) return;  // the picture shown goes on
         if (heldSince_ >= 0 && hundredths - heldSince_ >= 2) {
             picture_->pts = heldSince_;
-            send(video_, videoStream_, picture_);
+            queue(ffmpeg().av_frame_clone(picture_), true);
             heldSince_ = -1;
         }
         if (ffmpeg().av_frame_make_writable(picture_) < 0) return failed("no memory for a frame", 0);
@@ -581,70 +632,82 @@ void FfmpegVideoFile::writeOut(const Rgb* picture) {
         if (heldSince_ < 0) heldSince_ = hundredths;
     } else {
         // Every frame, a still one too: a constant rate, so that a seek
-        // anywhere finds the screen shown at that instant.
-        if (ffmpeg().av_frame_make_writable(picture_) < 0) return failed("no memory for a frame", 0);
-        if (!same) convert(picture, dirtyFirst_, dirtyLast_);
+        // anywhere finds the screen shown at that instant. A still frame is
+        // the last one again, not a copy.
+        if (!same) {
+            if (ffmpeg().av_frame_make_writable(picture_) < 0) return failed("no memory for a frame", 0);
+            convert(picture, dirtyFirst_, dirtyLast_);
+        }
         picture_->pts = nextOut_;
-        send(video_, videoStream_, picture_);
+        AVFrame* copy = ffmpeg().av_frame_clone(picture_);
+        if (!copy) return failed("no memory for a frame", 0);
+        queue(copy, true, same);
     }
     dirtyFirst_ = pictureHeight;
     dirtyLast_ = -1;
-    checkSize();
 }
 
+// On the encoding thread, after each frame written.
 void FfmpegVideoFile::checkSize() {
     const AVIOContext* pb = output_->pb;
-    if (!pb || !fault_.empty()) return;
+    if (!pb) return;
     const std::uint64_t written = std::uint64_t(pb->pos + (pb->buf_ptr - pb->buffer));
     if (written > settings_.maxBytes)
-        fault_ = "the video " + path_ + " has reached --max-output " + sizeText(settings_.maxBytes) +
-                 "; it is not kept";
+        encodingFailed("the video " + path_ + " has reached --max-output " + sizeText(settings_.maxBytes) +
+                       "; it is not kept");
 }
 
 void FfmpegVideoFile::sendSound(std::size_t n) {
-    samples_->nb_samples = int(n);
-    samples_->format = audio_->sample_fmt;
-    samples_->sample_rate = audio_->sample_rate;
-    ffmpeg().av_channel_layout_copy(&samples_->ch_layout, &audio_->ch_layout);
-    if (ffmpeg().av_frame_get_buffer(samples_, 0) < 0) return failed("no memory for the sound", 0);
+    AVFrame* samples = ffmpeg().av_frame_alloc();
+    if (!samples) return failed("no memory for the sound", 0);
+    samples->nb_samples = int(n);
+    samples->format = audio_->sample_fmt;
+    samples->sample_rate = audio_->sample_rate;
+    ffmpeg().av_channel_layout_copy(&samples->ch_layout, &audio_->ch_layout);
+    if (ffmpeg().av_frame_get_buffer(samples, 0) < 0) {
+        ffmpeg().av_frame_free(&samples);
+        return failed("no memory for the sound", 0);
+    }
     if (audio_->sample_fmt == AV_SAMPLE_FMT_FLTP) {
-        auto* to = reinterpret_cast<float*>(samples_->data[0]);
+        auto* to = reinterpret_cast<float*>(samples->data[0]);
         for (std::size_t i = 0; i < n; ++i) to[i] = float(pendingSound_[i]) / 32768.0f;
     } else {
-        std::memcpy(samples_->data[0], pendingSound_.data(), n * sizeof(std::int16_t));
+        std::memcpy(samples->data[0], pendingSound_.data(), n * sizeof(std::int16_t));
     }
-    samples_->pts = samplesSent_;
+    samples->pts = samplesSent_;
     samplesSent_ += std::int64_t(n);
     pendingSound_.erase(pendingSound_.begin(), pendingSound_.begin() + std::ptrdiff_t(n));
-    send(audio_, audioStream_, samples_);
-    ffmpeg().av_frame_unref(samples_);
+    queue(samples, false);
 }
 
 void FfmpegVideoFile::sound(const std::int16_t* samples, std::size_t n) {
-    if (!audio_ || !fault_.empty()) return;
+    if (!audio_ || !fault().empty()) return;
     pendingSound_.insert(pendingSound_.end(), samples, samples + n);
     const auto frameSize = std::size_t(audio_->frame_size);
-    while (fault_.empty() && pendingSound_.size() >= frameSize) sendSound(frameSize);
+    while (fault().empty() && pendingSound_.size() >= frameSize) sendSound(frameSize);
 }
 
 bool FfmpegVideoFile::finish(std::string& error) {
-    if (fault_.empty() && format_ == VideoFormat::Gif && heldSince_ >= 0) {
-        // The last picture held to the end of the clip.
+    std::int64_t finalDelay = -1;
+    if (fault().empty() && format_ == VideoFormat::Gif && heldSince_ >= 0) {
         // The last picture, held to the clip's end: the GIF writer gives the
         // last frame the delay it is told.
         const std::int64_t end = std::max(heldSince_ + 2, nextOut_ * 100 / fps_);
         picture_->pts = heldSince_;
-        send(video_, videoStream_, picture_);
-        ffmpeg().av_opt_set_int(output_->priv_data, "final_delay", end - heldSince_, 0);
+        queue(ffmpeg().av_frame_clone(picture_), true);
+        finalDelay = end - heldSince_;
     }
-    if (audio_ && fault_.empty() && !pendingSound_.empty()) {
+    if (audio_ && fault().empty() && !pendingSound_.empty()) {
         // The last samples as a shorter frame where the encoder takes one.
         if (!(audio_->codec->capabilities & AV_CODEC_CAP_SMALL_LAST_FRAME))
             pendingSound_.resize(std::size_t(audio_->frame_size), 0);
         sendSound(pendingSound_.size());
     }
-    send(video_, videoStream_, nullptr);
-    if (audio_) send(audio_, audioStream_, nullptr);
+    // The encoders' last frames, then the thread is done.
+    queue(nullptr, true);
+    if (audio_) queue(nullptr, false);
+    stopEncoding();
+    if (finalDelay >= 0) ffmpeg().av_opt_set_int(output_->priv_data, "final_delay", finalDelay, 0);
     if (fault_.empty())
         if (const int e = ffmpeg().av_write_trailer(output_); e < 0) failed("", e);
     headerWritten_ = false;
@@ -669,7 +732,6 @@ void FfmpegVideoFile::release() {
     ffmpeg().avcodec_free_context(&video_);
     ffmpeg().avcodec_free_context(&audio_);
     ffmpeg().av_frame_free(&picture_);
-    ffmpeg().av_frame_free(&samples_);
     ffmpeg().av_packet_free(&packet_);
 }
 
