@@ -155,15 +155,8 @@ PageDisplay pageDisplay;
 PageSound pageSound(pageTime);
 
 std::optional<ScreenPicture> picture;
-// The picture scaled as the window scales it, into the part of the canvas
-// it covers (its target, here from the origin), as the canvas takes pixels:
-// RGBA in memory. Redrawn a band at a time, as far as the changed lines reach.
-SharpScaler scaler;
-std::vector<std::uint32_t> canvasPixels;
-constexpr PixelFormat32 canvasFormat{0, 8, 16, 0xFF000000u};
-bool scaleAll = true;  // the next draw scales every line (a new layout before the picture)
-// The unscaled picture in RGBA, made only when asked for (the page's tests).
-std::vector<std::uint8_t> picturePixels;
+// The picture as the canvas takes it: RGBA, 720 x 400.
+std::vector<std::uint8_t> canvasPixels(std::size_t(pictureWidth) * pictureHeight * 4, 0xFF);
 
 }  // namespace
 }  // namespace gourdfray
@@ -207,51 +200,29 @@ EMSCRIPTEN_KEEPALIVE int gourdfray_key_down(const char* key, int ctrl, int alt, 
     return 0;
 }
 
-EMSCRIPTEN_KEEPALIVE const std::uint32_t* gourdfray_canvas_pixels() { return canvasPixels.data(); }
-
-// The picture as it was last drawn, 720 x 400 RGBA.
-EMSCRIPTEN_KEEPALIVE const std::uint8_t* gourdfray_picture_pixels() {
-    picturePixels.assign(std::size_t(pictureWidth) * pictureHeight * 4, 0xFF);
-    if (!picture) return picturePixels.data();
-    const Rgb* in = picture->pixels();
-    for (std::size_t i = 0; i < std::size_t(pictureWidth) * pictureHeight; ++i, ++in) {
-        picturePixels[i * 4] = in->red;
-        picturePixels[i * 4 + 1] = in->green;
-        picturePixels[i * 4 + 2] = in->blue;
-    }
-    return picturePixels.data();
-}
-
-namespace {
-// Scales picture lines first to last into the canvas's pixels; the band of
-// target rows written, as begin * 8192 + end (0 when none).
-int scaleLines(int first, int last) {
-    const PixelRect& t = scaler.layout().target;
-    if (!picture || canvasPixels.empty()) return 0;
-    const auto [begin, end] = scaler.draw(picture->pixels(), first, last, canvasPixels.data(), t.w, canvasFormat);
-    return begin < end ? begin * 8192 + end : 0;
-}
-}  // namespace
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* gourdfray_canvas_pixels() { return canvasPixels.data(); }
 
 // Brings the canvas's pixels to the screen as it stands in this frame of
-// the 70 Hz clock. Gives the band of the target's rows that changed and the
-// phases, as (begin * 8192 + end) * 4 + blink * 2 + cursor; the band is 0
-// when nothing did.
+// the 70 Hz clock. Gives the rows of cells that changed and the phases, as
+// (first * 32 + last) * 4 + blink * 2 + cursor; the rows are 0 when none did.
 EMSCRIPTEN_KEEPALIVE int gourdfray_draw(double frame) {
     const auto f = static_cast<std::uint64_t>(frame);
     const bool blinkOn = blinkOnInFrame(f), cursorOn = cursorOnInFrame(f);
     const int phases = (blinkOn ? 2 : 0) | (cursorOn ? 1 : 0);
     if (!picture) return phases;
     drawnScreen = snapshotConsole();
-    const bool changed = picture->update(*drawnScreen, blinkOn, cursorOn);
-    int band = 0;
-    if (scaleAll) {
-        scaleAll = false;
-        band = scaleLines(0, pictureHeight - 1);
-    } else if (changed) {
-        band = scaleLines((picture->firstChangedRow() - 1) * cellHeight, picture->lastChangedRow() * cellHeight - 1);
+    if (!picture->update(*drawnScreen, blinkOn, cursorOn)) return phases;
+    const int first = picture->firstChangedRow(), last = picture->lastChangedRow();
+    const std::size_t from = std::size_t(first - 1) * cellHeight * pictureWidth;
+    const std::size_t to = std::size_t(last) * cellHeight * pictureWidth;
+    const Rgb* in = picture->pixels() + from;
+    std::uint8_t* out = canvasPixels.data() + from * 4;
+    for (std::size_t i = from; i < to; ++i, ++in, out += 4) {
+        out[0] = in->red;
+        out[1] = in->green;
+        out[2] = in->blue;
     }
-    return band * 4 + phases;
+    return (first * 32 + last) * 4 + phases;
 }
 
 // The next frame after `frame` in which the picture changes by itself: a
@@ -274,18 +245,11 @@ EMSCRIPTEN_KEEPALIVE double gourdfray_next_phase_change(double frame) {
 
 // The window's sharp scaling for a canvas of w x h device pixels: where the
 // picture goes and the whole multiple it is first copied to, as
-// [x, y, w, h, wholeWidth, wholeHeight] in `out`. The picture is scaled
-// anew at once, to be put on the canvas whole.
+// [x, y, w, h, wholeWidth, wholeHeight] in `out`.
 EMSCRIPTEN_KEEPALIVE void gourdfray_layout(int w, int h, int* out) {
     const PictureLayout l = layoutPicture(w, h, false);
     const int values[] = {l.target.x, l.target.y, l.target.w, l.target.h, l.wholeWidth, l.wholeHeight};
     std::copy(std::begin(values), std::end(values), out);
-    PictureLayout atOrigin = l;
-    atOrigin.target.x = atOrigin.target.y = 0;
-    scaler.setLayout(atOrigin);
-    canvasPixels.assign(std::size_t(std::max(l.target.w, 0)) * std::size_t(std::max(l.target.h, 0)),
-                        canvasFormat.opaque);
-    scaleAll = scaleLines(0, pictureHeight - 1) == 0;
 }
 
 EMSCRIPTEN_KEEPALIVE void gourdfray_set_fast_banner(int on) { pageDisplay.fastBanner = on != 0; }

@@ -39,6 +39,15 @@
   let whenShown = [];  // what waits for the tab to be shown again
   const pageStartMs = clockNow();
 
+  // The 720 x 400 picture as the game draws it, and the whole multiple of it
+  // that the sharp scaling smooths onto the canvas.
+  const picture = document.createElement('canvas');
+  picture.width = 720;
+  picture.height = 400;
+  const pictureContext = picture.getContext('2d', { alpha: false });
+  const whole = document.createElement('canvas');
+  const wholeContext = whole.getContext('2d', { alpha: false });
+
   // What the page shows of itself, for whoever looks (the tests do).
   const shown = {
     ready: false,     // the game runs and waits for the first tap, click or key
@@ -61,14 +70,7 @@
     spoken: [],       // every line given to the screen reader
     layout: null,     // [x, y, w, h, wholeWidth, wholeHeight] on the canvas
   };
-  // The picture as last drawn, 720 x 400, unscaled (for whoever looks).
-  const pictureData = () => {
-    const M = run?.module;
-    if (!M) return null;
-    const pixels = new Uint8ClampedArray(M.HEAPU8.buffer, M._gourdfray_picture_pixels(), 720 * 400 * 4);
-    return new ImageData(new Uint8ClampedArray(pixels), 720, 400);
-  };
-  window.gourdfray = { shown, audio: null, pictureData, clockMs: () => nowMs() };
+  window.gourdfray = { shown, audio: null, picture, clockMs: () => nowMs() };
 
   // --- The page's files, fetched or carried inline ------------------------
   function base64Bytes(text) {
@@ -138,18 +140,35 @@
   let phaseTimer = null;
   let imageData = null;
 
-  // The band of the picture's rows [begin, end) onto the canvas, as the
-  // game scaled them (the window's sharp scaling: every stroke of the font
-  // as wide as every other).
-  function putRows(M, begin, end) {
-    const [x, y, w, h] = shown.layout;
-    if (w <= 0 || h <= 0 || end <= begin) return;
-    // The view is made again for a new layout, or if the game's memory has grown.
-    if (!imageData || imageData.data.buffer !== M.HEAPU8.buffer) {
-      const pixels = new Uint8ClampedArray(M.HEAPU8.buffer, M._gourdfray_canvas_pixels(), w * h * 4);
-      imageData = new ImageData(pixels, w, h);
+  // The picture lines [first, last) onto the canvas: copied to the whole
+  // multiple pixel for pixel, then smoothed the rest of the way, so that
+  // every stroke of the font is as wide as every other.
+  function present(first, last) {
+    const l = shown.layout;
+    if (!l) return;
+    const [x, y, w, h, ww, wh] = l;
+    const k = wh / 400;
+    // A whole multiple of one is the picture itself: no copy to make.
+    const source = ww === 720 && wh === 400 ? picture : whole;
+    if (source === whole) {
+      wholeContext.imageSmoothingEnabled = false;
+      wholeContext.drawImage(picture, 0, first, 720, last - first, 0, first * k, ww, (last - first) * k);
     }
-    screenContext.putImageData(imageData, x, y, 0, begin, w, end - begin);
+    // The canvas rows those lines reach, and one more each side for the blend.
+    const top = Math.max(y, Math.floor(y + first * h / 400) - 1);
+    const bottom = Math.min(y + h, Math.ceil(y + last * h / 400) + 1);
+    screenContext.save();
+    screenContext.beginPath();
+    screenContext.rect(x, top, w, bottom - top);
+    screenContext.clip();
+    screenContext.imageSmoothingEnabled = true;
+    screenContext.imageSmoothingQuality = 'low';  // bilinear
+    // Only the band of the whole multiple that those rows blend, with a
+    // line to spare each side (cut off by the clip).
+    const from = Math.max(0, Math.floor((top - y) * wh / h) - 1);
+    const to = Math.min(wh, Math.ceil((bottom - y) * wh / h) + 1);
+    screenContext.drawImage(source, 0, from, ww, to - from, x, y + from * h / wh, w, (to - from) * h / wh);
+    screenContext.restore();
   }
 
   function draw() {
@@ -162,9 +181,16 @@
     shown.phases = [(drawn & 2) !== 0, (drawn & 1) !== 0];
     shown.current = true;
     awaitPhase(M._gourdfray_next_phase_change(frame));
-    const band = drawn >> 2;
-    if (!band) return;
-    putRows(M, Math.floor(band / 8192), band % 8192);
+    const rows = drawn >> 2;
+    if (!rows) return;
+    // The view is made again only if the game's memory has grown.
+    if (!imageData || imageData.data.buffer !== M.HEAPU8.buffer) {
+      const pixels = new Uint8ClampedArray(M.HEAPU8.buffer, M._gourdfray_canvas_pixels(), 720 * 400 * 4);
+      imageData = new ImageData(pixels, 720, 400);
+    }
+    const first = Math.floor(rows / 32), last = rows % 32;
+    pictureContext.putImageData(imageData, 0, 0, 0, (first - 1) * 16, 720, (last - first + 1) * 16);
+    present((first - 1) * 16, last * 16);
     shown.frames++;
     if (shown.firstPictureMs === null) shown.firstPictureMs = performance.now();
   }
@@ -233,10 +259,12 @@
     M._gourdfray_layout(canvas.width, canvas.height, out);
     shown.layout = Array.from(M.HEAP32.subarray(out >> 2, (out >> 2) + 6));
     M._free(out);
-    imageData = null;
+    whole.width = shown.layout[4];
+    whole.height = shown.layout[5];
     screenContext.fillStyle = '#000';
     screenContext.fillRect(0, 0, canvas.width, canvas.height);
-    putRows(M, 0, shown.layout[3]);
+    wholeContext.imageSmoothingEnabled = false;
+    present(0, 400);
   }
 
   // The picture as large as fits at 4:3 in the room the buttons leave,

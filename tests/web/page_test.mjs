@@ -126,13 +126,14 @@ async function differingPixels(page, reference) {
     const scratch = new OffscreenCanvas(720, 400).getContext('2d');
     scratch.drawImage(image, 0, 0);
     const want = scratch.getImageData(0, 0, 720, 400).data;
+    const canvas = gourdfray.picture.getContext('2d');
     // Wait for a frame drawn in both on phases.
     for (;;) {
       const p = gourdfray.shown.phases;
       if (gourdfray.shown.current && p && p[0] && p[1]) break;
       await new Promise((r) => requestAnimationFrame(r));
     }
-    const got = gourdfray.pictureData().data;
+    const got = canvas.getImageData(0, 0, 720, 400).data;
     let differ = 0;
     for (let i = 0; i < got.length; i += 4)
       if (got[i] !== want[i] || got[i + 1] !== want[i + 1] || got[i + 2] !== want[i + 2]) ++differ;
@@ -484,7 +485,7 @@ await check('sharp: whole multiples copied exactly, the rest smoothed', async (p
   const [pure, blends] = await page.evaluate(`(() => {
     const screen = document.getElementById('screen');
     const shot = screen.getContext('2d').getImageData(0, 0, 1600, 1200).data;
-    const picture = gourdfray.pictureData().data;
+    const picture = gourdfray.picture.getContext('2d').getImageData(0, 0, 720, 400).data;
     const [x, y, w, h, ww, wh] = gourdfray.shown.layout;
     // Column 800 of the canvas shows picture column 360 (a boundary falls at neither).
     const sx = Math.floor((800 - x + 0.5) * ww / w / (ww / 720));
@@ -555,7 +556,7 @@ await check('the built index.html from file:// plays, as the single file beside 
   await said(page, "What is your bean's name?");
   assert.equal(await page.evaluate('gourdfray.shown.sound'), 'on');
   const magenta = await page.evaluate(`(() => {
-    const p = gourdfray.pictureData().data;
+    const p = gourdfray.picture.getContext('2d').getImageData(0, 0, 720, 400).data;
     let n = 0;
     for (let i = 0; i < p.length; i += 4) n += p[i] === 0xAA && p[i + 1] === 0 && p[i + 2] === 0xAA ? 1 : 0;
     return n;
