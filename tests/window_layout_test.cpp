@@ -161,6 +161,66 @@ TEST(SharpScaler, EveryLineTakesTheSameShareAt43) {
     }
 }
 
+// A frame redraws only the lines given, and of those only the ones that
+// changed: what it leaves must be what a fresh scaler draws of the whole
+// picture. The pictures have what the shortcuts look for: runs of one
+// colour, lines the same as the line above, lines left as they were.
+TEST(SharpScaler, ABandRedrawnLeavesWhatAWholeDrawMakes) {
+    auto text = [](int shift) {
+        std::vector<Rgb> p(std::size_t(720) * 400, Rgb{0, 0, 170});
+        for (int y = 0; y < 400; ++y)
+            for (int x = 0; x < 720; ++x) {
+                const int cellRow = (y / 16 + shift) % 25, line = y % 16;
+                // Blocks of whole cell rows (every line alike) and text-like
+                // strokes that change from line to line.
+                const bool lit = cellRow % 3 == 0 ? (x / 9 + cellRow) % 4 == 0
+                                                  : ((x * 5 + line * 3 + cellRow) % 11) < 3 && x % 9 != 8;
+                if (lit) p[std::size_t(y) * 720 + x] = {255, 255, std::uint8_t(85 * (cellRow % 3))};
+            }
+        return p;
+    };
+    struct Case {
+        int w, h;
+        bool square;
+    };
+    for (const Case& c : std::vector<Case>{{1013, 760, false}, {720, 540, false}, {1600, 1200, false}, {1440, 800, true}}) {
+        const PictureLayout layout = layoutPicture(c.w, c.h, c.square);
+        SharpScaler scaler;
+        scaler.setLayout(layout);
+        std::vector<std::uint32_t> out(std::size_t(c.w) * c.h, 0);
+        std::vector<Rgb> picture = text(0);
+        scaler.draw(picture.data(), 0, 399, out.data(), c.w, PixelFormat32{});
+        // Scrolled by one and two rows of cells within a band, then a line
+        // changed on its own, the band given wider than what changed.
+        const std::vector<Rgb> one = text(1), two = text(2);
+        struct Step {
+            const std::vector<Rgb>* from;
+            int first, last;
+        };
+        for (const Step& step : std::vector<Step>{{&one, 32, 351}, {&two, 16, 383}, {&two, 0, 399}}) {
+            std::copy(step.from->begin() + step.first * 720, step.from->begin() + (step.last + 1) * 720,
+                      picture.begin() + step.first * 720);
+            if (step.first == 0) picture[std::size_t(200) * 720 + 300] = {1, 2, 3};
+            const auto [begin, end] = scaler.draw(picture.data(), step.first, step.last, out.data(), c.w,
+                                                  PixelFormat32{});
+            SharpScaler fresh;
+            fresh.setLayout(layout);
+            std::vector<std::uint32_t> whole(std::size_t(c.w) * c.h, 0);
+            fresh.draw(picture.data(), 0, 399, whole.data(), c.w, PixelFormat32{});
+            for (int y = 0; y < c.h; ++y)
+                for (int x = 0; x < c.w; ++x)
+                    ASSERT_EQ(out[std::size_t(y) * c.w + x], whole[std::size_t(y) * c.w + x])
+                        << c.w << "x" << c.h << " lines " << step.first << "-" << step.last << " at " << x << "," << y;
+            ASSERT_LE(begin, end);
+            ASSERT_GE(begin, layout.target.y);
+            ASSERT_LE(end, layout.target.y + layout.target.h);
+        }
+        // Nothing changed: no row written.
+        const auto [begin, end] = scaler.draw(picture.data(), 0, 399, out.data(), c.w, PixelFormat32{});
+        EXPECT_EQ(begin, end) << c.w << "x" << c.h;
+    }
+}
+
 class ScreenshotTest : public ::testing::Test {
 protected:
     std::filesystem::path dir;

@@ -84,12 +84,27 @@ bool screenChanged() {
 
 // The lines a screen reader hears: at a wait every row, at a sleep or a
 // scroll (shows go on without the player) the rows the game has finished.
+// The same screen, cursor row and hit points as the last time, asked the
+// same way, have nothing new to say (a show's sleeps mostly change nothing).
 SpokenLines spoken;
+struct SpokenFrom {
+    ConsoleState screen;
+    bool complete = false;
+    std::string beanName;
+    int beanHp = 0, harryHp = 0;
+};
+std::optional<SpokenFrom> lastSpoken;
 void speakNew(bool complete) {
+    const ConsoleState screen = snapshotConsole();
+    if (lastSpoken && lastSpoken->complete == complete && lastSpoken->screen.cursorRow == screen.cursorRow &&
+        lastSpoken->beanHp == gameState.beanHp && lastSpoken->harryHp == gameState.harryHp &&
+        lastSpoken->beanName == gameState.beanName && lastSpoken->screen.cells == screen.cells)
+        return;
+    lastSpoken = SpokenFrom{screen, complete, gameState.beanName, gameState.beanHp, gameState.harryHp};
     std::string text;
     const std::vector<Fighter> fighters{{gameState.beanName, gameState.beanHp},
                                         {"Harry the Evil Spleen", gameState.harryHp}};
-    for (const std::string& line : spoken.next(snapshotConsole(), complete, fighters)) text += line + '\n';
+    for (const std::string& line : spoken.next(screen, complete, fighters)) text += line + '\n';
     if (!text.empty()) gourdfray_page_speak(text.c_str());
 }
 

@@ -177,6 +177,7 @@
     const frame = frameNow();
     const drawn = M._gourdfray_draw(frame);
     dirty = false;
+    drawnInFrame = frame;
     shown.phases = [(drawn & 2) !== 0, (drawn & 1) !== 0];
     shown.current = true;
     awaitPhase(M._gourdfray_next_phase_change(frame));
@@ -207,18 +208,28 @@
     phaseTimer = setTimeout(() => { phaseTimer = null; draw(); }, Math.max(0, ms + 1));
   }
 
-  // A change of the model: one animation frame draws it, whatever rate the
-  // display has; the animation frames only show what the clock has made.
+  // A change of the model is drawn as soon as the game waits, in one frame
+  // of the 70 Hz clock at most, as the text mode shows it: a change in a
+  // frame already drawn is drawn at the start of the next. Not in animation
+  // frames: the canvas goes to the screen by itself, whatever rate the
+  // display has, and a frame of the page's for each picture costs as much
+  // again as the picture.
   let framePending = false;
+  let drawnInFrame = -1;
   function changed() { dirty = true; shown.current = false; wantFrame(); }
   function wantFrame() {
     if (framePending) return;
     framePending = true;
-    requestAnimationFrame(onFrame);
+    const frame = frameNow();
+    if (frame > drawnInFrame) queueMicrotask(onFrame);
+    else setTimeout(onFrame, Math.max(0, Math.ceil(frameStartMs(frame + 1) - clockNow())));
   }
   function onFrame() {
     framePending = false;
-    if (dirty) draw();
+    // Hidden, nothing is drawn: showing the tab again draws.
+    if (!dirty || hiddenSinceMs !== null) return;
+    if (frameNow() <= drawnInFrame) wantFrame();
+    else draw();
   }
 
   // Each scroll of the banner is given a frame of the 70 Hz clock, as on

@@ -99,6 +99,11 @@ void SharpScaler::setLayout(const PictureLayout& layout) {
     columns_ = taps(pictureWidth, layout.wholeWidth, layout.target.w);
     rows_ = taps(pictureHeight, layout.wholeHeight, layout.target.h);
     lines_.assign(std::size_t(pictureHeight) * std::size_t(std::max(layout.target.w, 0)), 0);
+    sameAsNext_.assign(std::size_t(pictureHeight), false);
+    sameAsNext_.back() = true;  // the last line mixes only with itself
+    changed_.assign(std::size_t(pictureHeight), false);
+    scaled_.assign(std::size_t(pictureWidth) * pictureHeight, Rgb{0, 0, 0});
+    fresh_ = true;
 }
 
 namespace {
@@ -120,38 +125,63 @@ std::pair<int, int> SharpScaler::draw(const Rgb* picture, int firstLine, int las
     if (f.redShift != format_.redShift || f.greenShift != format_.greenShift || f.blueShift != format_.blueShift ||
         f.opaque != format_.opaque) {
         format_ = f;
-        firstLine = 0;  // every packed line is in the old form
+        fresh_ = true;  // every packed line is in the old form
+    }
+    if (fresh_) {
+        firstLine = 0;
         lastLine = pictureHeight - 1;
     }
     auto pack = [&](Rgb p) {
         return std::uint32_t(p.red) << f.redShift | std::uint32_t(p.green) << f.greenShift |
                std::uint32_t(p.blue) << f.blueShift | f.opaque;
     };
+    // The lines that differ from what was scaled last (all of them after a
+    // new layout), each scaled across; a line the same as the one above it
+    // scales the same, and two pixels alike mix to themselves.
+    std::fill(changed_.begin(), changed_.end(), false);
+    std::uint32_t packed[pictureWidth];
     for (int line = firstLine; line <= lastLine; ++line) {
         const Rgb* from = picture + std::size_t(line) * pictureWidth;
+        Rgb* before = &scaled_[std::size_t(line) * pictureWidth];
+        if (!fresh_ && std::equal(from, from + pictureWidth, before)) continue;
+        changed_[std::size_t(line)] = true;
+        std::copy(from, from + pictureWidth, before);
         std::uint32_t* to = &lines_[std::size_t(line) * w];
+        if (line > 0 && std::equal(from, from + pictureWidth, from - pictureWidth)) {
+            std::copy(to - w, to, to);
+            continue;
+        }
+        for (int x = 0; x < pictureWidth; ++x) packed[x] = pack(from[x]);
         for (int x = 0; x < w; ++x) {
             const Tap& c = columns_[std::size_t(x)];
-            const std::uint32_t a = pack(from[c.first]);
-            to[x] = c.weight == 0 ? a : blend(a, pack(from[std::min(c.first + 1, pictureWidth - 1)]), c.weight);
+            const std::uint32_t a = packed[c.first], b = packed[std::min(c.first + 1, pictureWidth - 1)];
+            to[x] = c.weight == 0 || a == b ? a : blend(a, b, c.weight);
         }
     }
+    fresh_ = false;
+    for (int line = std::max(firstLine - 1, 0); line <= std::min(lastLine, pictureHeight - 2); ++line) {
+        if (!changed_[std::size_t(line)] && !changed_[std::size_t(line) + 1]) continue;
+        const Rgb* from = picture + std::size_t(line) * pictureWidth;
+        sameAsNext_[std::size_t(line)] = std::equal(from, from + pictureWidth, from + pictureWidth);
+    }
+    // The rows that show a changed line.
     int begin = h, end = 0;
     for (int y = 0; y < h; ++y) {
         const Tap& r = rows_[std::size_t(y)];
         const int second = r.weight ? std::min(r.first + 1, pictureHeight - 1) : r.first;
-        if (second < firstLine || r.first > lastLine) continue;
+        if (!changed_[std::size_t(r.first)] && !changed_[std::size_t(second)]) continue;
         begin = std::min(begin, y);
         end = y + 1;
         const std::uint32_t* a = &lines_[std::size_t(r.first) * w];
         std::uint32_t* to = out + std::size_t(layout_.target.y + y) * pitch + layout_.target.x;
-        if (r.weight == 0) {
+        if (r.weight == 0 || sameAsNext_[std::size_t(r.first)]) {
             std::copy(a, a + w, to);
         } else {
             const std::uint32_t* b = &lines_[std::size_t(second) * w];
-            for (int x = 0; x < w; ++x) to[x] = blend(a[x], b[x], r.weight);
+            for (int x = 0; x < w; ++x) to[x] = a[x] == b[x] ? a[x] : blend(a[x], b[x], r.weight);
         }
     }
+    if (begin >= end) return {layout_.target.y, layout_.target.y};
     return {layout_.target.y + begin, layout_.target.y + end};
 }
 

@@ -70,9 +70,10 @@ public:
     const PictureLayout& layout() const { return layout_; }
 
     // Redraws what the picture's lines first to last (0 to 399) show, into
-    // `out` (the drawable's pixels, `pitch` pixels a row). The first draw
-    // after setLayout must cover every line. Gives the drawable's rows
-    // written, [begin, end).
+    // `out` (the drawable's pixels, `pitch` pixels a row, as the last draw
+    // left them); lines the same as when last drawn are left as they are.
+    // The first draw after setLayout draws every line. Gives the drawable's
+    // rows written, [begin, end).
     std::pair<int, int> draw(const Rgb* picture, int firstLine, int lastLine, std::uint32_t* out, int pitch,
                              PixelFormat32 format);
 
@@ -89,6 +90,10 @@ private:
     PictureLayout layout_;
     std::vector<Tap> columns_, rows_;
     std::vector<std::uint32_t> lines_;  // each picture line scaled across, target.w pixels, packed
+    std::vector<bool> sameAsNext_;      // each picture line is the same as the next
+    std::vector<bool> changed_;         // each line differs from what was scaled before
+    std::vector<Rgb> scaled_;           // the picture as last scaled
+    bool fresh_ = true;                 // nothing scaled since the layout was set
     PixelFormat32 format_;
 };
 
