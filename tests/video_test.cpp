@@ -131,8 +131,6 @@ TEST_F(VideoTest, anMp4IsTheRunsPicturesAndSound) {
     // ground dithered pixel by pixel too. The frame decoded as players do.
     std::vector<bool> keyWaits, dithered;
     const std::vector<double> times = screenTimes(contents(dump), &keyWaits, &dithered);
-    SharpScaler scaler;
-    scaler.setLayout(layoutPicture(1440, 1080, false));
     int compared = 0, ditheredCompared = 0;
     for (std::size_t i = 0; i + 1 < times.size(); ++i) {
         const double start = times[i] - 12 * 3600, held = times[i + 1] - times[i];
@@ -152,6 +150,9 @@ TEST_F(VideoTest, anMp4IsTheRunsPicturesAndSound) {
         const std::optional<RgbImage> screen = readPng(pngs + "/" + name, error);
         ASSERT_TRUE(screen) << error;
         ASSERT_EQ(screen->pixels.size(), std::size_t(pictureWidth) * pictureHeight);
+        // A scaler of its own for each: one draws only what changed since its last.
+        SharpScaler scaler;
+        scaler.setLayout(layoutPicture(1440, 1080, false));
         std::vector<std::uint32_t> shown(std::size_t(1440) * 1080, 0);
         scaler.draw(screen->pixels.data(), 0, pictureHeight - 1, shown.data(), 1440, PixelFormat32{});
         RgbImage want{1440, 1080, {}};
