@@ -6,19 +6,13 @@
 # times (default 5); the medians are printed.
 #   bench/disk_rhythm.sh BEFORE=path/to/old/gourdfray AFTER=build/gourdfray
 set -u
-# The player's saved settings (a volume, a mute, a window's size) neither
-# change what is measured nor are changed by it.
-export GOURDFRAY_NO_SETTINGS=1
+. "$(dirname "$0")/as_a_player.sh"
 RUNS=${RUNS:-5}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 # Each binary as a full path: the runs start in the work folder.
-pairs=()
-for pair in "$@"; do
-    path=$(realpath -e -- "${pair#*=}") || { echo "no such program: ${pair#*=}" >&2; exit 1; }
-    pairs+=("${pair%%=*}=$path")
-done
+full_paths "$@" || exit 1
 set -- "${pairs[@]}"
 
 first=${1#*=}

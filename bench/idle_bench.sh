@@ -8,9 +8,7 @@
 # seconds (default 3) into the rest; the median of each is printed.
 #   bench/idle_bench.sh BEFORE=path/to/old/gourdfray AFTER=build/gourdfray
 set -u
-# The player's saved settings (a volume, a mute, a window's size) neither
-# change what is measured nor are changed by it.
-export GOURDFRAY_NO_SETTINGS=1
+. "$(dirname "$0")/as_a_player.sh"
 RUNS=${RUNS:-3}
 SECONDS_MEASURED=${MEASURE:-5}
 # How long the game has rested before the measuring begins.
@@ -24,11 +22,7 @@ cleanup() {
 trap cleanup EXIT
 
 # Each binary as a full path: the runs start in the work folder.
-pairs=()
-for pair in "$@"; do
-    path=$(realpath -e -- "${pair#*=}") || { echo "no such program: ${pair#*=}" >&2; exit 1; }
-    pairs+=("${pair%%=*}=$path")
-done
+full_paths "$@" || exit 1
 set -- "${pairs[@]}"
 
 # wake-ups and CPU nanoseconds of each thread of a process, a line each:

@@ -6,15 +6,9 @@
 # clock's beat); the median and 95th percentile of each are printed.
 #   bench/key_to_bytes.sh BEFORE=path/to/old/gourdfray AFTER=build/gourdfray
 set -u
-# The player's saved settings (a volume, a mute, a window's size) neither
-# change what is measured nor are changed by it.
-export GOURDFRAY_NO_SETTINGS=1
+. "$(dirname "$0")/as_a_player.sh"
 RUNS=${RUNS:-3}
-pairs=()
-for pair in "$@"; do
-    path=$(realpath -e -- "${pair#*=}") || { echo "no such program: ${pair#*=}" >&2; exit 1; }
-    pairs+=("${pair%%=*}=$path")
-done
+full_paths "$@" || exit 1
 python3 - "$RUNS" "${pairs[@]}" <<'PY'
 import fcntl, os, pty, select, signal, struct, sys, termios, time
 

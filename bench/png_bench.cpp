@@ -58,19 +58,17 @@ bool rgbPng(const std::string& path, const RgbImage& image) {
     return std::fclose(file) == 0 && ok;
 }
 
-// Arg 0: the RGB files of before; 1: writePng's palette files. One
-// iteration writes every screen of the fight.
-void pngPerScreen(benchmark::State& state) {
-    const bool palette = state.range(0) == 1;
+// Every screen of the fight written by `write(path, image)` into one file,
+// once an iteration; bytesAll is what the last iteration wrote.
+template <class Write>
+void writeEveryScreen(benchmark::State& state, const Write& write) {
     const std::vector<RgbImage>& screens = fightScreens();
     const std::string path = (fs::temp_directory_path() / ("gourdfray-png-bench-" + std::to_string(::getpid()) + ".png")).string();
     double bytes = 0;
     for (auto _ : state) {
         bytes = 0;
         for (const RgbImage& image : screens) {
-            std::string error;
-            if (!(palette ? writePng(path, image.width, image.height, image.pixels.data(), error)
-                          : rgbPng(path, image))) {
+            if (!write(path, image)) {
                 state.SkipWithError("cannot write a PNG");
                 return;
             }
@@ -81,32 +79,28 @@ void pngPerScreen(benchmark::State& state) {
     state.counters["screens"] = double(screens.size());
     state.counters["bytesAll"] = bytes;
 }
+
+// Arg 0: the RGB files of before; 1: writePng's palette files.
+void pngPerScreen(benchmark::State& state) {
+    const bool palette = state.range(0) == 1;
+    writeEveryScreen(state, [&](const std::string& path, const RgbImage& image) {
+        std::string error;
+        return palette ? writePng(path, image.width, image.height, image.pixels.data(), error) : rgbPng(path, image);
+    });
+}
 BENCHMARK(pngPerScreen)->Arg(0)->Arg(1)->ArgName("palette")->Unit(benchmark::kMillisecond)->Repetitions(5)
     ->ReportAggregatesOnly(true);
 
 // The palette files at other settings of zlib and libpng: level (arg 0),
 // strategy (arg 1: 0 default, 1 filtered, 2 Huffman only, 3 run lengths) and
-// row filters (arg 2: 0 none, 1 all, libpng choosing row by row). One
-// iteration writes every screen of the fight; bytesAll is their sum.
+// row filters (arg 2: 0 none, 1 all, libpng choosing row by row).
 void pngSettings(benchmark::State& state) {
     const PngCompression how{int(state.range(0)), int(state.range(1)),
                              state.range(2) ? PNG_ALL_FILTERS : PNG_FILTER_NONE};
-    const std::vector<RgbImage>& screens = fightScreens();
-    const std::string path = (fs::temp_directory_path() / ("gourdfray-png-bench-" + std::to_string(::getpid()) + ".png")).string();
-    double bytes = 0;
-    for (auto _ : state) {
-        bytes = 0;
-        for (const RgbImage& image : screens) {
-            std::string error;
-            if (!writePng(path, image.width, image.height, image.pixels.data(), how, error)) {
-                state.SkipWithError("cannot write a PNG");
-                return;
-            }
-            bytes += double(fs::file_size(path));
-        }
-    }
-    fs::remove(path);
-    state.counters["bytesAll"] = bytes;
+    writeEveryScreen(state, [&](const std::string& path, const RgbImage& image) {
+        std::string error;
+        return writePng(path, image.width, image.height, image.pixels.data(), how, error);
+    });
 }
 BENCHMARK(pngSettings)
     ->ArgsProduct({{1, 3, 6, 7, 8, 9}, {0, 1, 3}, {0, 1}})

@@ -9,9 +9,7 @@
 # headless, its checks made anew: any mismatch is told.
 #   bench/sound_rest.sh build/gourdfray
 set -u
-# The player's saved settings (a volume, a mute, a window's size) neither
-# change what is measured nor are changed by it.
-export GOURDFRAY_NO_SETTINGS=1
+. "$(dirname "$0")/as_a_player.sh"
 SETTLE=${SETTLE:-3}
 SECONDS_MEASURED=${MEASURE:-5}
 binary=$(realpath -e -- "${1:-build/gourdfray}") || exit 1

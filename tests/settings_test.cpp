@@ -9,6 +9,7 @@
 #include <map>
 
 #include "platform/settings/settings.h"
+#include "support/fake_environment.h"
 #include "support/private_dir.h"
 
 namespace gourdfray::testing {
@@ -75,11 +76,6 @@ TEST(SettingsTest, saysWhichLineIsWrong) {
 }
 
 TEST(SettingsTest, liveInTheConfigurationFolder) {
-    static std::map<std::string, std::string> environment;
-    const auto variable = [](const char* name) -> const char* {
-        const auto at = environment.find(name);
-        return at == environment.end() ? nullptr : at->second.c_str();
-    };
     struct Case {
         std::map<std::string, std::string> environment;
         std::string folder;
@@ -92,8 +88,8 @@ TEST(SettingsTest, liveInTheConfigurationFolder) {
         {{}, ""},
     };
     for (const Case& c : cases) {
-        environment = c.environment;
-        EXPECT_EQ(settingsFolder(variable), c.folder);
+        gourdfray::testing::fakeVariables = c.environment;
+        EXPECT_EQ(settingsFolder(gourdfray::testing::fakeVariable), c.folder);
     }
 }
 

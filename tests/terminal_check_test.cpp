@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/terminal/terminal_check.h"
+#include "support/fake_environment.h"
 
 namespace gourdfray {
 namespace {
@@ -99,11 +100,6 @@ TEST(TerminalCheck, SaysWhatIsNeededAndWhatWasFound) {
 // over LC_CTYPE over LANG; telling LANG to a user whose LC_ALL overrides it
 // would not help.
 TEST(TerminalCheck, TheLocaleAdviceNamesTheVariableThatDecides) {
-    static std::map<std::string, std::string> environment;
-    const auto variable = [](const char* name) -> const char* {
-        const auto at = environment.find(name);
-        return at == environment.end() ? nullptr : at->second.c_str();
-    };
     struct Case {
         std::map<std::string, std::string> environment;
         const char* advice;
@@ -115,8 +111,8 @@ TEST(TerminalCheck, TheLocaleAdviceNamesTheVariableThatDecides) {
         {{}, "LANG is not set; try LANG=C.UTF-8"},
     };
     for (const Case& c : cases) {
-        environment = c.environment;
-        EXPECT_EQ(localeAdvice(variable), c.advice);
+        gourdfray::testing::fakeVariables = c.environment;
+        EXPECT_EQ(localeAdvice(gourdfray::testing::fakeVariable), c.advice);
     }
     EXPECT_EQ(terminalProblem("xterm", "ANSI_X3.4-1968", entry(false, 20, true), "LC_ALL=POSIX decides it; try LC_ALL=C.UTF-8"),
               "the game needs a UTF-8 locale (such as C.UTF-8), but the character set is ANSI_X3.4-1968; LC_ALL=POSIX "

@@ -82,7 +82,9 @@ TEST_P(SignalledOutputs, AreWholeUpToTheEndAndReplayToIt) {
         })) << pane.text();
     }
     // At the prompt the game ends when the signal comes, not when the wait
-    // began: a second at least goes by in between.
+    // began: the signal is sent a second into the wait. (Not a wait for
+    // something: the second is the span the recording must show, and a
+    // busy machine only makes it longer.)
     if (!e.midShow) std::this_thread::sleep_for(1s);
     const pid_t game = pane.gamePid();
     ASSERT_GT(game, 0);

@@ -6,9 +6,12 @@
 #include <vector>
 
 #include "platform/terminal/key_decoder.h"
+#include "support/terminal_keys.h"
 
 namespace gourdfray {
 namespace {
+
+using gourdfray::testing::terminalKeys;
 
 constexpr Key ch(std::uint8_t b) { return Key::character(b); }
 constexpr Key sp(KeyName n, std::uint8_t code = 0) { return Key::special(n, code); }
@@ -23,15 +26,6 @@ std::string describe(const std::vector<Key>& keys) {
     std::string s;
     for (const Key& k : keys) s += describe(k);
     return s;
-}
-
-// Everything fed at once, then the wait for more runs out.
-std::vector<Key> decode(const std::string& bytes) {
-    KeyDecoder d;
-    std::vector<Key> keys;
-    d.feed(bytes, keys);
-    d.timeout(keys);
-    return keys;
 }
 
 struct Case {
@@ -91,7 +85,7 @@ const std::vector<Case> sequences = {
 };
 
 TEST(TerminalKeys, SequencesGiveTheirKeys) {
-    for (const Case& c : sequences) EXPECT_EQ(describe(decode(c.bytes)), describe(c.keys)) << c.what;
+    for (const Case& c : sequences) EXPECT_EQ(describe(terminalKeys(c.bytes)), describe(c.keys)) << c.what;
 }
 
 // Any split of the bytes into two reads gives the same keys as one read.

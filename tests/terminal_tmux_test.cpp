@@ -2,7 +2,9 @@
 // on a private tmux server, driven by send-keys and read by capture-pane.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,6 +25,7 @@
 #include "support/needs_tool.h"
 #include "support/shell.h"
 #include "support/tmux_pane.h"
+#include "support/wait.h"
 
 namespace {
 
@@ -471,6 +474,31 @@ TEST(TerminalTmux, ATooSmallPaneShowsTheSizeNeededAndTheScreenComesBackWhole) {
     EXPECT_EQ(pane.file("status"), "0\n");
 }
 
+// The bytes typed into the pane that the program in it has not read yet.
+int unreadInput(const Pane& pane) {
+    std::string tty = pane.display("#{pane_tty}");
+    if (!tty.empty()) tty.pop_back();
+    const int fd = ::open(tty.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) return -1;
+    int unread = -1;
+    if (::ioctl(fd, FIONREAD, &unread) != 0) unread = -1;
+    ::close(fd);
+    return unread;
+}
+
+// No thread of the process is running or about to run.
+bool everyThreadAsleep(pid_t pid) {
+    std::error_code ignored;
+    bool any = false;
+    for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", ignored)) {
+        const std::string stat = readFile(task.path() / "stat");
+        const std::size_t close = stat.rfind(')');
+        if (close == std::string::npos || close + 2 >= stat.size() || stat[close + 2] != 'S') return false;
+        any = true;
+    }
+    return any;
+}
+
 // While the terminal is too small the game is held at its next key: what is
 // typed waits in the queue and is taken when the game can be seen again.
 TEST(TerminalTmux, ATooSmallPaneHoldsTheGameUntilItCanBeSeen) {
@@ -480,11 +508,15 @@ TEST(TerminalTmux, ATooSmallPaneHoldsTheGameUntilItCanBeSeen) {
     ASSERT_TRUE(pane.waitForText("What is your bean's name?")) << pane.text();
     pane.tmux("resize-window -t game -x 79 -y 24");
     ASSERT_TRUE(pane.waitForText("Gourdfray needs 80 x 24.")) << pane.text();
+    const pid_t game = pane.gamePid();
+    ASSERT_GT(game, 0);
     pane.type("exit");
     pane.send("Enter");
-    // Nothing to wait for: the game is to do nothing. A while, then it has
-    // not ended.
-    std::this_thread::sleep_for(500ms);
+    // The game reads what was typed off its terminal into its queue and
+    // goes on waiting, every thread of it asleep; had it taken the keys, it
+    // would have ended.
+    ASSERT_TRUE(gourdfray::testing::waitUntil(
+        [&] { return pane.ended() || (unreadInput(pane) == 0 && everyThreadAsleep(game)); }));
     EXPECT_EQ(pane.file("status"), "") << "the game went on unseen";
     EXPECT_NE(pane.text().find("Gourdfray needs 80 x 24."), std::string::npos) << pane.text();
     pane.tmux("resize-window -t game -x 80 -y 24");

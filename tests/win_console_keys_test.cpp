@@ -10,9 +10,12 @@
 #include "platform/realtime/key_queue.h"
 #include "platform/terminal/key_decoder.h"
 #include "platform/terminal/win_console_keys.h"
+#include "support/terminal_keys.h"
 
 namespace gourdfray {
 namespace {
+
+using gourdfray::testing::terminalKeys;
 
 using namespace consoleKey;
 
@@ -43,14 +46,6 @@ std::vector<Key> translate(const std::vector<ConsoleKeyEvent>& events) {
     ConsoleKeyState state;
     std::vector<Key> keys;
     for (const ConsoleKeyEvent& e : events) translateConsoleKey(e, state, keys);
-    return keys;
-}
-
-std::vector<Key> terminalKeys(const std::string& bytes) {
-    KeyDecoder d;
-    std::vector<Key> keys;
-    d.feed(bytes, keys);
-    d.timeout(keys);
     return keys;
 }
 

@@ -7,9 +7,12 @@
 
 #include "platform/terminal/key_decoder.h"
 #include "platform/window/window_keys.h"
+#include "support/terminal_keys.h"
 
 namespace gourdfray {
 namespace {
+
+using gourdfray::testing::terminalKeys;
 
 constexpr Key ch(std::uint8_t b) { return Key::character(b); }
 constexpr Key sp(KeyName n, std::uint8_t code = 0) { return Key::special(n, code); }
@@ -19,14 +22,6 @@ std::string describe(const std::vector<Key>& keys) {
     std::string s;
     for (const Key& k : keys) s += "{" + std::to_string(int(k.name)) + "," + std::to_string(k.code) + "}";
     return s;
-}
-
-std::vector<Key> terminalKeys(const std::string& bytes) {
-    KeyDecoder d;
-    std::vector<Key> keys;
-    d.feed(bytes, keys);
-    d.timeout(keys);
-    return keys;
 }
 
 // One press as SDL reports it: the key event, then the text it types

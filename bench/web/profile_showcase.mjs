@@ -6,21 +6,12 @@
 // (The profiler's own thread is gone when the threads are read again; its
 // cost shows only in the renderer's total.)
 //   node bench/web/profile_showcase.mjs DIR [SECONDS]
-import { Browser, serve } from '../../tests/web/browser.mjs';
+import { showcasePastFirstBanner } from './showcase.mjs';
 import { countWakeUps } from './wake_ups.mjs';
 
 const [dir = 'build-web', seconds = '5'] = process.argv.slice(2);
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-const browser = await Browser.launch();
-const server = await serve({ '/': dir }, { cacheControl: 'no-cache' });
-const page = await browser.newPage();
-await page.send('Page.addScriptToEvaluateOnNewDocument', { source: countWakeUps });
-await page.navigate(`${server.url}/`);
-await page.waitFor('window.gourdfray && gourdfray.shown.firstPictureMs !== null && gourdfray.audio');
-await page.click(100, 100);
-await page.waitFor('gourdfray.shown.idle');
-await page.type('VIXOR\nRED\n');
-await page.waitFor('gourdfray.shown.scrolls >= 143');
+const { browser, server, page } = await showcasePastFirstBanner(dir, countWakeUps);
 await page.send('Profiler.enable');
 await page.send('Profiler.setSamplingInterval', { interval: 200 });
 const counts = 'JSON.stringify({ ...wakeUps, pictures: gourdfray.shown.frames, scrolls: gourdfray.shown.scrolls })';

@@ -2,19 +2,11 @@
 // Chromium trace: the top-level events of each thread by self time (time
 // not inside a child event on the same thread), as ms a second of wall time.
 //   node bench/web/trace_showcase.mjs DIR [SECONDS]
-import { Browser, serve } from '../../tests/web/browser.mjs';
+import { showcasePastFirstBanner } from './showcase.mjs';
 
 const [dir = 'build-web', seconds = '4'] = process.argv.slice(2);
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-const browser = await Browser.launch();
-const server = await serve({ '/': dir }, { cacheControl: 'no-cache' });
-const page = await browser.newPage();
-await page.navigate(`${server.url}/`);
-await page.waitFor('window.gourdfray && gourdfray.shown.firstPictureMs !== null && gourdfray.audio');
-await page.click(100, 100);
-await page.waitFor('gourdfray.shown.idle');
-await page.type('VIXOR\nRED\n');
-await page.waitFor('gourdfray.shown.scrolls >= 143');
+const { browser, server, page } = await showcasePastFirstBanner(dir);
 
 const events = [];
 let complete;
