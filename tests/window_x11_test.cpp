@@ -211,6 +211,39 @@ TEST_F(WindowOnX, ShowsTheRenderersPictureOfEachScreenTyped) {
     EXPECT_GT(w.samples.size(), 48'000u) << "the title's tune was recorded";
 }
 
+// The window is up with the game's first picture before SDL's video has
+// started, and SDL then takes that same window over: the game makes and
+// maps one window in all, which shows the name prompt, takes the keys, and
+// closes as the window manager asks (the ask comes to the window's maker).
+TEST_F(WindowOnX, OneWindowFromTheFirstPictureToTheEnd) {
+    ::Display* d = XOpenDisplay(x->display().c_str());
+    ASSERT_NE(d, nullptr);
+    XSelectInput(d, DefaultRootWindow(d), SubstructureNotifyMask);
+    XSync(d, False);
+    const std::vector<ConsoleState> screens = headlessScreens("Bob\n");
+    const std::string window = startGame({"--window", "--square-pixels"});
+    ASSERT_FALSE(window.empty());
+    EXPECT_TRUE(showsScreen(window, screens[0])) << "the name prompt";
+    type("Bob");
+    key("Return");
+    EXPECT_TRUE(showsScreen(window, screens[1])) << "the colour prompt";
+    ASSERT_TRUE(x->askToClose(window));
+    EXPECT_EQ(gameEnds(), exitStatusEnded) << err();
+    EXPECT_EQ(err(), "");
+    std::vector<unsigned long> made, mapped;
+    XSync(d, False);
+    while (XPending(d) > 0) {
+        XEvent e;
+        XNextEvent(d, &e);
+        if (e.type == CreateNotify) made.push_back(e.xcreatewindow.window);
+        if (e.type == MapNotify) mapped.push_back(e.xmap.window);
+    }
+    XCloseDisplay(d);
+    const std::vector<unsigned long> one{std::stoul(window)};
+    EXPECT_EQ(made, one);
+    EXPECT_EQ(mapped, one);
+}
+
 // A recorded game ended from outside at the hit points (SIGTERM, which ends
 // the window's game as closing it does): the recording says so, not with a
 // key nobody pressed, and its headless replay ends on that very screen with

@@ -15,6 +15,7 @@
 
 #include "platform/audio/audio.h"
 #include "platform/quiet_stderr.h"
+#include "platform/sdl/sdl_start.h"
 
 namespace gourdfray {
 
@@ -22,7 +23,10 @@ Speaker::Speaker(RealTime& c, int volume, bool quiet, bool muted, std::chrono::m
     : clock(c), quiet_(quiet), anchored(100), ring(std::make_unique<Message[]>(ringSize)), volume_(volume),
       muted_(muted), closeWhenQuiet_(closeWhenQuiet.count() * ticksPerSecond / 1000), soundEnd_(c.now()) {
     // The front end handles Ctrl+C and friends itself.
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    {
+        std::lock_guard start(sdlStartMutex());
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    }
     if (!muted) {
         std::lock_guard lock(deviceMutex_);
         open();
@@ -81,6 +85,8 @@ void Speaker::soundComing(Ticks end) {
 }
 
 void Speaker::open() {
+    // The window's video may be starting on the window's thread.
+    std::lock_guard start(sdlStartMutex());
     failure.clear();
     StandardErrorHushed hushed(quiet_);
     if (!subsystemStarted) {

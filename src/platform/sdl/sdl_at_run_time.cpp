@@ -75,6 +75,12 @@ SDL_Window* SDLCALL SDL_CreateWindow(const char *title, int x, int y, int w, int
     return f ? f(title, x, y, w, h, flags) : R{};
 }
 
+SDL_Window* SDLCALL SDL_CreateWindowFrom(const void *data) {
+    static const auto f = reinterpret_cast<decltype(&SDL_CreateWindowFrom)>(gourdfray::sdlSymbol("SDL_CreateWindowFrom"));
+    using R = SDL_Window*;
+    return f ? f(data) : R{};
+}
+
 void SDLCALL SDL_DestroyWindow(SDL_Window * window) {
     static const auto f = reinterpret_cast<decltype(&SDL_DestroyWindow)>(gourdfray::sdlSymbol("SDL_DestroyWindow"));
     if (f) f(window);
@@ -188,6 +194,11 @@ SDL_AudioDeviceID SDLCALL SDL_OpenAudioDevice(const char *device, int iscapture,
 void SDLCALL SDL_PauseAudioDevice(SDL_AudioDeviceID dev, int pause_on) {
     static const auto f = reinterpret_cast<decltype(&SDL_PauseAudioDevice)>(gourdfray::sdlSymbol("SDL_PauseAudioDevice"));
     if (f) f(dev, pause_on);
+}
+
+void SDLCALL SDL_PumpEvents(void) {
+    static const auto f = reinterpret_cast<decltype(&SDL_PumpEvents)>(gourdfray::sdlSymbol("SDL_PumpEvents"));
+    if (f) f();
 }
 
 int SDLCALL SDL_PollEvent(SDL_Event * event) {
@@ -324,6 +335,11 @@ void SDLCALL SDL_SetWindowBordered(SDL_Window * window, SDL_bool bordered) {
 void SDLCALL SDL_SetWindowPosition(SDL_Window * window, int x, int y) {
     static const auto f = reinterpret_cast<decltype(&SDL_SetWindowPosition)>(gourdfray::sdlSymbol("SDL_SetWindowPosition"));
     if (f) f(window, x, y);
+}
+
+void SDLCALL SDL_SetWindowResizable(SDL_Window * window, SDL_bool resizable) {
+    static const auto f = reinterpret_cast<decltype(&SDL_SetWindowResizable)>(gourdfray::sdlSymbol("SDL_SetWindowResizable"));
+    if (f) f(window, resizable);
 }
 
 void SDLCALL SDL_SetWindowSize(SDL_Window * window, int w, int h) {

@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <exception>
+#include <iostream>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -31,7 +32,10 @@
 #include "platform/window/screenshot.h"
 #include "platform/window/window_keys.h"
 #include "platform/outside_ending.h"
+#include "platform/window/x11_first_window.h"
 #include "platform/window/x11_watch.h"
+#include "platform/sdl/sdl_start.h"
+#include "platform/exit_status.h"
 #include "platform/system/system.h"
 
 namespace gourdfray {
@@ -60,7 +64,18 @@ std::atomic<bool> waitOnX11{false};
 // frame.
 std::atomic<bool> wakeForAChange{false};
 
+// Until the event loop runs (while the first window waits for the game's
+// first picture), a wake-up is for that wait.
+std::atomic<bool> loopReady{false};
+std::mutex startMutex;
+std::condition_variable startWait;
+
 void wakeEventLoop() {
+    if (!loopReady.load()) {
+        std::lock_guard lock(startMutex);
+        startWait.notify_all();
+        return;
+    }
     if (waitOnX11.load()) {
         wakeX11Wait();
         return;
@@ -211,13 +226,20 @@ struct GameWindow::Impl {
         // With the window destroyed from outside or the server gone, SDL's
         // teardown would only fail on them (and Xlib's own handler, which
         // SDL puts back, would print it): the program is ending anyway.
-        if (x11Trouble() != XTrouble::Fine) return;
+        if (x11Trouble() != XTrouble::Fine) {
+            closeFirstWindow(false);
+            return;
+        }
         if (window) SDL_DestroyWindow(window);
         syncX11();
+        closeFirstWindow(true);
         if (videoStarted) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
 
     bool create(std::string& error);
+    bool startVideo(std::string& error);
+    void showSdlWindow();
+    bool takeOverFirstWindow();
     int play(SoundOutput* sound, RealTime& time, std::function<void(const SoundSetting&)> soundChanged, RealRun* run);
     void eventLoop();
     int nextEvent(SDL_Event& e, int timeoutMs);
@@ -241,6 +263,11 @@ struct GameWindow::Impl {
     FrameSpacing spacing;
 
     SDL_Window* window = nullptr;
+    // The window opened through Xlib, shown with the first picture before
+    // SDL's video starts (x11_first_window.h), and the size it was given.
+    bool quickStart = false;
+    WindowSize firstSize{};
+    RgbaImage icon;
     std::optional<FullScreen> fullScreen;
     RestingPointer pointer;
     std::function<void(const WindowView&)> viewChanged;
@@ -273,12 +300,32 @@ bool GameWindow::Impl::create(std::string& error) {
         return false;
     }
     prepareWindowEnvironment();
-    // Signals are the window's own business (outside_ending.h).
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    // The picture is scaled here and only changed rows go out: the window's
-    // own pixels (XShm on X11), not a GPU texture redrawn whole each frame.
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // Made before the game runs: the bean is drawn with the game's own screen.
+    icon = beanIcon(font, 64);
+    title = soundTitle({options.volume, options.mute});
+    // On X11 the first picture goes up before SDL's video starts; full
+    // screen is left to SDL from the start.
+    if (!options.fullScreen &&
+        openFirstWindow({title, options.squarePixels, options.windowWidth, options.windowHeight}, firstSize)) {
+        quickStart = true;
+        return true;
+    }
+    return startVideo(error);
+}
+
+// SDL's video, and the window as SDL's: the first window taken over, or one
+// of SDL's own making (hidden until the game plays).
+bool GameWindow::Impl::startVideo(std::string& error) {
     {
+        std::lock_guard start(sdlStartMutex());
+        // Signals are the window's own business (outside_ending.h).
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        // The picture is scaled here and only changed rows go out: the
+        // window's own pixels (XShm on X11), not a GPU texture redrawn whole
+        // each frame.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        // The first window is on X11, and SDL takes it over there.
+        if (firstWindowOpen()) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
         // What the display libraries say of a display they cannot reach is
         // in SDL's reason or in ours.
         StandardErrorHushed hushed(!options.verbose);
@@ -301,15 +348,31 @@ bool GameWindow::Impl::create(std::string& error) {
     const WindowSize size = options.windowWidth > 0
                                 ? rememberedWindowSize(options.windowWidth, options.windowHeight, desktop.w, desktop.h)
                                 : startingWindowSize(desktop.w, desktop.h, options.squarePixels);
-    title = soundTitle({options.volume, options.mute});
-    window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.w, size.h,
-                              SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (firstWindowOpen()) {
+        window = SDL_CreateWindowFrom(firstWindowHandle());
+        if (window) {
+            handFirstWindowTo(window);
+            // SDL moves the window as it makes it resizable: to where it
+            // is, once it has heard where that is.
+            SDL_PumpEvents();
+            SDL_SetWindowResizable(window, SDL_TRUE);
+            SDL_SetWindowTitle(window, title.c_str());
+            // SDL knows the screens: on a desktop of several the first
+            // window's guess (the whole of them) is put right.
+            if (!(size == firstSize)) {
+                SDL_SetWindowSize(window, size.w, size.h);
+                SDL_SetWindowPosition(window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+            }
+        }
+    } else {
+        window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.w, size.h,
+                                  SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    }
     if (!window) {
         error = std::string("cannot open a window: ") + SDL_GetError();
         return false;
     }
     fullScreen.emplace(window);
-    RgbaImage icon = beanIcon(font, 64);
     if (SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(icon.rgba.data(), icon.width, icon.height, 32,
                                                             icon.width * 4, SDL_PIXELFORMAT_RGBA32)) {
         SDL_SetWindowIcon(window, s);
@@ -487,8 +550,14 @@ int GameWindow::Impl::nextEvent(SDL_Event& e, int timeoutMs) {
     // is still to be read.
     if (SDL_PollEvent(&e)) return 1;
     if (timeoutMs == 0) return 0;
-    waitX11(timeoutMs);
+    waitX11(timeoutMs, firstWindowFd());
     ++wakeUps;
+    // A window manager's close comes to the first window's connection.
+    if (firstWindowAskedToClose()) {
+        SDL_Event quit{};
+        quit.type = SDL_QUIT;
+        SDL_PushEvent(&quit);
+    }
     return SDL_PollEvent(&e);
 }
 
@@ -599,15 +668,12 @@ int GameWindow::Impl::play(SoundOutput* sound, RealTime& time,
             wakeEventLoop();
         }
     });
-    // The window's pixels made before it is shown: the first frame only draws.
-    SDL_GetWindowSurface(window);
-    showWindow(window);
-    if (options.fullScreen) fullScreen->set(true);
-    SDL_StartTextInput();
+    if (!quickStart) showSdlWindow();
     clock = FrameClock{};
     watchScreenChanges([] {
         if (wakeForAChange.exchange(false)) wakeEventLoop();
     });
+    if (!quickStart) loopReady = true;
 
     int status = 0;
     std::exception_ptr fault;
@@ -624,14 +690,63 @@ int GameWindow::Impl::play(SoundOutput* sound, RealTime& time,
         side.pacing.stop();
         wakeEventLoop();
     });
-    eventLoop();
+    const bool started = !quickStart || takeOverFirstWindow();
+    if (!started) {
+        // SDL could not take the window: the game ends as at a closed one.
+        side.close();
+        while (!side.ended) {
+            std::unique_lock lock(startMutex);
+            startWait.wait_for(lock, closingNudge, [this] { return side.ended.load(); });
+            if (!side.ended) side.close();
+        }
+    }
+    if (started) eventLoop();
     game.join();
+    loopReady = false;
     watchScreenChanges({});
     routeSignals({});
-    if (x11Trouble() == XTrouble::Fine) SDL_HideWindow(window);
+    if (x11Trouble() == XTrouble::Fine && window) SDL_HideWindow(window);
     installHost({});
     if (fault) std::rethrow_exception(fault);
-    return status;
+    return started ? status : exitStatusBadInput;
+}
+
+// The window's pixels made before it is shown: the first frame only draws.
+void GameWindow::Impl::showSdlWindow() {
+    SDL_GetWindowSurface(window);
+    showWindow(window);
+    if (options.fullScreen) fullScreen->set(true);
+    SDL_StartTextInput();
+}
+
+// The game's first picture in the first window, then SDL's video, which
+// takes the window over; false, with the reason said, when it cannot.
+bool GameWindow::Impl::takeOverFirstWindow() {
+    {
+        // The game has drawn its first picture when it asks the time for its
+        // first sound, or waits: a millisecond or so, 50 ms at most.
+        std::unique_lock lock(startMutex);
+        startWait.wait_until(lock, clock.startOf(0) + firstPictureWait, [this] {
+            return side.firstPictureDrawn.load() || side.waitingForKey.load() || side.pacing.waitedFor() ||
+                   side.ended.load();
+        });
+    }
+    picture.update(snapshotConsole(), blinkOnInFrame(0), cursorOnInFrame(0));
+    showFirstPicture([this](std::uint32_t* pixels, int pitch, int width, int height, const PixelFormat32& format) {
+        SharpScaler first;
+        first.setLayout(layoutPicture(width, height, options.squarePixels));
+        first.draw(picture.pixels(), 0, pictureHeight - 1, pixels, pitch, format);
+    });
+    std::string error;
+    if (!startVideo(error)) {
+        std::cerr << "gourdfray: " << error << "\n";
+        endedBy = "the window could not be taken over";
+        return false;
+    }
+    SDL_GetWindowSurface(window);
+    SDL_StartTextInput();
+    loopReady = true;
+    return true;
 }
 
 GameWindow::GameWindow(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}

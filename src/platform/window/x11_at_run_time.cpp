@@ -1,13 +1,14 @@
 // Xlib's functions that the window calls (x11_watch.cpp,
-// window_manager.cpp), each forwarding to libX11 opened at the first call,
+// window_manager.cpp, x11_first_window.cpp), each forwarding to libX11 opened at the first call,
 // as SDL2 is (platform/sdl/): a headless run, --version and the terminal
-// map neither. By then SDL's X11 driver has loaded the library, so the
-// opening only finds it. Built where SDL2 is opened at run time; the
+// map neither. The first window (x11_first_window.h) loads it before SDL's
+// X11 driver does, which then finds it loaded. Built where SDL2 is opened at run time; the
 // declarations are Xlib's own, from its headers, so a wrong one does not
 // compile. A function of Xlib's that the window comes to call must be added
 // here too, or the link says it is missing. Without the library each call
 // does nothing and fails.
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <dlfcn.h>
 
 #include <mutex>
@@ -76,6 +77,95 @@ void XSetIOErrorExitHandler(Display* d, XIOErrorExitHandler handler, void* data)
 int XSync(Display* d, Bool discard) {
     static const auto f = x11Function<decltype(XSync)>("XSync");
     return f ? f(d, discard) : 0;
+}
+
+Display* XOpenDisplay(const char* name) {
+    static const auto f = x11Function<decltype(XOpenDisplay)>("XOpenDisplay");
+    return f ? f(name) : nullptr;
+}
+
+int XCloseDisplay(Display* d) {
+    static const auto f = x11Function<decltype(XCloseDisplay)>("XCloseDisplay");
+    return f ? f(d) : 0;
+}
+
+Window XCreateWindow(Display* d, Window parent, int x, int y, unsigned width, unsigned height, unsigned border,
+                     int depth, unsigned c, Visual* visual, unsigned long mask, XSetWindowAttributes* attributes) {
+    static const auto f = x11Function<decltype(XCreateWindow)>("XCreateWindow");
+    return f ? f(d, parent, x, y, width, height, border, depth, c, visual, mask, attributes) : 0;
+}
+
+int XDestroyWindow(Display* d, Window w) {
+    static const auto f = x11Function<decltype(XDestroyWindow)>("XDestroyWindow");
+    return f ? f(d, w) : 0;
+}
+
+int XSelectInput(Display* d, Window w, long mask) {
+    static const auto f = x11Function<decltype(XSelectInput)>("XSelectInput");
+    return f ? f(d, w, mask) : 0;
+}
+
+int XChangeProperty(Display* d, Window w, Atom property, Atom type, int format, int mode, const unsigned char* data,
+                    int n) {
+    static const auto f = x11Function<decltype(XChangeProperty)>("XChangeProperty");
+    return f ? f(d, w, property, type, format, mode, data, n) : 0;
+}
+
+int XSetClassHint(Display* d, Window w, XClassHint* hint) {
+    static const auto f = x11Function<decltype(XSetClassHint)>("XSetClassHint");
+    return f ? f(d, w, hint) : 0;
+}
+
+int XSetWMHints(Display* d, Window w, XWMHints* hints) {
+    static const auto f = x11Function<decltype(XSetWMHints)>("XSetWMHints");
+    return f ? f(d, w, hints) : 0;
+}
+
+void XSetWMNormalHints(Display* d, Window w, XSizeHints* hints) {
+    static const auto f = x11Function<decltype(XSetWMNormalHints)>("XSetWMNormalHints");
+    if (f) f(d, w, hints);
+}
+
+Status XSetWMProtocols(Display* d, Window w, Atom* protocols, int n) {
+    static const auto f = x11Function<decltype(XSetWMProtocols)>("XSetWMProtocols");
+    return f ? f(d, w, protocols, n) : 0;
+}
+
+int XNextEvent(Display* d, XEvent* e) {
+    static const auto f = x11Function<decltype(XNextEvent)>("XNextEvent");
+    return f ? f(d, e) : 0;
+}
+
+int XPending(Display* d) {
+    static const auto f = x11Function<decltype(XPending)>("XPending");
+    return f ? f(d) : 0;
+}
+
+Status XGetWindowAttributes(Display* d, Window w, XWindowAttributes* attributes) {
+    static const auto f = x11Function<decltype(XGetWindowAttributes)>("XGetWindowAttributes");
+    return f ? f(d, w, attributes) : 0;
+}
+
+XImage* XCreateImage(Display* d, Visual* visual, unsigned depth, int format, int offset, char* data, unsigned width,
+                     unsigned height, int pad, int bytesPerLine) {
+    static const auto f = x11Function<decltype(XCreateImage)>("XCreateImage");
+    return f ? f(d, visual, depth, format, offset, data, width, height, pad, bytesPerLine) : nullptr;
+}
+
+int XPutImage(Display* d, Drawable to, GC gc, XImage* image, int fromX, int fromY, int x, int y, unsigned width,
+              unsigned height) {
+    static const auto f = x11Function<decltype(XPutImage)>("XPutImage");
+    return f ? f(d, to, gc, image, fromX, fromY, x, y, width, height) : 0;
+}
+
+Bool XTranslateCoordinates(Display* d, Window from, Window to, int x, int y, int* toX, int* toY, Window* child) {
+    static const auto f = x11Function<decltype(XTranslateCoordinates)>("XTranslateCoordinates");
+    return f ? f(d, from, to, x, y, toX, toY, child) : False;
+}
+
+Status XSendEvent(Display* d, Window w, Bool propagate, long mask, XEvent* e) {
+    static const auto f = x11Function<decltype(XSendEvent)>("XSendEvent");
+    return f ? f(d, w, propagate, mask, e) : 0;
 }
 
 }  // extern "C"
