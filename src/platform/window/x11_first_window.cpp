@@ -5,8 +5,10 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 
 #include <cstdlib>
@@ -220,6 +222,15 @@ int firstWindowFd() { return display && !connectionLost ? ConnectionNumber(displ
 
 bool firstWindowAskedToClose() {
     if (!display || connectionLost) return false;
+    // A connection the server has closed (the window's maker killed, which
+    // destroys the window: SDL hears of that) is read no more: Xlib would
+    // take it for the server gone.
+    char next = 0;
+    const ssize_t peeked = ::recv(ConnectionNumber(display), &next, 1, MSG_PEEK | MSG_DONTWAIT);
+    if (peeked == 0 || (peeked < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+        connectionLost = true;
+        return false;
+    }
     bool asked = false;
     while (!connectionLost && XPending(display) > 0) {
         XEvent e;
@@ -233,11 +244,17 @@ bool firstWindowAskedToClose() {
 
 void closeFirstWindow(bool destroy) {
     if (!display) return;
-    if (destroy && !connectionLost) {
+    if (connectionLost) {
+        // Closing a dead connection is more of Xlib's trouble: the program
+        // is ending, and the rest goes with it.
+        display = nullptr;
+        window = 0;
+        return;
+    }
+    if (destroy) {
         XDestroyWindow(display, window);
         XSync(display, False);
     }
-    // A dead connection is only freed.
     XCloseDisplay(display);
     display = nullptr;
     window = 0;
