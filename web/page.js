@@ -99,6 +99,12 @@
   const channel = new MessageChannel();
   channel.port1.onmessage = () => { const f = soonQueue.shift(); if (f) f(); };
   const soon = (f) => { soonQueue.push(f); channel.port2.postMessage(0); };
+  // A task after `ms`, in which the game may go on at once: one task per
+  // wait where the scheduler can delay a task (its delays are not clamped as
+  // timers set five deep are); else a timer and then a task of the queue.
+  const later = window.scheduler?.postTask
+    ? (f, ms) => { scheduler.postTask(() => f(true), { delay: ms }); }
+    : (f, ms) => { setTimeout(() => soon(() => f(true)), ms); };
 
   // --- The game being played ---------------------------------------------
   // Each game has its own instance, clock and waits; `run` is the current one.
@@ -113,20 +119,26 @@
   function sleepUntil(r, ms, wakeUp) {
     if (clockStartMs === null) { startWaiters.push(() => sleepUntil(r, ms, wakeUp)); return; }
     let done = false;
-    // The game goes on from a task of the page's queue, not from the timer:
-    // a timer set from a timer's own task, five deep, waits 4 ms at least.
-    const finish = () => { if (!done) { done = true; r.sleeper = null; soon(wakeUp); } };
+    // The game goes on from a task of its own (`inTask`), never from the
+    // game's own call or a timer: a timer set from a timer's own task, five
+    // deep, waits 4 ms at least.
+    const finish = (inTask) => {
+      if (done) return;
+      done = true;
+      r.sleeper = null;
+      if (inTask) wakeUp(); else soon(wakeUp);
+    };
     r.sleeper = () => soon(finish);  // Break cuts the sleep short
-    const check = () => {
+    const check = (inTask) => {
       if (done) return;
       if (hiddenSinceMs !== null) { whenShown.push(check); return; }
       const left = ms - nowMs();
-      if (left <= 0) finish();
-      // A timer to the whole millisecond at or after the moment (a timer
-      // counts whole milliseconds, and one cut short would leave the rest to
+      if (left <= 0) finish(inTask);
+      // A wake-up at the whole millisecond at or after the moment (timers
+      // count whole milliseconds, and one cut short would leave the rest to
       // be spun away): a release may come up to a count (1.7 ms) late before
       // the speaker runs dry, and timers are rarely a millisecond late.
-      else setTimeout(check, Math.ceil(left));
+      else later(check, Math.ceil(left));
     };
     check();
   }
@@ -238,15 +250,15 @@
   // 60 Hz display as on a 144 Hz one.
   function awaitScrollFrame(r) {
     const dueMs = frameStartMs(frameNow() + 1);
-    const check = () => {
+    const check = (inTask) => {
       if (!r.scrollWaiter) return;
       if (hiddenSinceMs !== null) { whenShown.push(check); return; }
       const left = dueMs - clockNow();
-      if (left > 0) { setTimeout(check, Math.ceil(left)); return; }
+      if (left > 0) { later(check, Math.ceil(left)); return; }
       shown.scrolls++;
       const wakeUp = r.scrollWaiter;
       r.scrollWaiter = null;
-      soon(wakeUp);
+      if (inTask) wakeUp(); else soon(wakeUp);
     };
     check();
   }

@@ -1,6 +1,6 @@
 // The page's own wake-ups, counted by a script that runs before the page's:
-// animation frames, timers and messages on its ports (the page's task
-// queue), and the posts of records to the speaker with the records they
+// animation frames, timers (the scheduler's delayed tasks among them) and
+// messages on its ports (the page's task queue), and the posts of records to the speaker with the records they
 // carry. The counts are in window.wakeUps.
 export const countWakeUps = `(() => {
   const n = window.wakeUps = { frames: 0, timers: 0, messages: 0, posts: 0, records: 0 };
@@ -8,6 +8,10 @@ export const countWakeUps = `(() => {
   window.requestAnimationFrame = (f) => raf((t) => { n.frames++; f(t); });
   const timeout = window.setTimeout.bind(window);
   window.setTimeout = (f, ms, ...a) => timeout(() => { n.timers++; f(...a); }, ms);
+  if (window.scheduler?.postTask) {
+    const postTask = scheduler.postTask.bind(scheduler);
+    scheduler.postTask = (f, options) => postTask(() => { n.timers++; return f(); }, options);
+  }
   const onmessage = Object.getOwnPropertyDescriptor(MessagePort.prototype, 'onmessage');
   Object.defineProperty(MessagePort.prototype, 'onmessage', {
     get() { return onmessage.get.call(this); },
