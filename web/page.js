@@ -234,7 +234,7 @@
     framePending = true;
     const frame = frameNow();
     if (frame > drawnInFrame) queueMicrotask(onFrame);
-    else setTimeout(onFrame, Math.max(0, Math.ceil(frameStartMs(frame + 1) - clockNow())));
+    else later(onFrame, Math.max(0, Math.ceil(frameStartMs(frame + 1) - clockNow())));
   }
   function onFrame() {
     framePending = false;

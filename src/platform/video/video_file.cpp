@@ -236,6 +236,7 @@ private:
     void sendPicture(AVFrame* frame, bool still);
     void send(AVCodecContext* codec, AVStream* stream, AVFrame* frame);
     void encodingFailed(const std::string& line);
+    void writingFailed(int error) { encodingFailed("writing the video " + path_ + " failed: " + avError(error)); }
     void takeEncodingFault() const;
     void stopEncoding();
 
@@ -272,7 +273,7 @@ private:
     };
     static constexpr std::size_t jobsAhead = 8;
     std::thread encoder_;
-    std::mutex mutex_;
+    mutable std::mutex mutex_;  // locked by fault() too, which is const
     std::condition_variable jobsChanged_;
     std::deque<Job> jobs_;         // under mutex_
     bool stopping_ = false;        // under mutex_
@@ -520,7 +521,7 @@ void FfmpegVideoFile::encodingFailed(const std::string& line) {
 
 void FfmpegVideoFile::takeEncodingFault() const {
     if (!fault_.empty() || !encodingFailed_) return;
-    std::lock_guard lock(const_cast<std::mutex&>(mutex_));
+    std::lock_guard lock(mutex_);
     fault_ = encodingFault_;
 }
 
@@ -548,27 +549,25 @@ void FfmpegVideoFile::sendPicture(AVFrame* frame, bool still) {
         // VP9 shows the picture it keeps again, in a byte: a still screen
         // costs next to nothing to make.
         if (const int e = ffmpeg().av_new_packet(packet_, 1); e < 0)
-            return encodingFailed("writing the video " + path_ + " failed: " + avError(e));
+            return writingFailed(e);
         packet_->data[0] = vp9ShowExisting(shownSlot_);
         packet_->pts = packet_->dts = frame->pts;
         packet_->duration = 1;
         ffmpeg().av_packet_rescale_ts(packet_, video_->time_base, videoStream_->time_base);
         packet_->stream_index = videoStream_->index;
-        if (const int w = ffmpeg().av_interleaved_write_frame(output_, packet_); w < 0)
-            encodingFailed("writing the video " + path_ + " failed: " + avError(w));
+        if (const int w = ffmpeg().av_interleaved_write_frame(output_, packet_); w < 0) writingFailed(w);
         return;
     }
     send(video_, videoStream_, frame);
 }
 
 void FfmpegVideoFile::send(AVCodecContext* codec, AVStream* stream, AVFrame* frame) {
-    auto fail = [&](int e) { encodingFailed("writing the video " + path_ + " failed: " + avError(e)); };
-    if (const int e = ffmpeg().avcodec_send_frame(codec, frame); e < 0 && e != AVERROR_EOF) return fail(e);
+    if (const int e = ffmpeg().avcodec_send_frame(codec, frame); e < 0 && e != AVERROR_EOF) return writingFailed(e);
     if (codec == video_ && frame) ++inVideoEncoder_;
     for (;;) {
         const int e = ffmpeg().avcodec_receive_packet(codec, packet_);
         if (e == AVERROR(EAGAIN) || e == AVERROR_EOF) return;
-        if (e < 0) return fail(e);
+        if (e < 0) return writingFailed(e);
         if (codec == video_) {
             --inVideoEncoder_;
             if (packet_->flags & AV_PKT_FLAG_KEY) lastKey_ = std::max(lastKey_, packet_->pts);
@@ -576,7 +575,7 @@ void FfmpegVideoFile::send(AVCodecContext* codec, AVStream* stream, AVFrame* fra
         }
         ffmpeg().av_packet_rescale_ts(packet_, codec->time_base, stream->time_base);
         packet_->stream_index = stream->index;
-        if (const int w = ffmpeg().av_interleaved_write_frame(output_, packet_); w < 0) return fail(w);
+        if (const int w = ffmpeg().av_interleaved_write_frame(output_, packet_); w < 0) return writingFailed(w);
     }
 }
 

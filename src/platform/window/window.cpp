@@ -112,6 +112,9 @@ struct GameSide {
     // sound, or waits): the first frame shows that, not the blank screen
     // before it.
     std::atomic<bool> firstPictureDrawn{false};
+    // The game's first picture is there to show: drawn, or the game waits
+    // already (for a key, or for a scroll to be shown).
+    bool firstPictureReady() { return firstPictureDrawn || waitingForKey || pacing.waitedFor(); }
     // The keyboard's bells, rung on the game's thread, which owns the sound.
     std::atomic<int> bellsDue{0};
     SoundOutput* sound = nullptr;
@@ -243,6 +246,7 @@ struct GameWindow::Impl {
     int play(SoundOutput* sound, RealTime& time, std::function<void(const SoundSetting&)> soundChanged, RealRun* run);
     void eventLoop();
     int nextEvent(SDL_Event& e, int timeoutMs);
+    void hearFirstWindow(bool readable);
     void handle(const SDL_Event& e);
     void frame(std::uint64_t number);
     void drawLines(int first, int last, bool whole);
@@ -356,7 +360,6 @@ bool GameWindow::Impl::startVideo(std::string& error) {
             // is, once it has heard where that is.
             SDL_PumpEvents();
             SDL_SetWindowResizable(window, SDL_TRUE);
-            SDL_SetWindowTitle(window, title.c_str());
             // SDL knows the screens: on a desktop of several the first
             // window's guess (the whole of them) is put right.
             if (!(size == firstSize)) {
@@ -550,15 +553,18 @@ int GameWindow::Impl::nextEvent(SDL_Event& e, int timeoutMs) {
     // is still to be read.
     if (SDL_PollEvent(&e)) return 1;
     if (timeoutMs == 0) return 0;
-    waitX11(timeoutMs, firstWindowFd());
+    hearFirstWindow(waitX11(timeoutMs, firstWindowFd()));
     ++wakeUps;
-    // A window manager's close comes to the first window's connection.
-    if (firstWindowAskedToClose()) {
-        SDL_Event quit{};
-        quit.type = SDL_QUIT;
-        SDL_PushEvent(&quit);
-    }
     return SDL_PollEvent(&e);
+}
+
+// A window manager's close comes to the first window's connection: SDL's
+// quit, as for a window of SDL's own.
+void GameWindow::Impl::hearFirstWindow(bool readable) {
+    if (!firstWindowAskedToClose(readable)) return;
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
 }
 
 void GameWindow::Impl::eventLoop() {
@@ -567,8 +573,7 @@ void GameWindow::Impl::eventLoop() {
         const std::uint64_t current = clock.frameAt(now);
         // The first frame waits for the game's first picture (a millisecond
         // or so), for 50 ms at most.
-        const bool firstFrameWaits = !lastFrame && !side.firstPictureDrawn && !side.waitingForKey &&
-                                     !side.pacing.waitedFor() && now < clock.startOf(0) + firstPictureWait;
+        const bool firstFrameWaits = !lastFrame && !side.firstPictureReady() && now < clock.startOf(0) + firstPictureWait;
         // A change after a quiet spell (a key's echo, a roll) is shown at
         // once, even right after the cursor's blink, and there are never
         // more than 70 frames a second (frame_spacing.h). Besides changes,
@@ -712,10 +717,13 @@ int GameWindow::Impl::play(SoundOutput* sound, RealTime& time,
 }
 
 // The window's pixels made before it is shown: the first frame only draws.
+// The first window is shown already, and never in full screen.
 void GameWindow::Impl::showSdlWindow() {
     SDL_GetWindowSurface(window);
-    showWindow(window);
-    if (options.fullScreen) fullScreen->set(true);
+    if (!quickStart) {
+        showWindow(window);
+        if (options.fullScreen) fullScreen->set(true);
+    }
     SDL_StartTextInput();
 }
 
@@ -726,10 +734,8 @@ bool GameWindow::Impl::takeOverFirstWindow() {
         // The game has drawn its first picture when it asks the time for its
         // first sound, or waits: a millisecond or so, 50 ms at most.
         std::unique_lock lock(startMutex);
-        startWait.wait_until(lock, clock.startOf(0) + firstPictureWait, [this] {
-            return side.firstPictureDrawn.load() || side.waitingForKey.load() || side.pacing.waitedFor() ||
-                   side.ended.load();
-        });
+        startWait.wait_until(lock, clock.startOf(0) + firstPictureWait,
+                             [this] { return side.firstPictureReady() || side.ended; });
     }
     picture.update(snapshotConsole(), blinkOnInFrame(0), cursorOnInFrame(0));
     showFirstPicture([this](std::uint32_t* pixels, int pitch, int width, int height, const PixelFormat32& format) {
@@ -743,8 +749,9 @@ bool GameWindow::Impl::takeOverFirstWindow() {
         endedBy = "the window could not be taken over";
         return false;
     }
-    SDL_GetWindowSurface(window);
-    SDL_StartTextInput();
+    showSdlWindow();
+    // A close asked for while SDL started was read with its replies.
+    hearFirstWindow(false);
     loopReady = true;
     return true;
 }

@@ -8,9 +8,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <bit>
 #include <cerrno>
 #include <chrono>
-
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -63,15 +63,6 @@ SDL_Rect desktopRoom() {
     }
     if (data) XFree(data);
     return room;
-}
-
-int shiftOf(unsigned long mask) {
-    int shift = 0;
-    while (mask && !(mask & 1)) {
-        mask >>= 1;
-        ++shift;
-    }
-    return shift;
 }
 
 void setText(Atom property, Atom type, const std::string& text) {
@@ -165,7 +156,8 @@ void showFirstPicture(const std::function<void(std::uint32_t*, int, int, int, co
     Visual* visual = DefaultVisual(display, screen);
     std::vector<std::uint32_t> pixels(std::size_t(at.width) * std::size_t(at.height), 0);
     draw(pixels.data(), at.width, at.width, at.height,
-         PixelFormat32{shiftOf(visual->red_mask), shiftOf(visual->green_mask), shiftOf(visual->blue_mask), 0});
+         PixelFormat32{std::countr_zero(visual->red_mask), std::countr_zero(visual->green_mask),
+                       std::countr_zero(visual->blue_mask), 0});
     XImage* image = XCreateImage(display, visual, 24, ZPixmap, 0, reinterpret_cast<char*>(pixels.data()),
                                  unsigned(at.width), unsigned(at.height), 32, at.width * 4);
     if (!image) return;
@@ -220,8 +212,8 @@ void handFirstWindowTo(SDL_Window* sdlWindow) {
 
 int firstWindowFd() { return display && !connectionLost ? ConnectionNumber(display) : -1; }
 
-bool firstWindowAskedToClose() {
-    if (!display || connectionLost) return false;
+bool firstWindowAskedToClose(bool readable) {
+    if (!display || connectionLost || (!readable && QLength(display) == 0)) return false;
     // A connection the server has closed (the window's maker killed, which
     // destroys the window: SDL hears of that) is read no more: Xlib would
     // take it for the server gone.

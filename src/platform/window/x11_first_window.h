@@ -44,8 +44,10 @@ const void* firstWindowHandle();
 void handFirstWindowTo(SDL_Window* window);
 // The connection, for the event loop to wait on as well; -1 when none.
 int firstWindowFd();
-// Reads what came on the connection: true when the window was asked to close.
-bool firstWindowAskedToClose();
+// What came on the connection (`readable`: poll says it has something to
+// read; what Xlib holds already is looked at either way): true when the
+// window was asked to close.
+bool firstWindowAskedToClose(bool readable);
 // After SDL has let go of the window; `destroy` false when it is gone already
 // (destroyed from outside, or the server gone).
 void closeFirstWindow(bool destroy);

@@ -9,7 +9,7 @@ void showFirstPicture(const std::function<void(std::uint32_t*, int, int, int, co
 const void* firstWindowHandle() { return nullptr; }
 void handFirstWindowTo(SDL_Window*) {}
 int firstWindowFd() { return -1; }
-bool firstWindowAskedToClose() { return false; }
+bool firstWindowAskedToClose(bool) { return false; }
 void closeFirstWindow(bool) {}
 
 }  // namespace gourdfray

@@ -70,13 +70,14 @@ void wakeX11Wait() {
     [[maybe_unused]] const ssize_t n = ::write(wakeFd, &one, sizeof one);
 }
 
-void waitX11(int timeoutMs, int alsoFd) {
+bool waitX11(int timeoutMs, int alsoFd) {
     pollfd fds[3] = {{wakeFd, POLLIN, 0}, {x11ConnectionFd(), POLLIN, 0}, {alsoFd, POLLIN, 0}};
     // A connection that is gone is always readable, and has nothing to say;
     // poll passes over a descriptor of -1.
     ::poll(fds, x11Trouble() == XTrouble::ServerGone ? 1 : 3, timeoutMs);
     std::uint64_t wakes = 0;
     [[maybe_unused]] const ssize_t n = ::read(wakeFd, &wakes, sizeof wakes);
+    return fds[2].revents != 0;
 }
 
 bool x11SaysDestroyed(const SDL_Event& e) {

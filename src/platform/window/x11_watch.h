@@ -23,8 +23,8 @@ bool openX11Wait();
 // Wakes waitX11 from any thread; a wake before the wait is kept.
 void wakeX11Wait();
 // Until the connection (or `alsoFd`, when not -1) has something to read, a
-// wake, or `timeoutMs`.
-void waitX11(int timeoutMs, int alsoFd = -1);
+// wake, or `timeoutMs`; true when `alsoFd` has something to read.
+bool waitX11(int timeoutMs, int alsoFd = -1);
 // The watched connection's file descriptor, for a loop to wait on; -1 when
 // there is none.
 int x11ConnectionFd();

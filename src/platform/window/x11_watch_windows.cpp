@@ -8,7 +8,7 @@ void watchX11(SDL_Window*, void (*)()) {}
 XTrouble x11Trouble() { return XTrouble::Fine; }
 bool openX11Wait() { return false; }
 void wakeX11Wait() {}
-void waitX11(int, int) {}
+bool waitX11(int, int) { return false; }
 int x11ConnectionFd() { return -1; }
 bool x11SaysDestroyed(const SDL_Event&) { return false; }
 // Windows' own show does not wait on a window manager.
