@@ -213,20 +213,24 @@ TEST_F(WindowOnX, ShowsTheRenderersPictureOfEachScreenTyped) {
 
 // The window is up with the game's first picture before SDL's video has
 // started, and SDL then takes that same window over: the game makes and
-// maps one window in all, which shows the name prompt, takes the keys, and
-// closes as the window manager asks (the ask comes to the window's maker).
+// maps one window in all, which takes the keys typed as soon as it shows,
+// before SDL listens, and closes as the window manager asks (the ask comes
+// to the window's maker). SDL's start is made slow (its compose table read
+// a hundred times over, half a second or more) so that the keys come first.
 TEST_F(WindowOnX, OneWindowFromTheFirstPictureToTheEnd) {
     ::Display* d = XOpenDisplay(x->display().c_str());
     ASSERT_NE(d, nullptr);
     XSelectInput(d, DefaultRootWindow(d), SubstructureNotifyMask);
     XSync(d, False);
+    std::ofstream slow(dir / "slow.compose");
+    for (int i = 0; i < 100; ++i) slow << "include \"%S/en_US.UTF-8/Compose\"\n";
+    slow.close();
     const std::vector<ConsoleState> screens = headlessScreens("Bob\n");
-    const std::string window = startGame({"--window", "--square-pixels"});
+    const std::string window = startGame({"--window", "--square-pixels"}, {{"XCOMPOSEFILE", (dir / "slow.compose").string()}});
     ASSERT_FALSE(window.empty());
-    EXPECT_TRUE(showsScreen(window, screens[0])) << "the name prompt";
     type("Bob");
     key("Return");
-    EXPECT_TRUE(showsScreen(window, screens[1])) << "the colour prompt";
+    EXPECT_TRUE(showsScreen(window, screens[1])) << "the colour prompt, the name typed at once taken";
     ASSERT_TRUE(x->askToClose(window));
     EXPECT_EQ(gameEnds(), exitStatusEnded) << err();
     EXPECT_EQ(err(), "");

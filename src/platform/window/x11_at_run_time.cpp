@@ -168,4 +168,9 @@ Status XSendEvent(Display* d, Window w, Bool propagate, long mask, XEvent* e) {
     return f ? f(d, w, propagate, mask, e) : 0;
 }
 
+Bool XCheckIfEvent(Display* d, XEvent* e, Bool (*predicate)(Display*, XEvent*, XPointer), XPointer arg) {
+    static const auto f = x11Function<decltype(XCheckIfEvent)>("XCheckIfEvent");
+    return f ? f(d, e, predicate, arg) : False;
+}
+
 }  // extern "C"

@@ -32,6 +32,10 @@ void onConnectionLost(::Display*, void*) { connectionLost = true; }
 // not the end of the program, as Xlib's own handler would make it.
 int ignoreErrors(::Display*, XErrorEvent*) { return 0; }
 
+Bool isKeyOfTheWindow(::Display*, XEvent* e, XPointer) {
+    return (e->type == KeyPress || e->type == KeyRelease) && e->xkey.window == window;
+}
+
 bool set(const char* name) {
     const char* v = std::getenv(name);
     return v && *v;
@@ -94,7 +98,8 @@ bool openFirstWindow(const FirstWindowAsk& ask, WindowSize& chosen) {
     XSetWindowAttributes a{};
     a.background_pixel = 0;
     a.border_pixel = 0;
-    a.event_mask = StructureNotifyMask;
+    // The keys too, typed before SDL listens: handed on to SDL once it does.
+    a.event_mask = StructureNotifyMask | KeyPressMask | KeyReleaseMask;
     window = XCreateWindow(display, RootWindow(display, screen), room.x + (room.w - size.w) / 2,
                            room.y + (room.h - size.h) / 2, unsigned(size.w), unsigned(size.h), 0, CopyFromParent,
                            InputOutput, CopyFromParent, CWBackPixel | CWBorderPixel | CWEventMask, &a);
@@ -175,6 +180,10 @@ void handFirstWindowTo(SDL_Window* sdlWindow) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (!SDL_GetWindowWMInfo(sdlWindow, &info) || info.subsystem != SDL_SYSWM_X11) return;
+    // This connection hears only what is sent to the window's maker from
+    // here on (a key is never heard twice); the keys it heard are queued.
+    XSelectInput(display, window, NoEventMask);
+    XSync(display, False);
     // What SDL asks for on a window of its own making, in place before what
     // follows is sent.
     XSelectInput(info.info.x11.display, window,
@@ -182,8 +191,10 @@ void handFirstWindowTo(SDL_Window* sdlWindow) {
                      ButtonReleaseMask | PointerMotionMask | KeyPressMask | KeyReleaseMask | PropertyChangeMask |
                      StructureNotifyMask | KeymapStateMask);
     XSync(info.info.x11.display, False);
-    // This connection hears only what is sent to the window's maker.
-    XSelectInput(display, window, NoEventMask);
+    // The keys typed as soon as the window showed, in their order, to SDL.
+    XEvent key;
+    while (XCheckIfEvent(display, &key, isKeyOfTheWindow, nullptr))
+        XSendEvent(display, window, False, key.type == KeyPress ? KeyPressMask : KeyReleaseMask, &key);
     // SDL read the window's place relative to its parent, which under a
     // window manager is the frame: told the place on the screen (as a
     // window manager tells it, in a ConfigureNotify of its own) and the
