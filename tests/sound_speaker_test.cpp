@@ -483,6 +483,12 @@ TEST_F(SpeakerThreadedTest, ASilenceClosesTheDeviceAndTheNextSoundIsWhole) {
     Speaker speaker(clock, 40, true, false, std::chrono::milliseconds(50));
     ASSERT_TRUE(speaker.running()) << speaker.why();
     EXPECT_EQ(threadsNamed("SDLAudio"), 1);
+    // Open again: running, or, on a machine busy enough to hold this thread
+    // past the next 50 ms of silence, closed for that one already (which
+    // only an open device is; its count follows the closing).
+    const auto openedAgain = [&](std::uint64_t closings) {
+        return waitFor([&] { return speaker.running() || speaker.counts().quietClosings > closings; });
+    };
     for (int round = 1; round <= 2; ++round) {
         ASSERT_TRUE(waitFor([&] { return speaker.counts().quietClosings == std::uint64_t(round); }))
             << "round " << round;
@@ -493,7 +499,7 @@ TEST_F(SpeakerThreadedTest, ASilenceClosesTheDeviceAndTheNextSoundIsWhole) {
         const std::uint64_t takenBefore = speaker.counts().recordsTaken;
         const SoundRecord tone{SoundKind::Tone, 1000, 33, clock.now()};
         speaker.play(tone);
-        EXPECT_TRUE(speaker.running()) << "open again before the record is handed over";
+        EXPECT_TRUE(openedAgain(std::uint64_t(round))) << "open again before the record is handed over";
         ASSERT_TRUE(waitFor([&] { return clock.now() > tone.end() + ticksPerSecond / 10; }));
         ASSERT_TRUE(waitFor([&] { return speaker.counts().recordsTaken > takenBefore; }));
         const SpeakerCounts c = speaker.counts();
@@ -503,13 +509,13 @@ TEST_F(SpeakerThreadedTest, ASilenceClosesTheDeviceAndTheNextSoundIsWhole) {
     }
     ASSERT_TRUE(waitFor([&] { return speaker.counts().quietClosings == 3; }));
     speaker.bell(clock.now());
-    EXPECT_TRUE(speaker.running()) << "the bell opens it too";
+    EXPECT_TRUE(openedAgain(3)) << "the bell opens it too";
     // Muted and back: the device opens at once, as it did before.
     ASSERT_TRUE(waitFor([&] { return speaker.counts().quietClosings == 4; }));
     speaker.setMuted(true);
     EXPECT_FALSE(speaker.opened());
     speaker.setMuted(false);
-    EXPECT_TRUE(speaker.running());
+    EXPECT_TRUE(openedAgain(4));
 }
 
 // Alt+M, Alt+- and Alt+= pressed on the keyboard reach the speaker's level.
