@@ -36,6 +36,16 @@ Bool isKeyOfTheWindow(::Display*, XEvent* e, XPointer) {
     return (e->type == KeyPress || e->type == KeyRelease) && e->xkey.window == window;
 }
 
+// A connection the server has closed (the window's maker killed, which
+// destroys the window: SDL hears of that; or the server gone) is used no
+// more: Xlib would take it for the server gone, at whatever it was doing.
+bool closedByTheServer() {
+    char next = 0;
+    const ssize_t peeked = ::recv(ConnectionNumber(display), &next, 1, MSG_PEEK | MSG_DONTWAIT);
+    if (peeked == 0 || (peeked < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) connectionLost = true;
+    return connectionLost;
+}
+
 bool set(const char* name) {
     const char* v = std::getenv(name);
     return v && *v;
@@ -225,15 +235,7 @@ int firstWindowFd() { return display && !connectionLost ? ConnectionNumber(displ
 
 bool firstWindowAskedToClose(bool readable) {
     if (!display || connectionLost || (!readable && QLength(display) == 0)) return false;
-    // A connection the server has closed (the window's maker killed, which
-    // destroys the window: SDL hears of that) is read no more: Xlib would
-    // take it for the server gone.
-    char next = 0;
-    const ssize_t peeked = ::recv(ConnectionNumber(display), &next, 1, MSG_PEEK | MSG_DONTWAIT);
-    if (peeked == 0 || (peeked < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
-        connectionLost = true;
-        return false;
-    }
+    if (closedByTheServer()) return false;
     bool asked = false;
     while (!connectionLost && XPending(display) > 0) {
         XEvent e;
@@ -247,7 +249,7 @@ bool firstWindowAskedToClose(bool readable) {
 
 void closeFirstWindow(bool destroy) {
     if (!display) return;
-    if (connectionLost) {
+    if (connectionLost || closedByTheServer()) {
         // Closing a dead connection is more of Xlib's trouble: the program
         // is ending, and the rest goes with it.
         display = nullptr;
